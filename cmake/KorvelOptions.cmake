@@ -1,0 +1,40 @@
+# Compiler flags shared by every target of the project.
+add_compile_options(-Wall -Wextra)
+
+if(KORVEL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KORVEL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
+  add_link_options(-fsanitize=thread)
+elseif(KORVEL_SANITIZE)
+  message(FATAL_ERROR "KORVEL_SANITIZE must be empty, address or thread")
+endif()
+
+function(korvel_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# Adds every folder whose CMakeLists.txt matches the pattern, in sorted order.
+function(korvel_add_subdirectories_glob pattern)
+  file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+  list(SORT lists)
+  foreach(l IN LISTS lists)
+    get_filename_component(dir ${l} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# Adds every folder below root that has a CMakeLists.txt (leaf folders only
+# carry one; intermediate folders have none).
+function(korvel_add_subdirectories_glob_recurse root)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${root}/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l IN LISTS lists)
+    get_filename_component(dir ${l} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
+    add_subdirectory(${dir} ${CMAKE_CURRENT_BINARY_DIR}/${rel})
+  endforeach()
+endfunction()

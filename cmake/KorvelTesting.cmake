@@ -1,0 +1,52 @@
+# korvel_add_test(<name> SOURCES ... LIBS ... [THREADED] [TIMEOUT s])
+#
+# Builds a GoogleTest executable and registers its tests with ctest.
+# THREADED tests carry the "threaded" label and are the only ones built in
+# the ThreadSanitizer configuration (target korvel_threaded_tests).
+# Every test runs headless: SDL uses its offscreen video driver and the
+# dummy audio driver unless a test chooses otherwise.
+if(NOT TARGET korvel_threaded_tests)
+  add_custom_target(korvel_threaded_tests)
+endif()
+
+function(korvel_add_test name)
+  cmake_parse_arguments(T "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(KORVEL_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KORVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Data")
+  set(labels unit)
+  if(T_THREADED)
+    set(labels threaded)
+    add_dependencies(korvel_threaded_tests ${name})
+  endif()
+  set(env
+    "SDL_VIDEODRIVER=offscreen"
+    "SDL_AUDIODRIVER=dummy"
+    "LP_NUM_THREADS=2"
+    "ASAN_OPTIONS=detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/Tests/asan.supp"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/lsan.supp:print_suppressions=0"
+    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/tsan.supp:second_deadlock_stack=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# korvel_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark
+# program; built with the project, never run by the tests.
+function(korvel_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Benchmarks)
+endfunction()
+
+include(GoogleTest)
