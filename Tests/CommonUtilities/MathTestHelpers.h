@@ -1,5 +1,6 @@
 #pragma once
 
+#include <CommonUtilities/Hash.h>
 #include <CommonUtilities/Math.h>
 
 #include <gtest/gtest.h>

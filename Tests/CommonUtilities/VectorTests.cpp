@@ -47,3 +47,13 @@ TEST(Vector, ArithmeticDotAndCross)
     EXPECT_EQ(Vector2i(3, 4) + Vector2i(1, -1), Vector2i(4, 3));
     EXPECT_FLOAT_EQ(Vector4f(1, 2, 2, 4).Length(), 5.0f);
 }
+
+TEST(Hash, Fnv1a64KnownValues)
+{
+    EXPECT_EQ(Fnv1a64(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(Fnv1a64("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(Fnv1a64("foobar"), 0x85944171f73967e8ull);
+    EXPECT_EQ(FnvHash<std::string>()(std::string("foobar")), FnvHash<std::string>()(std::string_view("foobar")));
+    const std::uint32_t value = 0x61;
+    EXPECT_EQ(FnvHash<std::uint32_t>()(value), Fnv1a64(&value, sizeof(value)));
+}

@@ -1,0 +1,355 @@
+#include <Korvel/core/JsonDocument.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Korvel
+{
+    namespace
+    {
+        // Splits like repeated getline with '/': "a//b" gives a, "", b; a
+        // trailing "/" adds nothing; the empty path has no segments.
+        std::vector<std::string> SplitPath(const std::string& aPath)
+        {
+            std::vector<std::string> segments;
+            std::size_t start = 0;
+            while (start < aPath.size())
+            {
+                const std::size_t slash = aPath.find('/', start);
+                if (slash == std::string::npos)
+                {
+                    segments.push_back(aPath.substr(start));
+                    break;
+                }
+                segments.push_back(aPath.substr(start, slash - start));
+                start = slash + 1;
+            }
+            return segments;
+        }
+
+        // First member of that name, compared byte for byte.
+        const JsonValue* FindMember(const JsonValue& aObject, const std::string& aName)
+        {
+            for (auto it = aObject.MemberBegin(); it != aObject.MemberEnd(); ++it)
+            {
+                if (it->name.GetStringLength() == aName.size() &&
+                    std::char_traits<char>::compare(it->name.GetString(), aName.data(), aName.size()) == 0)
+                {
+                    return &it->value;
+                }
+            }
+            return nullptr;
+        }
+
+        const JsonValue& EmptyObject()
+        {
+            static const JsonValue value(rapidjson::kObjectType);
+            return value;
+        }
+
+        const JsonValue& EmptyArray()
+        {
+            static const JsonValue value(rapidjson::kArrayType);
+            return value;
+        }
+
+        // Writes the tree with an explicit stack so that deep nesting cannot
+        // exhaust the call stack. False when the writer refuses a value (NaN or
+        // infinity).
+        bool WriteCompact(const JsonValue& aRoot, rapidjson::StringBuffer& aBuffer)
+        {
+            rapidjson::Writer<rapidjson::StringBuffer> writer(aBuffer);
+            struct Frame
+            {
+                const JsonValue* value;
+                rapidjson::SizeType next;
+            };
+            std::vector<Frame> stack;
+
+            auto writeValue = [&](const JsonValue& aValue) -> bool {
+                switch (aValue.GetType())
+                {
+                case rapidjson::kObjectType:
+                    stack.push_back({ &aValue, 0 });
+                    return writer.StartObject();
+                case rapidjson::kArrayType:
+                    stack.push_back({ &aValue, 0 });
+                    return writer.StartArray();
+                default:
+                    return aValue.Accept(writer);
+                }
+            };
+
+            if (!writeValue(aRoot))
+            {
+                return false;
+            }
+            while (!stack.empty())
+            {
+                Frame& frame = stack.back();
+                const JsonValue& container = *frame.value;
+                if (container.IsObject())
+                {
+                    if (frame.next == container.MemberCount())
+                    {
+                        stack.pop_back();
+                        if (!writer.EndObject())
+                        {
+                            return false;
+                        }
+                        continue;
+                    }
+                    const auto member = container.MemberBegin() + frame.next++;
+                    if (!writer.Key(member->name.GetString(), member->name.GetStringLength(), true) || !writeValue(member->value))
+                    {
+                        return false;
+                    }
+                }
+                else
+                {
+                    if (frame.next == container.Size())
+                    {
+                        stack.pop_back();
+                        if (!writer.EndArray())
+                        {
+                            return false;
+                        }
+                        continue;
+                    }
+                    if (!writeValue(container[frame.next++]))
+                    {
+                        return false;
+                    }
+                }
+            }
+            return writer.IsComplete();
+        }
+    }
+
+    JsonDocument::JsonDocument() = default;
+
+    bool JsonDocument::LoadFromFile(const std::string& aPath)
+    {
+        return LoadFile(aPath, false);
+    }
+
+    bool JsonDocument::LoadFromBinaryFile(const std::string& aPath)
+    {
+        return LoadFile(aPath, true);
+    }
+
+    bool JsonDocument::LoadFile(const std::string& aPath, bool aBinary)
+    {
+        std::ifstream file(aPath, aBinary ? std::ios::in | std::ios::binary : std::ios::in);
+        if (!file.is_open())
+        {
+            return false;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        return Parse(text.str());
+    }
+
+    bool JsonDocument::Parse(const std::string& aText)
+    {
+        // Parsed beside the current tree so that a failure leaves the root as it
+        // was. The iterative parser keeps deep nesting off the call stack; it
+        // accepts exactly the language of the default one.
+        // A plain character stream, like the file stream the loads read: no
+        // byte-order mark is skipped.
+        rapidjson::Document parsed;
+        rapidjson::StringStream stream(aText.c_str());
+        parsed.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+        if (parsed.HasParseError())
+        {
+            myParseError = static_cast<int>(parsed.GetParseError());
+            myErrorOffset = parsed.GetErrorOffset();
+            return false;
+        }
+        myDocument.Swap(parsed);
+        myParseError = 0;
+        myErrorOffset = 0;
+        return true;
+    }
+
+    bool JsonDocument::SaveToFile(const std::string& aPath) const
+    {
+        if (myParseError != 0)
+        {
+            return false;
+        }
+        rapidjson::StringBuffer buffer;
+        if (!WriteCompact(myDocument, buffer))
+        {
+            return false;
+        }
+
+        std::string temporaryPath = aPath + ".XXXXXX";
+        const int descriptor = mkstemp(temporaryPath.data());
+        if (descriptor < 0)
+        {
+            return false;
+        }
+        const char* data = buffer.GetString();
+        std::size_t remaining = buffer.GetSize();
+        bool written = true;
+        while (remaining > 0)
+        {
+            const ssize_t count = write(descriptor, data, remaining);
+            if (count <= 0)
+            {
+                written = false;
+                break;
+            }
+            data += count;
+            remaining -= static_cast<std::size_t>(count);
+        }
+        // mkstemp makes the file owner-only: keep the permissions of the file
+        // being replaced, or give a new one the usual 0666 less the umask.
+        struct stat existing
+        {
+        };
+        mode_t mode = 0;
+        if (stat(aPath.c_str(), &existing) == 0)
+        {
+            mode = existing.st_mode & 07777;
+        }
+        else
+        {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        written = written && fchmod(descriptor, mode) == 0;
+        written = written && fsync(descriptor) == 0;
+        written = (close(descriptor) == 0) && written;
+        if (!written || std::rename(temporaryPath.c_str(), aPath.c_str()) != 0)
+        {
+            std::remove(temporaryPath.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    const JsonValue& JsonDocument::GetAtPath(const std::string& aPath) const
+    {
+        const JsonValue* current = &myDocument;
+        for (const std::string& segment : SplitPath(aPath))
+        {
+            const JsonValue* member = current->IsObject() ? FindMember(*current, segment) : nullptr;
+            if (member == nullptr)
+            {
+                return myDocument;
+            }
+            current = member;
+        }
+        return *current;
+    }
+
+    JsonValue& JsonDocument::GetMutableAtPath(const std::string& aPath)
+    {
+        return const_cast<JsonValue&>(static_cast<const JsonDocument&>(*this).GetAtPath(aPath));
+    }
+
+    bool JsonDocument::HasPath(const std::string& aPath) const
+    {
+        const JsonValue* current = &myDocument;
+        for (const std::string& segment : SplitPath(aPath))
+        {
+            // A non-object is passed over: the remaining segments go unchecked.
+            if (!current->IsObject())
+            {
+                continue;
+            }
+            const JsonValue* member = FindMember(*current, segment);
+            if (member == nullptr)
+            {
+                return false;
+            }
+            current = member;
+        }
+        return true;
+    }
+
+    float JsonDocument::GetFloat(const std::string& aPath) const
+    {
+        const JsonValue& value = GetAtPath(aPath);
+        if (value.IsFloat() || value.IsLosslessFloat())
+        {
+            return value.GetFloat();
+        }
+        return 0.0f;
+    }
+
+    int JsonDocument::GetInt(const std::string& aPath) const
+    {
+        const JsonValue& value = GetAtPath(aPath);
+        return value.IsInt() ? value.GetInt() : 0;
+    }
+
+    std::string JsonDocument::GetString(const std::string& aPath) const
+    {
+        const JsonValue& value = GetAtPath(aPath);
+        // Up to the first NUL, as a C string would read.
+        return value.IsString() ? std::string(value.GetString()) : std::string();
+    }
+
+    JsonConstObject JsonDocument::GetObject(const std::string& aPath) const
+    {
+        const JsonValue& value = GetAtPath(aPath);
+        if (value.IsObject())
+        {
+            return value.GetObject();
+        }
+        if (myDocument.IsObject())
+        {
+            return myDocument.GetObject();
+        }
+        return EmptyObject().GetObject();
+    }
+
+    JsonConstArray JsonDocument::GetArray(const std::string& aPath) const
+    {
+        const JsonValue& value = GetAtPath(aPath);
+        return value.IsArray() ? value.GetArray() : EmptyArray().GetArray();
+    }
+
+    JsonValue& JsonDocument::SetFloat(const std::string& aName, float aValue, JsonValue& aObject)
+    {
+        return SetMember(aName, JsonValue(static_cast<double>(aValue)), aObject);
+    }
+
+    JsonValue& JsonDocument::SetBool(const std::string& aName, bool aValue, JsonValue& aObject)
+    {
+        return SetMember(aName, JsonValue(aValue), aObject);
+    }
+
+    JsonValue& JsonDocument::SetMember(const std::string& aName, JsonValue&& aValue, JsonValue& aObject)
+    {
+        if (!aObject.IsObject())
+        {
+            // Nothing to add a member to; the caller's value stays as it is.
+            myDiscard = std::move(aValue);
+            return myDiscard;
+        }
+        auto& allocator = myDocument.GetAllocator();
+        JsonValue name(aName.data(), static_cast<rapidjson::SizeType>(aName.size()), allocator);
+        const auto existing = aObject.FindMember(name);
+        if (existing != aObject.MemberEnd())
+        {
+            // rapidjson's removal: the last member moves into the freed place.
+            aObject.RemoveMember(existing);
+        }
+        aObject.AddMember(name, aValue, allocator);
+        return (aObject.MemberEnd() - 1)->value;
+    }
+}
