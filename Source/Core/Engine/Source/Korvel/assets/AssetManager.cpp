@@ -1,0 +1,136 @@
+#include <Korvel/assets/AssetManager.h>
+
+#include <Korvel/assets/AnimationAsset.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/CanvasAsset.h>
+#include <Korvel/assets/CursorAsset.h>
+#include <Korvel/assets/GameDataAsset.h>
+#include <Korvel/assets/GameplayJsonDirectory.h>
+#include <Korvel/assets/LevelAsset.h>
+#include <Korvel/assets/MaterialAsset.h>
+#include <Korvel/assets/MeshAsset.h>
+#include <Korvel/assets/NavmeshAsset.h>
+#include <Korvel/assets/ParticleSystemAsset.h>
+#include <Korvel/assets/ScriptAsset.h>
+#include <Korvel/assets/ShaderAsset.h>
+#include <Korvel/assets/SkeletonMeshAsset.h>
+#include <Korvel/assets/StateMachineAsset.h>
+#include <Korvel/assets/TextureAsset.h>
+#include <Korvel/assets/VideoAsset.h>
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace Korvel
+{
+	namespace
+	{
+		// Created by the first Get on the main thread before other threads
+		// exist; cleared by Destroy after they have ended.
+		AssetManager* theInstance = nullptr;
+	}
+
+	AssetManager* AssetManager::Get()
+	{
+		if (!theInstance)
+		{
+			theInstance = new AssetManager();
+		}
+		return theInstance;
+	}
+
+	AssetManager::AssetManager()
+		: myFileWatcher(GetRawAssetRootPath(), [this](FileWatcher::ChangeType aType, const std::filesystem::path& aPath) { OnFileChanged(aType, aPath); })
+	{
+	}
+
+	AssetManager::~AssetManager() = default;
+
+	void AssetManager::Init()
+	{
+		// The order of each extension's factory list is the order here.
+		myAssetRegistry.RegisterAssetType<MeshAsset>({".fbx"});
+		myAssetRegistry.RegisterAssetType<AnimationAsset>({".fbx"});
+		myAssetRegistry.RegisterAssetType<SkeletonMeshAsset>({".fbx"});
+		myAssetRegistry.RegisterAssetType<NavmeshAsset>({".fbx"});
+		myAssetRegistry.RegisterAssetType<TextureAsset>({".dds"});
+		myAssetRegistry.RegisterAssetType<MaterialAsset>({".json"});
+		myAssetRegistry.RegisterAssetType<LevelAsset>({".json"});
+		myAssetRegistry.RegisterAssetType<ShaderAsset>({".hlsl"});
+		myAssetRegistry.RegisterAssetType<StateMachineAsset>({".json"});
+		myAssetRegistry.RegisterAssetType<ParticleSystemAsset>({".json"});
+		myAssetRegistry.RegisterAssetType<CanvasAsset>({".json"});
+		myAssetRegistry.RegisterAssetType<VideoAsset>({".mp4", ".mov"});
+		myAssetRegistry.RegisterAssetType<ScriptAsset>({".script"});
+		myAssetRegistry.RegisterAssetType<GameDataAsset>({".json"});
+		myAssetRegistry.RegisterAssetType<CursorAsset>({".bmp"});
+
+		myFileWatcher.AddIgnoredExtension(".ini");
+		IgnoreGameplayJsonDirectory(myFileWatcher);
+		myAssetRegistry.ScanAssetRoot();
+		myFileWatcher.Start();
+	}
+
+	void AssetManager::Destroy()
+	{
+		// Deleting stops the watcher first (it is the last member), so no
+		// report reaches a half-destroyed registry.
+		delete theInstance;
+		theInstance = nullptr;
+	}
+
+	std::shared_ptr<MaterialAsset> AssetManager::GetDefaultMaterial() { return GetAsset<MaterialAsset>("M_Deferred_Default"); }
+	std::shared_ptr<MaterialAsset> AssetManager::GetDefaultSkyboxMaterial() { return GetAsset<MaterialAsset>("M_Default_Skybox"); }
+	std::shared_ptr<MeshAsset> AssetManager::GetDefaultSkyboxMesh() { return GetAsset<MeshAsset>("SM_Skybox"); }
+	std::shared_ptr<TextureAsset> AssetManager::GetDefaultAlbedoTexture() { return GetAsset<TextureAsset>("T_Default_C"); }
+	std::shared_ptr<TextureAsset> AssetManager::GetDefaultEffectsTexture() { return GetAsset<TextureAsset>("T_Default_FX"); }
+	std::shared_ptr<TextureAsset> AssetManager::GetDefaultMaterialTexture() { return GetAsset<TextureAsset>("T_Default_M"); }
+	std::shared_ptr<TextureAsset> AssetManager::GetDefaultNormalTexture() { return GetAsset<TextureAsset>("T_Default_N"); }
+	std::shared_ptr<TextureAsset> AssetManager::GetDefaultCubeMap() { return GetAsset<TextureAsset>("T_CM_Default"); }
+
+	void AssetManager::OnFileChanged(FileWatcher::ChangeType aType, const std::filesystem::path& aPath)
+	{
+		switch (aType)
+		{
+		case FileWatcher::ChangeType::Modified:
+		{
+			// Only the stem counts: any watched file named like a live asset
+			// reloads that asset from its own registered file.
+			std::string name = aPath.stem().string();
+			std::lock_guard lock(myPendingMutex);
+			const std::string key = ToLowerAscii(name);
+			const bool queued = std::any_of(myPendingReloads.begin(), myPendingReloads.end(),
+				[&](const std::string& aQueued) { return ToLowerAscii(aQueued) == key; });
+			if (!queued)
+			{
+				myPendingReloads.push_back(std::move(name));
+			}
+			break;
+		}
+		case FileWatcher::ChangeType::Added:
+			if (myAssetRegistry.IsRegisteredExtension(aPath.extension().string()) && !myAssetRegistry.IsFileRegistered(aPath))
+			{
+				myAssetRegistry.RegisterFile(aPath);
+			}
+			break;
+		case FileWatcher::ChangeType::Removed:
+			break;
+		}
+	}
+
+	std::size_t AssetManager::ProcessPendingReloads()
+	{
+		std::vector<std::string> pending;
+		{
+			std::lock_guard lock(myPendingMutex);
+			pending.swap(myPendingReloads);
+		}
+		for (const std::string& name : pending)
+		{
+			myAssetRegistry.Reload(name);
+		}
+		return pending.size();
+	}
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <Korvel/assets/AssetRegistry.h>
+#include <Korvel/assets/FileWatcher.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Korvel
+{
+	class MaterialAsset;
+	class MeshAsset;
+	class TextureAsset;
+
+	// The process-wide source of assets: finds them by name, loads a file when
+	// its name is first asked for, never keeps an asset alive by itself, and
+	// follows the asset folder for changes.
+	//
+	// Hot reload: the watcher thread only registers new files (under the
+	// registry's lock) and queues the names of modified files. The reloads
+	// themselves run on the main thread in ProcessPendingReloads, which the
+	// application calls once per frame between frames, so an asset's content
+	// never changes while the main thread reads it.
+	class AssetManager
+	{
+	public:
+		static AssetManager* Get();
+
+		// Registers the asset types, scans the asset folder and starts the
+		// watcher thread.
+		void Init();
+
+		// Stops the watcher and deletes the manager; held assets stay alive.
+		static void Destroy();
+
+		template <class T>
+		std::shared_ptr<T> GetAsset(std::string_view aName)
+		{
+			return myAssetRegistry.GetAsset<T>(aName);
+		}
+
+		std::shared_ptr<MaterialAsset> GetDefaultMaterial();
+		std::shared_ptr<MaterialAsset> GetDefaultSkyboxMaterial();
+		std::shared_ptr<MeshAsset> GetDefaultSkyboxMesh();
+		std::shared_ptr<TextureAsset> GetDefaultAlbedoTexture();
+		std::shared_ptr<TextureAsset> GetDefaultEffectsTexture();
+		std::shared_ptr<TextureAsset> GetDefaultMaterialTexture();
+		std::shared_ptr<TextureAsset> GetDefaultNormalTexture();
+		std::shared_ptr<TextureAsset> GetDefaultCubeMap();
+
+		// The watcher's callback (watcher thread).
+		void OnFileChanged(FileWatcher::ChangeType aType, const std::filesystem::path& aPath);
+
+		// Reloads, in place, the live assets whose files changed since the
+		// last call. Main thread, between frames. Returns how many reloads
+		// were attempted.
+		std::size_t ProcessPendingReloads();
+
+		AssetRegistry& GetRegistry() { return myAssetRegistry; }
+
+	private:
+		AssetManager();
+		~AssetManager();
+
+		AssetRegistry myAssetRegistry;
+		std::mutex myPendingMutex;
+		std::vector<std::string> myPendingReloads;
+		FileWatcher myFileWatcher;
+	};
+}

@@ -1,0 +1,95 @@
+#include <Korvel/assets/AssetPaths.h>
+
+#include <Korvel/assets/AssetNames.h>
+#include <Korvel/assets/DirectoryWalk.h>
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace Korvel
+{
+	namespace
+	{
+		std::string& RelativeRoot()
+		{
+			static std::string root;
+			return root;
+		}
+
+		// The folder of the running executable; empty when /proc cannot tell.
+		std::filesystem::path ExecutableDirectory()
+		{
+			std::error_code error;
+			const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+			if (error)
+			{
+				return {};
+			}
+			return exe.parent_path();
+		}
+
+		std::string NormalizeSeparators(std::string_view aText)
+		{
+			std::string result(aText);
+			std::replace(result.begin(), result.end(), '\\', '/');
+			return result;
+		}
+	}
+
+	void SetAssetRoot(const std::string& aRelativeRoot)
+	{
+		std::string& root = RelativeRoot();
+		if (&root != &aRelativeRoot)
+		{
+			root = aRelativeRoot;
+		}
+	}
+
+	std::filesystem::path GetRawAssetRootPath()
+	{
+		return ExecutableDirectory() / std::filesystem::path(RelativeRoot());
+	}
+
+	std::filesystem::path GetAssetRootPath()
+	{
+		std::error_code error;
+		std::filesystem::path absolute = std::filesystem::absolute(GetRawAssetRootPath(), error);
+		if (error)
+		{
+			return GetRawAssetRootPath().lexically_normal();
+		}
+		return absolute.lexically_normal();
+	}
+
+	std::filesystem::path GetAssetPath(const std::filesystem::path& aPath)
+	{
+		return GetRawAssetRootPath() / aPath;
+	}
+
+	std::filesystem::path FindAssetFile(std::string_view aPattern)
+	{
+		// The pattern is plain text: a folder matches when its path below the
+		// root ends with it, compared without regard to ASCII case and with
+		// either separator. Outside input never becomes a regular expression.
+		const std::filesystem::path root = GetAssetRootPath();
+		if (aPattern.empty())
+		{
+			return root;
+		}
+		const std::string pattern = ToLowerAscii(NormalizeSeparators(aPattern));
+
+		std::vector<std::filesystem::path> folders = ListFoldersSorted(root);
+		const std::size_t rootLength = root.native().size();
+		for (const std::filesystem::path& folder : folders)
+		{
+			const std::string below = ToLowerAscii(NormalizeSeparators(folder.native().substr(rootLength)));
+			if (below.size() >= pattern.size() && below.compare(below.size() - pattern.size(), pattern.size(), pattern) == 0)
+			{
+				return folder;
+			}
+		}
+		return {};
+	}
+}

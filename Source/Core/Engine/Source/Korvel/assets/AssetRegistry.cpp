@@ -1,0 +1,188 @@
+#include <Korvel/assets/AssetRegistry.h>
+
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/DirectoryWalk.h>
+
+#include <fmt/core.h>
+#include <fmt/std.h>
+
+#include <exception>
+
+namespace Korvel
+{
+	namespace
+	{
+		// A type's Load that throws counts as a refusal; the request or the
+		// reload goes on as if the file were not of that type.
+		bool LoadGuarded(Asset& aAsset, const std::filesystem::path& aPath)
+		{
+			try
+			{
+				return aAsset.Load(aPath);
+			}
+			catch (const std::exception& e)
+			{
+				fmt::print("Asset '{}' could not be loaded from {}: {}\n", aAsset.GetName(), aPath, e.what());
+				return false;
+			}
+		}
+	}
+
+	void AssetRegistry::ScanAssetRoot()
+	{
+		const std::filesystem::path root = GetAssetRootPath();
+		std::unique_lock lock(myMutex);
+		WalkDirectorySorted(root,
+			[this](const std::filesystem::directory_entry& aEntry) {
+				std::error_code error;
+				if (aEntry.is_regular_file(error))
+				{
+					AddEntryLocked(aEntry.path());
+				}
+			},
+			[](const std::filesystem::path& aFolder, const std::error_code& aError) {
+				fmt::print("Asset folder {} could not be read: {}\n", aFolder, aError.message());
+			});
+	}
+
+	void AssetRegistry::AddEntryLocked(const std::filesystem::path& aPath)
+	{
+		if (!aPath.has_extension())
+		{
+			return;
+		}
+		if (!myFactories.contains(ToLowerAscii(aPath.extension().string())))
+		{
+			return;
+		}
+		// try_emplace keeps the first file met for a name.
+		myAssets.try_emplace(ToLowerAscii(aPath.stem().string()), AssetEntry{aPath, {}});
+	}
+
+	void AssetRegistry::RegisterFile(const std::filesystem::path& aPath)
+	{
+		std::error_code error;
+		if (!std::filesystem::exists(aPath, error) || error)
+		{
+			return;
+		}
+		std::unique_lock lock(myMutex);
+		AddEntryLocked(aPath);
+	}
+
+	bool AssetRegistry::IsRegisteredExtension(std::string_view aExtension) const
+	{
+		std::shared_lock lock(myMutex);
+		return myFactories.contains(ToLowerAscii(aExtension));
+	}
+
+	bool AssetRegistry::IsFileRegistered(const std::filesystem::path& aPath) const
+	{
+		std::filesystem::path registered;
+		{
+			std::shared_lock lock(myMutex);
+			if (!myFactories.contains(ToLowerAscii(aPath.extension().string())))
+			{
+				return false;
+			}
+			const auto it = myAssets.find(ToLowerAscii(aPath.stem().string()));
+			if (it == myAssets.end())
+			{
+				return false;
+			}
+			registered = it->second.path;
+		}
+		// By identity, not text: the watcher and the scan spell the root
+		// differently. A file that no longer exists is not the same file.
+		std::error_code error;
+		const bool same = std::filesystem::equivalent(registered, aPath, error);
+		return !error && same;
+	}
+
+	std::shared_ptr<Asset> AssetRegistry::GetAssetAnyType(std::string_view aName)
+	{
+		const std::string key = ToLowerAscii(aName);
+		std::filesystem::path path;
+		std::vector<AssetFactory> const* factories = nullptr;
+		{
+			std::shared_lock lock(myMutex);
+			const auto it = myAssets.find(key);
+			if (it == myAssets.end())
+			{
+				return nullptr;
+			}
+			if (std::shared_ptr<Asset> live = it->second.asset.lock())
+			{
+				return live;
+			}
+			path = it->second.path;
+			const auto factoryIt = myFactories.find(ToLowerAscii(path.extension().string()));
+			if (factoryIt == myFactories.end())
+			{
+				return nullptr;
+			}
+			// Factory lists are complete before any other thread starts and
+			// never change afterwards.
+			factories = &factoryIt->second;
+		}
+
+		for (const AssetFactory& factory : *factories)
+		{
+			std::shared_ptr<Asset> asset = factory();
+			asset->myName = aName;
+			if (!LoadGuarded(*asset, path))
+			{
+				continue;
+			}
+			// The object is published only once it is fully loaded. When
+			// another thread published one meanwhile, both callers share it.
+			std::unique_lock lock(myMutex);
+			AssetEntry& entry = myAssets[key];
+			if (std::shared_ptr<Asset> live = entry.asset.lock())
+			{
+				return live;
+			}
+			entry.asset = asset;
+			return asset;
+		}
+		return nullptr;
+	}
+
+	bool AssetRegistry::Reload(std::string_view aName)
+	{
+		std::shared_ptr<Asset> live;
+		std::filesystem::path path;
+		{
+			std::shared_lock lock(myMutex);
+			const auto it = myAssets.find(ToLowerAscii(aName));
+			if (it == myAssets.end())
+			{
+				return false;
+			}
+			live = it->second.asset.lock();
+			path = it->second.path;
+		}
+		if (!live)
+		{
+			return false;
+		}
+		return LoadGuarded(*live, path);
+	}
+
+	std::optional<std::filesystem::path> AssetRegistry::FindPath(std::string_view aName) const
+	{
+		std::shared_lock lock(myMutex);
+		const auto it = myAssets.find(ToLowerAscii(aName));
+		if (it == myAssets.end())
+		{
+			return std::nullopt;
+		}
+		return it->second.path;
+	}
+
+	std::size_t AssetRegistry::GetEntryCount() const
+	{
+		std::shared_lock lock(myMutex);
+		return myAssets.size();
+	}
+}

@@ -1,0 +1,170 @@
+#include <Korvel/assets/FileWatcher.h>
+
+#include <Korvel/assets/DirectoryWalk.h>
+
+#include <fmt/core.h>
+#include <fmt/std.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace Korvel
+{
+	FileWatcher::FileWatcher(std::filesystem::path aRoot, Callback aCallback)
+		: myRoot(std::move(aRoot))
+		, myCallback(std::move(aCallback))
+	{
+		Poll();
+	}
+
+	FileWatcher::~FileWatcher()
+	{
+		Stop();
+	}
+
+	void FileWatcher::AddIgnoredDirectory(const std::filesystem::path& aDirectory)
+	{
+		std::error_code error;
+		if (!aDirectory.empty() && std::filesystem::is_directory(aDirectory, error))
+		{
+			myIgnoredDirectories.push_back(aDirectory);
+		}
+	}
+
+	void FileWatcher::AddIgnoredExtension(const char* aExtension)
+	{
+		myIgnoredExtensions.emplace_back(aExtension);
+	}
+
+	bool FileWatcher::IsIgnored(const std::filesystem::directory_entry& aEntry) const
+	{
+		const std::string entryText = aEntry.path().lexically_normal().string();
+		for (const std::filesystem::path& directory : myIgnoredDirectories)
+		{
+			// A plain text prefix: a folder ending in Data also covers DataOld.
+			const std::string directoryText = directory.lexically_normal().string();
+			if (entryText.compare(0, directoryText.size(), directoryText) == 0)
+			{
+				return true;
+			}
+		}
+		const std::filesystem::path extension = aEntry.path().extension();
+		for (const std::string& ignored : myIgnoredExtensions)
+		{
+			if (extension == std::filesystem::path(ignored))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void FileWatcher::Report(ChangeType aType, const std::filesystem::path& aPath)
+	{
+		if (!myCallback)
+		{
+			return;
+		}
+		try
+		{
+			myCallback(aType, aPath);
+		}
+		catch (const std::exception& e)
+		{
+			fmt::print("File watcher: handling a change of {} failed: {}\n", aPath, e.what());
+		}
+	}
+
+	void FileWatcher::Poll()
+	{
+		std::lock_guard lock(myMutex);
+		mySeenFiles.clear();
+
+		// When part of the tree could not be read, files below it were not
+		// met; reporting them as removed would be wrong, so this poll reports
+		// no removals.
+		bool complete = true;
+		WalkDirectorySorted(myRoot,
+			[&](const std::filesystem::directory_entry& aEntry) {
+				if (IsIgnored(aEntry))
+				{
+					return;
+				}
+				std::error_code error;
+				if (!aEntry.is_regular_file(error))
+				{
+					return;
+				}
+				const std::filesystem::path& path = aEntry.path();
+				const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+				if (error)
+				{
+					// Deleted between listing and query: the next poll sees it gone.
+					return;
+				}
+				mySeenFiles.insert(path);
+				const auto known = myWriteTimes.find(path);
+				if (known == myWriteTimes.end())
+				{
+					myWriteTimes.emplace(path, time);
+					Report(ChangeType::Added, path);
+				}
+				else if (known->second < time)
+				{
+					Report(ChangeType::Modified, path);
+					myWriteTimes[path] = time;
+				}
+			},
+			[&](const std::filesystem::path& aFolder, const std::error_code& aError) {
+				complete = false;
+				fmt::print("File watcher: {} could not be read: {}\n", aFolder, aError.message());
+			});
+
+		if (!complete)
+		{
+			return;
+		}
+		std::vector<std::filesystem::path> removed;
+		for (const auto& [path, time] : myWriteTimes)
+		{
+			if (!mySeenFiles.contains(path))
+			{
+				removed.push_back(path);
+			}
+		}
+		std::sort(removed.begin(), removed.end());
+		for (const std::filesystem::path& path : removed)
+		{
+			Report(ChangeType::Removed, path);
+			myWriteTimes.erase(path);
+		}
+	}
+
+	void FileWatcher::Start()
+	{
+		Stop();
+		myThread = std::jthread([this](std::stop_token aStop) {
+			while (!aStop.stop_requested())
+			{
+				Poll();
+				std::unique_lock lock(myMutex);
+				myWake.wait_for(lock, aStop, std::chrono::milliseconds(500), [] { return false; });
+			}
+		});
+	}
+
+	void FileWatcher::Stop()
+	{
+		if (!myThread.joinable())
+		{
+			return;
+		}
+		{
+			// Taking the mutex waits for a running poll to end.
+			std::lock_guard lock(myMutex);
+			myThread.request_stop();
+		}
+		myThread.join();
+	}
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <Korvel/assets/Asset.h>
+
+namespace Korvel
+{
+	// Meshes are read by the FBX importer, which the engine does not have yet.
+	// The type is registered so that its names resolve; every load is
+	// refused until then.
+	class MeshAsset : public Asset
+	{
+	public:
+		bool Load(const std::filesystem::path&) override { return false; }
+	};
+}

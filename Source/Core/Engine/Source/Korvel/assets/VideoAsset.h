@@ -1,0 +1,15 @@
+#pragma once
+
+#include <Korvel/assets/Asset.h>
+
+namespace Korvel
+{
+	// Videos are opened by the video player, which the engine does not have yet.
+	// The type is registered so that its names resolve; every load is
+	// refused until then.
+	class VideoAsset : public Asset
+	{
+	public:
+		bool Load(const std::filesystem::path&) override { return false; }
+	};
+}

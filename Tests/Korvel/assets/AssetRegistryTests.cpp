@@ -1,0 +1,182 @@
+#include "AssetTestSupport.h"
+
+#include <Korvel/assets/AssetRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+	using KorvelTest::OtherTextAsset;
+	using KorvelTest::TempAssetFolder;
+	using KorvelTest::TextAsset;
+
+	class AssetRegistryTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			TextAsset::ourLoads = 0;
+			myRegistry.RegisterAssetType<TextAsset>({".TXT"});
+			myRegistry.RegisterAssetType<OtherTextAsset>({".txt"});
+		}
+
+		TempAssetFolder myFolder;
+		Korvel::AssetRegistry myRegistry;
+	};
+
+	TEST_F(AssetRegistryTest, ScanKeepsTheFirstFileOfANameInSortedOrder)
+	{
+		// Created in reverse so that creation order cannot stand in for
+		// sorted order.
+		myFolder.Write("Textures/X_Rock.txt", "new");
+		myFolder.Write("Old/X_Rock.txt", "old");
+		myFolder.Write("Z/X_Hero.json", "");
+		myFolder.Write("A/X_Hero.TXT", "hero");
+		myFolder.Write("X_Level.Txt", "level");
+		myFolder.Write(".txt", "");
+		myFolder.Write("X_Notes.md", "");
+		myFolder.Write("X_Config.ini", "");
+		myFolder.Write("A.B.txt", "");
+		myRegistry.ScanAssetRoot();
+
+		const std::filesystem::path root = Korvel::GetAssetRootPath();
+		EXPECT_EQ(myRegistry.FindPath("x_rock"), root / "Old/X_Rock.txt");
+		EXPECT_EQ(myRegistry.FindPath("X_HERO"), root / "A/X_Hero.TXT");
+		EXPECT_EQ(myRegistry.FindPath("x_level"), root / "X_Level.Txt");
+		EXPECT_EQ(myRegistry.FindPath("A.B"), root / "A.B.txt");
+		EXPECT_FALSE(myRegistry.FindPath(".txt"));
+		EXPECT_FALSE(myRegistry.FindPath("X_Notes"));
+		EXPECT_FALSE(myRegistry.FindPath("X_Config"));
+		EXPECT_EQ(myRegistry.GetEntryCount(), 4u);
+		// The scan records names only.
+		EXPECT_EQ(TextAsset::ourLoads, 0);
+
+		// The first file stays the asset of its name after it is deleted.
+		std::filesystem::remove(root / "Old/X_Rock.txt");
+		myRegistry.RegisterFile(root / "Textures/X_Rock.txt");
+		EXPECT_EQ(myRegistry.FindPath("X_Rock"), root / "Old/X_Rock.txt");
+		EXPECT_FALSE(myRegistry.GetAsset<TextAsset>("X_Rock"));
+	}
+
+	TEST_F(AssetRegistryTest, MissingRootGivesAnEmptyRegistry)
+	{
+		Korvel::SetAssetRoot((myFolder.Root() / "missing").string());
+		myRegistry.ScanAssetRoot();
+		EXPECT_EQ(myRegistry.GetEntryCount(), 0u);
+	}
+
+	TEST_F(AssetRegistryTest, LookupIgnoresCaseButNamingRulesDoNot)
+	{
+		myFolder.Write("X_Rock.txt", "rock");
+		myFolder.Write("Y_Other.txt", "other");
+		myRegistry.ScanAssetRoot();
+
+		// Found by a differently cased name, refused by the rule.
+		EXPECT_FALSE(myRegistry.GetAsset<TextAsset>("x_rock"));
+		const auto rock = myRegistry.GetAsset<TextAsset>("X_ROCK");
+		ASSERT_TRUE(rock);
+		EXPECT_EQ(rock->myText, "rock");
+		EXPECT_EQ(rock->GetName(), "X_ROCK");
+		// Later requests in any case share the object and keep its name.
+		EXPECT_EQ(myRegistry.GetAsset<TextAsset>("x_rock"), rock);
+		EXPECT_EQ(rock->GetName(), "X_ROCK");
+
+		// The second factory of the extension takes what the first refuses.
+		EXPECT_TRUE(myRegistry.GetAsset<OtherTextAsset>("Y_Other"));
+		EXPECT_TRUE(myRegistry.GetAsset<Korvel::Asset>("Y_Other"));
+	}
+
+	TEST_F(AssetRegistryTest, UnknownNamesAndWrongTypesGiveNothing)
+	{
+		myFolder.Write("X_Rock.txt", "rock");
+		myRegistry.ScanAssetRoot();
+
+		EXPECT_FALSE(myRegistry.GetAsset<TextAsset>("X_Missing"));
+		EXPECT_EQ(myRegistry.GetEntryCount(), 1u);
+
+		// Not live: each wrong-type request loads the file and drops it.
+		EXPECT_FALSE(myRegistry.GetAsset<OtherTextAsset>("X_Rock"));
+		EXPECT_FALSE(myRegistry.GetAsset<OtherTextAsset>("X_Rock"));
+		EXPECT_EQ(TextAsset::ourLoads, 2);
+
+		// Live: a wrong-type request costs a lookup only.
+		const auto rock = myRegistry.GetAsset<TextAsset>("X_Rock");
+		EXPECT_FALSE(myRegistry.GetAsset<OtherTextAsset>("X_Rock"));
+		EXPECT_EQ(TextAsset::ourLoads, 3);
+	}
+
+	TEST_F(AssetRegistryTest, AssetsAreSharedWhileHeldAndReadAgainAfterRelease)
+	{
+		const auto path = myFolder.Write("X_Rock.txt", "first");
+		myRegistry.ScanAssetRoot();
+
+		auto first = myRegistry.GetAsset<TextAsset>("X_Rock");
+		auto second = myRegistry.GetAsset<TextAsset>("X_Rock");
+		ASSERT_TRUE(first);
+		EXPECT_EQ(first, second);
+		EXPECT_EQ(TextAsset::ourLoads, 1);
+
+		std::weak_ptr<TextAsset> watch = first;
+		first.reset();
+		second.reset();
+		EXPECT_TRUE(watch.expired()) << "the registry must not keep assets alive";
+
+		myFolder.Write("X_Rock.txt", "second");
+		const auto again = myRegistry.GetAsset<TextAsset>("X_Rock");
+		ASSERT_TRUE(again);
+		EXPECT_EQ(again->myText, "second");
+		EXPECT_EQ(TextAsset::ourLoads, 2);
+	}
+
+	TEST_F(AssetRegistryTest, ReloadChangesTheLiveObjectAndAFailedReloadKeepsIt)
+	{
+		myFolder.Write("X_Rock.txt", "first");
+		myRegistry.ScanAssetRoot();
+
+		EXPECT_FALSE(myRegistry.Reload("X_Rock")) << "nothing holds it";
+		EXPECT_FALSE(myRegistry.Reload("X_Unknown"));
+
+		const auto rock = myRegistry.GetAsset<TextAsset>("X_Rock");
+		myFolder.Write("X_Rock.txt", "second");
+		EXPECT_TRUE(myRegistry.Reload("x_rock"));
+		EXPECT_EQ(rock->myText, "second");
+		EXPECT_EQ(myRegistry.GetAsset<TextAsset>("X_Rock"), rock);
+
+		myFolder.Write("X_Rock.txt", "broken");
+		EXPECT_FALSE(myRegistry.Reload("X_Rock"));
+		EXPECT_EQ(rock->myText, "second");
+	}
+
+	TEST_F(AssetRegistryTest, RegisterFileAddsNewNamesOnly)
+	{
+		myFolder.Write("A/X_Rock.txt", "a");
+		myRegistry.ScanAssetRoot();
+		const std::filesystem::path root = Korvel::GetAssetRootPath();
+
+		const auto newcomer = myFolder.Write("B/X_Rock.txt", "b");
+		EXPECT_FALSE(myRegistry.IsFileRegistered(newcomer));
+		myRegistry.RegisterFile(newcomer);
+		EXPECT_EQ(myRegistry.FindPath("X_Rock"), root / "A/X_Rock.txt");
+
+		// Identity, not text: the same file spelled another way is registered.
+		EXPECT_TRUE(myRegistry.IsFileRegistered(myFolder.Root() / "B/../A/X_Rock.txt"));
+
+		const auto added = myFolder.Write("C/X_New.txt", "new");
+		myRegistry.RegisterFile(added);
+		myRegistry.RegisterFile(myFolder.Root() / "C/X_Gone.txt");
+		myRegistry.RegisterFile(myFolder.Write("C/X_Skip.png", ""));
+		EXPECT_TRUE(myRegistry.IsFileRegistered(added));
+		EXPECT_FALSE(myRegistry.FindPath("X_Gone"));
+		EXPECT_FALSE(myRegistry.FindPath("X_Skip"));
+		EXPECT_EQ(TextAsset::ourLoads, 0);
+		const auto loaded = myRegistry.GetAsset<TextAsset>("X_New");
+		ASSERT_TRUE(loaded);
+		EXPECT_EQ(loaded->myText, "new");
+
+		EXPECT_TRUE(myRegistry.IsRegisteredExtension(".TxT"));
+		EXPECT_FALSE(myRegistry.IsRegisteredExtension(".png"));
+	}
+}
