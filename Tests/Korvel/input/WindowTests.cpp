@@ -1,0 +1,197 @@
+#include <Korvel/input/Window.h>
+
+#include "EventLog.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+using namespace Korvel;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+    // A real SDL window on the offscreen driver; events are pushed into SDL's
+    // queue and drained by PollEvents as in the main loop.
+    class WindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+            WindowSettings settings;
+            settings.title = "WindowTest";
+            settings.size = { 320, 240 };
+            myWindow = std::make_unique<Window>(settings);
+            myWindow->SetEventCallback([this](Event& aEvent) { myLog(aEvent); });
+            ASSERT_TRUE(myWindow->Create()) << SDL_GetError();
+            // Drop what SDL queued on its own (window shown, focus...).
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        }
+
+        void TearDown() override { myWindow.reset(); }
+
+        static void PushKey(SDL_Keycode aKey, bool aDown, bool aRepeat = false)
+        {
+            SDL_Event e{};
+            e.type = aDown ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = aDown ? SDL_PRESSED : SDL_RELEASED;
+            e.key.repeat = aRepeat ? 1 : 0;
+            e.key.keysym.sym = aKey;
+            SDL_PushEvent(&e);
+        }
+
+        static void PushButton(Uint8 aButton, bool aDown)
+        {
+            SDL_Event e{};
+            e.type = aDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = aButton;
+            e.button.state = aDown ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+        }
+
+        static void PushQuit()
+        {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
+
+        // One main-loop frame as far as the window is concerned.
+        bool Frame()
+        {
+            const bool open = myWindow->PollEvents();
+            if (open)
+            {
+                myWindow->EndFrame();
+            }
+            return open;
+        }
+
+        std::unique_ptr<Window> myWindow;
+        EventLog myLog;
+    };
+}
+
+TEST_F(WindowTest, QuitStopsPollingAndLeavesLaterEventsQueued)
+{
+    PushButton(SDL_BUTTON_LEFT, true);
+    PushQuit();
+    PushKey(SDLK_a, true);
+    EXPECT_FALSE(myWindow->PollEvents());
+    // The button went down before the quit, but no held-button event follows.
+    EXPECT_EQ(myLog.lines, (Strings{ "KeyDownEvent: 1" }));
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1);
+    EXPECT_TRUE(myWindow->PollEvents());
+    EXPECT_EQ(myLog.Filter("Key"), (Strings{ "KeyDownEvent: 1", "KeyDownEvent: 65", "KeyPressedEvent: 1" }));
+}
+
+TEST_F(WindowTest, HeldMouseButtonReportsOncePerFrame)
+{
+    PushButton(SDL_BUTTON_LEFT, true);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(Frame());
+    }
+    PushButton(SDL_BUTTON_LEFT, false);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(myLog.Filter("Key"), (Strings{ "KeyDownEvent: 1", "KeyPressedEvent: 1", "KeyPressedEvent: 1",
+        "KeyPressedEvent: 1", "KeyReleasedEvent: 1" }));
+}
+
+TEST_F(WindowTest, HeldKeyRepeatsOnlyWithSdlRepeats)
+{
+    PushKey(SDLK_d, true);
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    PushKey(SDLK_d, true, true);
+    ASSERT_TRUE(Frame());
+    PushKey(SDLK_d, false);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(myLog.Filter("Key"), (Strings{ "KeyDownEvent: 68", "KeyPressedEvent: 68", "KeyReleasedEvent: 68" }));
+}
+
+TEST_F(WindowTest, OtherButtonsAndKeysReportCode252)
+{
+    PushButton(SDL_BUTTON_X1, true);
+    PushButton(SDL_BUTTON_X2, true);
+    PushKey(SDLK_KP_5, true);
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    PushButton(SDL_BUTTON_X1, false);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(myLog.Filter("Key"), (Strings{ "KeyDownEvent: 252", "KeyDownEvent: 252", "KeyDownEvent: 252",
+        "KeyReleasedEvent: 252" }));
+}
+
+TEST_F(WindowTest, MouseMoveTruncatesFractions)
+{
+    PlatformEvent e;
+    e.type = PlatformEvent::Type::MouseMotion;
+    e.x = 10.9f;
+    e.y = 20.2f;
+    EXPECT_TRUE(myWindow->HandleEvent(e));
+    EXPECT_EQ(myLog.lines, (Strings{ "MouseMoveEvent: 10, 20" }));
+
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 33;
+    motion.motion.y = 44;
+    SDL_PushEvent(&motion);
+    ASSERT_TRUE(myWindow->PollEvents());
+    EXPECT_EQ(myLog.lines.back(), "MouseMoveEvent: 33, 44");
+}
+
+TEST_F(WindowTest, ActionEventsTravelThroughTheWindowCallback)
+{
+    PushKey(SDLK_RETURN, true);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(myLog.lines, (Strings{ "Action UI Confirm 1 0", "KeyDownEvent: 13", "Axis UI Confirm 1" }));
+}
+
+TEST_F(WindowTest, SizeChangeSendsPixelSize)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.windowID = SDL_GetWindowID(myWindow->GetSdlWindow());
+    e.window.data1 = 1;
+    e.window.data2 = 1;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(myWindow->PollEvents());
+    const auto size = myWindow->GetPixelSize();
+    EXPECT_GT(size.x, 1);
+    EXPECT_EQ(myLog.lines, (Strings{ fmt::format("Resize {} {}", size.x, size.y) }));
+}
+
+TEST_F(WindowTest, FullscreenFollowsTheFlag)
+{
+    EXPECT_FALSE(myWindow->IsFullscreen());
+    myWindow->SetFullscreen(true);
+    myWindow->SetFullscreen(true);
+    EXPECT_TRUE(myWindow->IsFullscreen());
+    EXPECT_NE(SDL_GetWindowFlags(myWindow->GetSdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    myWindow->SetFullscreen(false);
+    EXPECT_FALSE(myWindow->IsFullscreen());
+    EXPECT_EQ(SDL_GetWindowFlags(myWindow->GetSdlWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+TEST_F(WindowTest, GamepadArrivalAndRemoval)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Test pad";
+    const int deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(deviceIndex, 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_IsGameController(deviceIndex));
+
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(Input::IsGamepadConnected());
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(deviceIndex), 0) << SDL_GetError();
+    ASSERT_TRUE(Frame());
+    EXPECT_FALSE(Input::IsGamepadConnected());
+}
