@@ -88,3 +88,60 @@ namespace
 		EXPECT_EQ(sight.at("Range"), Korvel::GameDataValue(70));
 	}
 }
+
+#include "AssetTestSupport.h"
+
+#include <Korvel/assets/AssetRegistry.h>
+#include <Korvel/assets/GameDataAsset.h>
+
+namespace
+{
+	class GameDataAssetTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			myRegistry.RegisterAssetType<Korvel::GameDataAsset>({".json"});
+		}
+
+		KorvelTest::TempAssetFolder myFolder;
+		Korvel::AssetRegistry myRegistry;
+	};
+
+	TEST_F(GameDataAssetTest, LoadsByNameAndRefusesOtherNamesAndBrokenFiles)
+	{
+		myFolder.Write("Enemy_GameSettings.json", R"({"Sight": {"Range": 60}})");
+		myFolder.Write("Lower_gamesettings.json", R"({"Sight": {"Range": 60}})");
+		myFolder.Write("Broken_GameSettings.json", R"({"Sight": {"Range": 60,}})");
+		myFolder.Write("Empty_GameSettings.json", "   ");
+		myRegistry.ScanAssetRoot();
+
+		// The suffix is compared case-sensitively; the rest of the name is not.
+		EXPECT_FALSE(myRegistry.GetAsset<Korvel::GameDataAsset>("Enemy_gamesettings"));
+		const auto enemy = myRegistry.GetAsset<Korvel::GameDataAsset>("enemy_GameSettings");
+		ASSERT_TRUE(enemy);
+		EXPECT_EQ(enemy->GetData().Get("Sight").at("Range"), Korvel::GameDataValue(60));
+		EXPECT_FALSE(myRegistry.GetAsset<Korvel::GameDataAsset>("Lower_gamesettings"));
+		EXPECT_FALSE(myRegistry.GetAsset<Korvel::GameDataAsset>("Broken_GameSettings"));
+		EXPECT_FALSE(myRegistry.GetAsset<Korvel::GameDataAsset>("Empty_GameSettings"));
+	}
+
+	TEST_F(GameDataAssetTest, ReloadMergesAndABrokenFileKeepsTheValues)
+	{
+		myFolder.Write("Enemy_GameSettings.json", R"({"Sight": {"Range": 60, "Angle": 90}})");
+		myRegistry.ScanAssetRoot();
+		const auto enemy = myRegistry.GetAsset<Korvel::GameDataAsset>("Enemy_GameSettings");
+		ASSERT_TRUE(enemy);
+		const auto& sight = enemy->GetData().Get("Sight");
+
+		myFolder.Write("Enemy_GameSettings.json", R"({"Sight": {"Range": 60.0}})");
+		EXPECT_TRUE(myRegistry.Reload("Enemy_GameSettings"));
+		EXPECT_EQ(sight.at("Range"), Korvel::GameDataValue(60.0f));
+		EXPECT_EQ(sight.at("Angle"), Korvel::GameDataValue(90));
+
+		myFolder.Write("Enemy_GameSettings.json", R"({"Sight": {"Range": 1})");
+		EXPECT_FALSE(myRegistry.Reload("Enemy_GameSettings"));
+		EXPECT_EQ(sight.at("Range"), Korvel::GameDataValue(60.0f));
+		EXPECT_EQ(myRegistry.GetAsset<Korvel::GameDataAsset>("Enemy_GameSettings"), enemy);
+	}
+}

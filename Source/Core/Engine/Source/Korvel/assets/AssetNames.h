@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,21 +28,4 @@ namespace Korvel
 	{
 		return aText.size() >= aSuffix.size() && aText.substr(aText.size() - aSuffix.size()) == aSuffix;
 	}
-
-	// FNV-1a 64, the hash of every string-keyed map of the asset system.
-	struct Fnv1aHash
-	{
-		using is_transparent = void;
-
-		std::size_t operator()(std::string_view aText) const noexcept
-		{
-			std::uint64_t hash = 14695981039346656037ull;
-			for (const char c : aText)
-			{
-				hash ^= static_cast<unsigned char>(c);
-				hash *= 1099511628211ull;
-			}
-			return static_cast<std::size_t>(hash);
-		}
-	};
 }

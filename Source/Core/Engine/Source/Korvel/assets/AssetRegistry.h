@@ -3,6 +3,8 @@
 #include <Korvel/assets/Asset.h>
 #include <Korvel/assets/AssetNames.h>
 
+#include <CommonUtilities/Hash.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -80,7 +82,7 @@ namespace Korvel
 		void AddEntryLocked(const std::filesystem::path& aPath);
 
 		mutable std::shared_mutex myMutex;
-		std::unordered_map<std::string, AssetEntry, Fnv1aHash, std::equal_to<>> myAssets;
-		std::unordered_map<std::string, std::vector<AssetFactory>, Fnv1aHash, std::equal_to<>> myFactories;
+		std::unordered_map<std::string, AssetEntry, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myAssets;
+		std::unordered_map<std::string, std::vector<AssetFactory>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFactories;
 	};
 }

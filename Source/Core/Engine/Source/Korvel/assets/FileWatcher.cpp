@@ -79,7 +79,7 @@ namespace Korvel
 	void FileWatcher::Poll()
 	{
 		std::lock_guard lock(myMutex);
-		mySeenFiles.clear();
+		const std::uint64_t poll = ++myPollCount;
 
 		// When part of the tree could not be read, files below it were not
 		// met; reporting them as removed would be wrong, so this poll reports
@@ -103,17 +103,17 @@ namespace Korvel
 					// Deleted between listing and query: the next poll sees it gone.
 					return;
 				}
-				mySeenFiles.insert(path);
-				const auto known = myWriteTimes.find(path);
-				if (known == myWriteTimes.end())
+				const auto [known, added] = myWriteTimes.try_emplace(path.native(), KnownFile{time, poll});
+				if (added)
 				{
-					myWriteTimes.emplace(path, time);
 					Report(ChangeType::Added, path);
+					return;
 				}
-				else if (known->second < time)
+				known->second.lastSeenPoll = poll;
+				if (known->second.writeTime < time)
 				{
 					Report(ChangeType::Modified, path);
-					myWriteTimes[path] = time;
+					known->second.writeTime = time;
 				}
 			},
 			[&](const std::filesystem::path& aFolder, const std::error_code& aError) {
@@ -123,18 +123,22 @@ namespace Korvel
 
 		if (!complete)
 		{
+			for (auto& [path, known] : myWriteTimes)
+			{
+				known.lastSeenPoll = poll;
+			}
 			return;
 		}
-		std::vector<std::filesystem::path> removed;
-		for (const auto& [path, time] : myWriteTimes)
+		std::vector<std::string> removed;
+		for (const auto& [path, known] : myWriteTimes)
 		{
-			if (!mySeenFiles.contains(path))
+			if (known.lastSeenPoll != poll)
 			{
 				removed.push_back(path);
 			}
 		}
 		std::sort(removed.begin(), removed.end());
-		for (const std::filesystem::path& path : removed)
+		for (const std::string& path : removed)
 		{
 			Report(ChangeType::Removed, path);
 			myWriteTimes.erase(path);

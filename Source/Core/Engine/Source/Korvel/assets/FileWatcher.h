@@ -1,13 +1,15 @@
 #pragma once
 
+#include <CommonUtilities/Hash.h>
+
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Korvel
@@ -55,8 +57,16 @@ namespace Korvel
 
 		std::filesystem::path myRoot;
 		Callback myCallback;
-		std::unordered_set<std::filesystem::path> mySeenFiles;
-		std::unordered_map<std::filesystem::path, std::filesystem::file_time_type> myWriteTimes;
+		// Every known file by its path text, with its remembered write time and
+		// the number of the last poll that met it: a file whose number lags
+		// behind after a walk was not seen, without a set rebuilt every poll.
+		struct KnownFile
+		{
+			std::filesystem::file_time_type writeTime;
+			std::uint64_t lastSeenPoll = 0;
+		};
+		std::unordered_map<std::string, KnownFile, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myWriteTimes;
+		std::uint64_t myPollCount = 0;
 		std::vector<std::filesystem::path> myIgnoredDirectories;
 		std::vector<std::string> myIgnoredExtensions;
 		std::mutex myMutex;

@@ -1,5 +1,7 @@
 #include <Korvel/assets/GameData.h>
 
+#include <Korvel/core/JsonDocument.h>
+
 #include <stdexcept>
 
 namespace Korvel
@@ -29,6 +31,11 @@ namespace Korvel
 			}
 			return 0;
 		}
+	}
+
+	void GameData::Load(const JsonDocument& aDocument)
+	{
+		Load(aDocument.GetRoot());
 	}
 
 	void GameData::Load(const rapidjson::Value& aRoot)

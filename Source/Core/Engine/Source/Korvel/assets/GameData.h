@@ -2,6 +2,8 @@
 
 #include <Korvel/assets/AssetNames.h>
 
+#include <CommonUtilities/Hash.h>
+
 #include <rapidjson/document.h>
 
 #include <string>
@@ -20,10 +22,11 @@ namespace Korvel
 	class GameData
 	{
 	public:
-		using Category = std::unordered_map<std::string, GameDataValue, Fnv1aHash, std::equal_to<>>;
+		using Category = std::unordered_map<std::string, GameDataValue, CommonUtilities::FnvHash<std::string>, std::equal_to<>>;
 
 		// Merges the document's categories in: nothing is removed, later
 		// values overwrite earlier ones.
+		void Load(const JsonDocument& aDocument);
 		void Load(const rapidjson::Value& aRoot);
 
 		// The category's key map; throws std::out_of_range when it does not
@@ -31,6 +34,6 @@ namespace Korvel
 		const Category& Get(const char* aCategory) const;
 
 	private:
-		std::unordered_map<std::string, Category, Fnv1aHash, std::equal_to<>> myData;
+		std::unordered_map<std::string, Category, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myData;
 	};
 }

@@ -1,6 +1,7 @@
 #include <Korvel/assets/GameDataAsset.h>
 
 #include <Korvel/assets/AssetNames.h>
+#include <Korvel/core/JsonDocument.h>
 
 namespace Korvel
 {
@@ -10,8 +11,14 @@ namespace Korvel
 		{
 			return false;
 		}
-		// Reading files waits for the engine's JSON document.
-		(void)aPath;
-		return false;
+		// The whole file parses before anything is merged, so a broken file
+		// leaves the values of an earlier load as they were.
+		JsonDocument document;
+		if (!document.LoadFromFile(aPath.string()))
+		{
+			return false;
+		}
+		myData.Load(document);
+		return true;
 	}
 }
