@@ -27,3 +27,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# Short generated sounds for the audio banks (skips files that exist).
+bash "$(dirname "$0")/make-sounds.sh"
