@@ -1,0 +1,146 @@
+#pragma once
+// Engine-independent records that FBX imports hand to the asset classes.
+#include <CommonUtilities/Matrix4x4.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Korvel
+{
+	enum class FbxImportCode : uint8_t
+	{
+		Success = 0,
+		SuccessWithNotes = 1,
+		SdkError = 2,
+		NotReady = 3,
+		FileNotFound = 4,
+		NoSkeleton = 5,
+		NoAnimationStack = 6,
+		NoMeshes = 7,
+	};
+
+	enum class FbxImportNote : uint8_t
+	{
+		TooManyInfluences = 0,
+		NoInfluences = 1,
+		MissingUVs = 2,
+		TangentsFailed = 3,
+		TriangulationFailed = 4,
+		DuplicateBoneName = 5,
+	};
+
+	struct FbxImportResult
+	{
+		uint8_t code = 0;
+		std::unordered_map<uint8_t, uint32_t> notes;
+		// Why the reader failed, for the diagnostic line; empty otherwise.
+		std::string error;
+
+		void AddNote(FbxImportNote aNote) { ++notes[static_cast<uint8_t>(aNote)]; }
+		uint32_t NoteCount(FbxImportNote aNote) const
+		{
+			const auto it = notes.find(static_cast<uint8_t>(aNote));
+			return it == notes.end() ? 0 : it->second;
+		}
+		bool Succeeded() const { return code < 2; }
+	};
+
+	struct FbxBone
+	{
+		CommonUtilities::Matrix4x4<float> offset;
+		int32_t parent = -1;
+		std::string nodeName;
+		std::string name;
+		std::vector<int32_t> children;
+	};
+
+	struct FbxEventNode
+	{
+		int32_t parent = -1;
+		std::string nodeName;
+		std::string name;
+	};
+
+	struct FbxSocket
+	{
+		CommonUtilities::Matrix4x4<float> matrix;
+		int32_t parent = -1;
+		std::string nodeName;
+		std::string name;
+	};
+
+	struct FbxSkeleton
+	{
+		std::vector<FbxBone> bones;
+		std::unordered_map<std::string, int32_t> boneIndices;
+		std::unordered_map<std::string, FbxSocket> sockets;
+	};
+
+	// 45 four-byte words: the importer's vertex before it becomes a MeshVertex.
+	struct FbxVertex
+	{
+		std::array<float, 4> position{ 0, 0, 0, 1 };
+		std::array<std::array<float, 4>, 4> colors{};
+		std::array<std::array<float, 2>, 4> uvs{};
+		std::array<float, 3> normal{};
+		std::array<float, 3> tangent{};
+		std::array<float, 3> binormal{};
+		std::array<uint32_t, 4> boneIndices{};
+		std::array<float, 4> boneWeights{};
+	};
+	static_assert(sizeof(FbxVertex) == 45 * 4);
+
+	struct FbxSubMesh
+	{
+		std::vector<FbxVertex> vertices;
+		std::vector<uint32_t> indices;
+		int32_t materialIndex = 0;
+		std::string name;
+	};
+
+	struct FbxMeshData
+	{
+		FbxSkeleton skeleton;
+		std::vector<FbxSubMesh> subMeshes;
+		bool hasLodGroups = false;
+		std::array<float, 3> boundsMin{};
+		std::array<float, 3> boundsMax{};
+	};
+
+	struct FbxNavmeshPart
+	{
+		std::vector<FbxVertex> vertices;
+		std::vector<std::vector<uint32_t>> polygons;
+		std::string name;
+	};
+
+	struct FbxNavmeshData
+	{
+		std::vector<FbxNavmeshPart> parts;
+		std::string path;
+	};
+
+	using FbxTransformMap = std::unordered_map<std::string, CommonUtilities::Matrix4x4<float>>;
+
+	struct FbxAnimationFrame
+	{
+		FbxTransformMap globalBoneTransforms;
+		FbxTransformMap localBoneTransforms;
+		std::unordered_map<std::string, bool> events;
+		FbxTransformMap globalSocketTransforms;
+		FbxTransformMap localSocketTransforms;
+	};
+
+	struct FbxAnimationData
+	{
+		std::vector<FbxAnimationFrame> frames;
+		std::vector<std::string> eventNames;
+		uint32_t frameCount = 0;
+		double duration = 0.0;
+		float frameRate = 0.0f;
+		std::string takeName;
+	};
+}

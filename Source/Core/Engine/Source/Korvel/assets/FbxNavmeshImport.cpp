@@ -1,0 +1,69 @@
+// Navigation-mesh polygons: every mesh node's corners, welded by position.
+#include <Korvel/assets/FbxLoader.h>
+
+#include <Platform/Fbx/Scene.h>
+
+#include <unordered_map>
+
+namespace Korvel
+{
+	namespace FbxImportSteps
+	{
+		bool Open(const std::filesystem::path& aPath, FbxImportResult& aResult, std::unique_ptr<Fbx::Scene>& aScene, std::string& aError);
+		void Finish(const std::filesystem::path& aPath, FbxImportResult& aResult, const std::string& aError);
+		std::unique_lock<std::mutex> Lock();
+	}
+
+	FbxImportResult FbxLoader::ImportNavmesh(const std::filesystem::path& aPath, FbxNavmeshData& aOutData, bool aTriangulate)
+	{
+		auto lock = FbxImportSteps::Lock();
+		FbxImportResult result;
+		std::unique_ptr<Fbx::Scene> scene;
+		std::string error;
+		if (!FbxImportSteps::Open(aPath, result, scene, error))
+			return result;
+		if (scene)
+		{
+			if (aTriangulate && !scene->Triangulate(true) && !scene->Triangulate(false))
+				result.AddNote(FbxImportNote::TriangulationFailed);
+			std::vector<const Fbx::Node*> meshNodes;
+			for (const Fbx::Node* node : scene->GetNodes())
+				if (node->type == Fbx::AttributeType::Mesh)
+					meshNodes.push_back(node);
+			scene->ConvertAxes(Fbx::AxisSystem::DirectX());
+			for (const Fbx::Node* node : meshNodes)
+			{
+				const Fbx::Mesh& mesh = *node->mesh;
+				FbxNavmeshPart part;
+				part.name = node->name;
+				part.vertices.reserve(static_cast<size_t>(mesh.PolygonCount()) * 5);
+				std::unordered_map<uint64_t, uint32_t> weldMap;
+				uint32_t counter = 0;
+				for (int32_t p = 0; p < mesh.PolygonCount(); ++p)
+				{
+					std::vector<uint32_t> polygon;
+					for (int32_t k = 0; k < mesh.PolygonSize(p); ++k)
+					{
+						const Fbx::Vec4& point = mesh.controlPoints[static_cast<size_t>(mesh.PolygonVertex(p, k))];
+						FbxVertex vertex;
+						vertex.position = { static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), static_cast<float>(point.w) };
+						const uint64_t h = HashFbxVertex(vertex);
+						const auto [it, inserted] = weldMap.try_emplace(h, counter);
+						if (inserted)
+						{
+							part.vertices.push_back(vertex);
+							++counter;
+						}
+						polygon.push_back(it->second);
+					}
+					part.polygons.push_back(std::move(polygon));
+				}
+				if (!part.vertices.empty())
+					aOutData.parts.push_back(std::move(part));
+			}
+			aOutData.path = aPath.string();
+		}
+		FbxImportSteps::Finish(aPath, result, error);
+		return result;
+	}
+}

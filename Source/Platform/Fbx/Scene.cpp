@@ -1,0 +1,71 @@
+#include <Platform/Fbx/Scene.h>
+
+#include <cmath>
+
+namespace Korvel::Fbx
+{
+	std::array<double, 4> LayerElement::DirectAt(int64_t i) const
+	{
+		std::array<double, 4> out{ 0, 0, 0, 0 };
+		if (i < 0 || static_cast<size_t>(i) >= DirectCount())
+			return out;
+		for (int c = 0; c < components && c < 4; ++c)
+			out[c] = direct[static_cast<size_t>(i) * components + c];
+		return out;
+	}
+
+	const TakeInfo* Scene::GetTakeInfo(std::string_view aName) const
+	{
+		for (const TakeInfo& take : myTakes)
+			if (take.name == aName)
+				return &take;
+		return nullptr;
+	}
+
+	Node* Scene::FindNodeByName(std::string_view aName) const
+	{
+		for (Node* node : myWalk)
+			if (node != myRoot && node->name == aName)
+				return node;
+		return nullptr;
+	}
+
+	double Scene::GetFrameRate() const
+	{
+		switch (mySettings.timeMode)
+		{
+		case 0: return 30.0; // the default mode
+		case 1: return 120.0;
+		case 2: return 100.0;
+		case 3: return 60.0;
+		case 4: return 50.0;
+		case 5: return 48.0;
+		case 6:
+		case 7: return 30.0;
+		case 8:
+		case 9: return 29.97002997;
+		case 10: return 25.0;
+		case 11: return 24.0;
+		case 12: return 1000.0;
+		case 13: return 23.976;
+		case 14:
+		{
+			const double rate = mySettings.customFrameRate;
+			return std::isfinite(rate) && rate > 0.0 && rate <= 1e6 ? rate : 0.0;
+		}
+		case 15: return 96.0;
+		case 16: return 72.0;
+		case 17: return 59.94;
+		case 18: return 119.88;
+		default: return 0.0;
+		}
+	}
+
+	bool Scene::Triangulate(bool aLegacy)
+	{
+		bool ok = true;
+		for (const auto& mesh : myMeshStore)
+			ok = mesh->Triangulate(aLegacy) && ok;
+		return ok;
+	}
+}

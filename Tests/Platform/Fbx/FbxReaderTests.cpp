@@ -1,0 +1,485 @@
+#include <Platform/Fbx/Scene.h>
+
+#include "FbxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Korvel;
+using namespace Korvel::FbxTest;
+
+namespace
+{
+	constexpr double theEps = 1e-9;
+
+	Fbx::Vec4 Apply(const Fbx::Matrix& m, double x, double y, double z) { return m.TransformPoint({ x, y, z, 1 }); }
+
+	void ExpectPoint(const Fbx::Vec4& p, double x, double y, double z)
+	{
+		EXPECT_NEAR(p.x, x, 1e-6);
+		EXPECT_NEAR(p.y, y, 1e-6);
+		EXPECT_NEAR(p.z, z, 1e-6);
+	}
+
+	// A quad mesh with two UV sets, per-corner normals, a colour set and a
+	// two-material layer, a skin with one cluster, and a child bone.
+	SceneWriter RichScene()
+	{
+		SceneWriter w;
+		const int64_t node = w.AddNode("Quad", "Mesh");
+		MeshSpec mesh;
+		mesh.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 2, 0, 0 } };
+		mesh.polygons = { { 0, 1, 2, 3 }, { 1, 4, 2 } };
+		Layer normals;
+		for (int i = 0; i < 7; ++i)
+			normals.direct.insert(normals.direct.end(), { 0, 0, 1 });
+		mesh.normals = { normals };
+		Layer uv0{ "ByPolygonVertex", "IndexToDirect", { 0, 0, 1, 0, 1, 1, 0, 1, 0.5, 0.5 }, { 0, 1, 2, 3, 1, 4, 2 } };
+		Layer uv1{ "ByControlPoint", "Direct", { 9, 9, 8, 8, 7, 7, 6, 6, 5, 5 }, {} };
+		mesh.uvs = { uv0, uv1 };
+		mesh.colors = { Layer{ "ByControlPoint", "Direct", { 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1 }, {} } };
+		mesh.hasMaterialLayer = true;
+		mesh.materialIndices = { 1, 0 };
+		const int64_t geometry = w.AddMesh(node, mesh);
+		w.Connect(w.AddMaterial("Red"), node);
+		w.Connect(w.AddMaterial("Blue"), node);
+		const int64_t root = w.AddNode("Rig:Root", "LimbNode", 0, { { 0, 1, 0 } });
+		w.AddNode("Rig:Tip", "LimbNode", root, { { 0, 2, 0 } });
+		ClusterSpec cluster;
+		cluster.bone = root;
+		cluster.indices = { 0, 1, 2 };
+		cluster.weights = { 1.0, 0.5, 0.25 };
+		cluster.transformLink[13] = 1.0;
+		w.AddSkin(geometry, { cluster });
+		return w;
+	}
+
+	Fbx::LoadResult Load(const std::string& aBytes) { return Fbx::LoadScene(aBytes); }
+}
+
+// The same scene must read identically from every encoding we accept.
+TEST(FbxReader, EveryEncodingReadsTheSameScene)
+{
+	const SceneWriter w = RichScene();
+	struct Case { const char* what; std::string bytes; };
+	const Case cases[] = {
+		{ "binary 7.4 compressed", w.Binary({ 7400, true }) },
+		{ "binary 7.5 64-bit offsets", w.Binary({ 7500, true }) },
+		{ "binary 7.1 raw arrays", w.Binary({ 7100, false }) },
+		{ "binary 7.7 raw arrays", w.Binary({ 7700, false }) },
+		{ "ascii", w.Ascii() },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const Fbx::LoadResult loaded = Load(c.bytes);
+		ASSERT_TRUE(loaded.scene) << loaded.error;
+		const Fbx::Scene& scene = *loaded.scene;
+		const Fbx::Node* quad = scene.FindNodeByName("Quad");
+		ASSERT_NE(quad, nullptr);
+		EXPECT_EQ(quad->type, Fbx::AttributeType::Mesh);
+		ASSERT_NE(quad->mesh, nullptr);
+		const Fbx::Mesh& mesh = *quad->mesh;
+		ASSERT_EQ(mesh.controlPoints.size(), 5u);
+		EXPECT_EQ(mesh.controlPoints[2], (Fbx::Vec4{ 1, 1, 0, 1 }));
+		ASSERT_EQ(mesh.PolygonCount(), 2);
+		EXPECT_EQ(mesh.PolygonSize(0), 4);
+		EXPECT_EQ(mesh.PolygonSize(1), 3);
+		EXPECT_EQ(mesh.PolygonVertex(1, 1), 4);
+		EXPECT_EQ(mesh.PolygonVertex(1, 3), -1);
+		ASSERT_EQ(mesh.uvs.size(), 2u);
+		EXPECT_EQ(mesh.uvs[0].reference, Fbx::ReferenceMode::IndexToDirect);
+		EXPECT_EQ(mesh.TextureUVIndex(1, 1), 4);
+		EXPECT_EQ(mesh.uvs[1].mapping, Fbx::MappingMode::ByControlPoint);
+		EXPECT_EQ(mesh.colors.size(), 1u);
+		EXPECT_EQ(mesh.colors[0].DirectAt(2)[2], 1.0);
+		ASSERT_EQ(mesh.materials.size(), 1u);
+		EXPECT_EQ(mesh.materials[0].indices, (std::vector<int32_t>{ 1, 0 }));
+		ASSERT_EQ(quad->materials.size(), 2u);
+		EXPECT_EQ(quad->materials[1]->name, "Blue");
+		EXPECT_EQ(scene.GetMaterials().size(), 2u);
+
+		const Fbx::Node* root = scene.FindNodeByName("Rig:Root");
+		ASSERT_NE(root, nullptr);
+		EXPECT_EQ(root->type, Fbx::AttributeType::Skeleton);
+		ASSERT_EQ(root->children.size(), 1u);
+		EXPECT_EQ(root->children[0]->name, "Rig:Tip");
+		ASSERT_EQ(mesh.skins.size(), 1u);
+		ASSERT_EQ(mesh.skins[0]->clusters.size(), 1u);
+		const Fbx::Cluster& cluster = *mesh.skins[0]->clusters[0];
+		EXPECT_EQ(cluster.link, root);
+		EXPECT_EQ(cluster.weights, (std::vector<double>{ 1.0, 0.5, 0.25 }));
+		EXPECT_EQ(cluster.transformLink.m[3][1], 1.0);
+		ExpectPoint(Apply(root->children[0]->EvaluateGlobalTransform(0), 0, 0, 0), 0, 3, 0);
+	}
+}
+
+TEST(FbxReader, TextThatIsNoFbxIsRefused)
+{
+	for (const char* text : { "", "hello world\n", "Objects: {\n Model: 1, \"Model::A\", \"Null\" {\n}\n}\n", "; FBX 7.4.0\nFBXHeaderExtension: {\n FBXVersion: 6100\n}\n" })
+	{
+		SCOPED_TRACE(text);
+		EXPECT_FALSE(Load(text).scene);
+	}
+}
+
+namespace
+{
+	void Patch32(std::string& aBytes, size_t aAt, uint32_t aValue) { std::memcpy(&aBytes[aAt], &aValue, 4); }
+
+	// A record nested aDepth deep, written straight to the binary form.
+	std::string DeepFile(int aDepth)
+	{
+		Record root;
+		Record* r = &root.Add("Objects");
+		for (int i = 0; i < aDepth; ++i)
+			r = &r->Add("Deep");
+		r->values.push_back(Value::Int(1));
+		return WriteBinary(root);
+	}
+}
+
+// Hostile and damaged files are refused with an error: no crash, no hang,
+// no huge allocation (the sanitizer build would catch each).
+TEST(FbxReader, MalformedBinaryFilesAreRefused)
+{
+	BinaryLayout layout;
+	const std::string good = WriteBinary(RichScene().Build(), { 7400, true }, &layout);
+	ASSERT_TRUE(Load(good).scene);
+	ASSERT_GT(layout.arrayHeaders.size(), 3u);
+	ASSERT_GT(layout.recordStarts.size(), 3u);
+	const size_t firstArray = layout.arrayHeaders[0];
+	const size_t objects = layout.recordStarts[2 + 0]; // after header extension and its two children
+
+	struct Case { const char* what; std::string bytes; };
+	std::vector<Case> cases;
+	for (size_t cut : { size_t(10), size_t(27), size_t(40), good.size() / 2, good.size() - 40 })
+		cases.push_back({ "truncated", good.substr(0, cut) });
+	{
+		std::string b = good;
+		Patch32(b, objects, static_cast<uint32_t>(good.size() + 100)); // end offset past the file
+		cases.push_back({ "end offset past the file", b });
+	}
+	{
+		std::string b = good;
+		Patch32(b, objects, static_cast<uint32_t>(objects)); // end offset before the record
+		cases.push_back({ "end offset before the record", b });
+	}
+	{
+		std::string b = good;
+		for (size_t i = firstArray + 14; i < firstArray + 20; ++i)
+			b[i] = static_cast<char>(b[i] ^ 0x5a);
+		cases.push_back({ "bad zlib data", b });
+	}
+	{
+		std::string b = good;
+		Patch32(b, firstArray, 0x7fffffff);
+		cases.push_back({ "absurd compressed array count", b });
+	}
+	{
+		std::string b = WriteBinary(RichScene().Build(), { 7400, false }, &layout);
+		Patch32(b, layout.arrayHeaders[0], 0x40000000);
+		cases.push_back({ "absurd raw array count", b });
+	}
+	{
+		std::string b = good;
+		Patch32(b, firstArray + 4, 7);
+		cases.push_back({ "unknown array encoding", b });
+	}
+	{
+		std::string b = good;
+		Patch32(b, objects + 4, 0x7fffffff);
+		cases.push_back({ "absurd property count", b });
+	}
+	{
+		std::string b = good;
+		Patch32(b, 23, 6100);
+		cases.push_back({ "unsupported version", b });
+	}
+	cases.push_back({ "nesting deeper than the limit", DeepFile(Fbx::ReadLimits::maxDepth + 5) });
+	{
+		SceneWriter w;
+		MeshSpec m;
+		m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+		m.polygons = { { 0, 1, 7 } };
+		w.AddMesh(w.AddNode("Bad", "Mesh"), m);
+		cases.push_back({ "corner names a missing control point", w.Binary() });
+	}
+	{
+		SceneWriter w;
+		int64_t parent = 0;
+		for (int i = 0; i < Fbx::theMaxNodeDepth + 10; ++i)
+			parent = w.AddNode("N" + std::to_string(i), "Null", parent);
+		cases.push_back({ "node tree deeper than the limit", w.Binary() });
+	}
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const Fbx::LoadResult loaded = Load(c.bytes);
+		EXPECT_FALSE(loaded.scene);
+		EXPECT_FALSE(loaded.error.empty());
+	}
+	EXPECT_TRUE(Load(DeepFile(Fbx::ReadLimits::maxDepth - 2)).scene);
+}
+
+TEST(FbxReader, CyclicAndRepeatedConnectionsDoNotLoop)
+{
+	SceneWriter w;
+	const int64_t a = w.AddNode("A", "Null");
+	const int64_t b = w.AddNode("B", "Null", a);
+	w.Connect(a, b); // A below B below A
+	w.Connect(b, a); // B twice below A
+	const int64_t c = w.AddNode("C", "Null", 999999);
+	w.Connect(999999, c);
+	const Fbx::LoadResult loaded = Load(w.Binary());
+	ASSERT_TRUE(loaded.scene) << loaded.error;
+	const Fbx::Node* nodeA = loaded.scene->FindNodeByName("A");
+	ASSERT_NE(nodeA, nullptr);
+	ASSERT_EQ(nodeA->children.size(), 1u);
+	EXPECT_TRUE(nodeA->children[0]->children.empty());
+	EXPECT_EQ(nodeA->parent, loaded.scene->GetRootNode());
+	EXPECT_EQ(loaded.scene->FindNodeByName("C"), nullptr); // never reached from the root
+	ExpectPoint(Apply(nodeA->children[0]->EvaluateGlobalTransform(0), 1, 0, 0), 1, 0, 0);
+}
+
+namespace
+{
+	const Fbx::Node& OnlyNode(const Fbx::LoadResult& aLoaded, const char* aName)
+	{
+		const Fbx::Node* node = aLoaded.scene ? aLoaded.scene->FindNodeByName(aName) : nullptr;
+		if (!node)
+			throw std::runtime_error("node missing");
+		return *node;
+	}
+}
+
+TEST(FbxReader, LocalTransformChain)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<std::tuple<std::string, std::string, std::array<double, 3>>> vectors;
+		std::vector<std::pair<std::string, int>> ints;
+		std::array<double, 3> point, expected;
+	};
+	const Case cases[] = {
+		{ "rotation about its pivot, then translation", { { "Lcl Rotation", "Lcl Rotation", { 0, 0, 90 } }, { "RotationPivot", "Vector3D", { 1, 0, 0 } }, { "Lcl Translation", "Lcl Translation", { 0, 0, 5 } } }, {}, { 2, 0, 0 }, { 1, 1, 5 } },
+		{ "rotation offset adds to translation", { { "RotationOffset", "Vector3D", { 0, 3, 0 } }, { "Lcl Translation", "Lcl Translation", { 1, 0, 0 } } }, {}, { 0, 0, 0 }, { 1, 3, 0 } },
+		{ "scaling about its pivot", { { "Lcl Scaling", "Lcl Scaling", { 2, 2, 2 } }, { "ScalingPivot", "Vector3D", { 1, 0, 0 } } }, {}, { 2, 0, 0 }, { 3, 0, 0 } },
+		{ "scaling offset", { { "ScalingOffset", "Vector3D", { 0, 0, 4 } } }, {}, { 1, 0, 0 }, { 1, 0, 4 } },
+		{ "XYZ order rotates about X first", { { "Lcl Rotation", "Lcl Rotation", { 90, 90, 0 } } }, {}, { 0, 1, 0 }, { 1, 0, 0 } },
+		{ "ZYX order with rotation active", { { "Lcl Rotation", "Lcl Rotation", { 90, 90, 0 } } }, { { "RotationOrder", 5 }, { "RotationActive", 1 } }, { 0, 1, 0 }, { 0, 0, 1 } },
+		{ "order ignored without rotation active", { { "Lcl Rotation", "Lcl Rotation", { 90, 90, 0 } } }, { { "RotationOrder", 5 } }, { 0, 1, 0 }, { 1, 0, 0 } },
+		{ "pre-rotation after the rotation", { { "PreRotation", "Vector3D", { 0, 0, 90 } }, { "Lcl Rotation", "Lcl Rotation", { 90, 0, 0 } } }, { { "RotationActive", 1 } }, { 0, 1, 0 }, { 0, 0, 1 } },
+		{ "post-rotation inverse before the rotation", { { "PostRotation", "Vector3D", { 0, 0, 90 } } }, { { "RotationActive", 1 } }, { 0, 1, 0 }, { 1, 0, 0 } },
+		{ "pre-rotation ignored without rotation active", { { "PreRotation", "Vector3D", { 0, 0, 90 } } }, {}, { 1, 0, 0 }, { 1, 0, 0 } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneWriter w;
+		const int64_t node = w.AddNode("N", "Null");
+		for (const auto& [name, type, v] : c.vectors)
+			w.SetNodeProperty(node, name, type, { Value::Double(v[0]), Value::Double(v[1]), Value::Double(v[2]) });
+		for (const auto& [name, value] : c.ints)
+			w.SetNodeProperty(node, name, "enum", { Value::Int(value) });
+		const Fbx::LoadResult loaded = Load(w.Binary());
+		ASSERT_TRUE(loaded.scene) << loaded.error;
+		ExpectPoint(Apply(OnlyNode(loaded, "N").EvaluateLocalTransform(0), c.point[0], c.point[1], c.point[2]), c.expected[0], c.expected[1], c.expected[2]);
+	}
+}
+
+TEST(FbxReader, GlobalTransformFollowsInheritType)
+{
+	struct Case { int inherit; std::array<double, 3> unitX; };
+	// Parent: translation (10, 0, 0), rotation 90 about Z, scale (2, 1, 1).
+	// Child: translation (1, 0, 0). Where the child's x axis ends up tells
+	// whether the parent's scale was inherited before or after its rotation.
+	const Case cases[] = {
+		{ 1, { 0, 2, 0 } },  // RSrs: full parent matrix
+		{ 0, { 0, 2, 0 } },  // RrSs: parent scale applied in the child's frame
+		{ 2, { 0, 1, 0 } },  // Rrs: parent scale dropped
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.inherit);
+		SceneWriter w;
+		const int64_t parent = w.AddNode("P", "Null", 0, { { 10, 0, 0 }, { 0, 0, 90 }, { 2, 1, 1 } });
+		const int64_t child = w.AddNode("C", "Null", parent, { { 1, 0, 0 } });
+		w.SetNodeProperty(child, "InheritType", "enum", { Value::Int(c.inherit) });
+		const Fbx::LoadResult loaded = Load(w.Binary());
+		ASSERT_TRUE(loaded.scene) << loaded.error;
+		const Fbx::Matrix global = OnlyNode(loaded, "C").EvaluateGlobalTransform(0);
+		// The child's origin: parent applied to (1, 0, 0): scaled to 2, turned onto y.
+		ExpectPoint(Apply(global, 0, 0, 0), 10, 2, 0);
+		const Fbx::Vec3 x = global.TransformDirection({ 1, 0, 0 });
+		EXPECT_NEAR(Fbx::Length(x), Fbx::Length({ c.unitX[0], c.unitX[1], c.unitX[2] }), 1e-6);
+	}
+}
+
+TEST(FbxReader, CurvesEvaluateEachInterpolationKind)
+{
+	struct Case { const char* what; uint32_t flags; double rightSlope; double seconds; double expected; };
+	const Case cases[] = {
+		{ "before the first key", 0x4, 0, -1.0, 1.0 },
+		{ "after the last key", 0x4, 0, 5.0, 3.0 },
+		{ "on a key", 0x4, 0, 0.0, 1.0 },
+		{ "linear halfway", 0x4, 0, 0.5, 2.0 },
+		{ "constant holds", 0x2, 0, 0.75, 1.0 },
+		{ "constant next", 0x102, 0, 0.25, 3.0 },
+		{ "cubic flat tangents, quarter way", 0x8, 0, 0.25, 1.3125 },
+		{ "cubic flat tangents, halfway", 0x8, 0, 0.5, 2.0 },
+		{ "cubic with right slope 4", 0x8, 4, 0.5, 2.5 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneWriter w;
+		const int64_t node = w.AddNode("N", "Null");
+		w.AddStack("Take", 0, 1);
+		w.AddCurve(node, "Lcl Translation", 1, { { 0.0, 1.0, c.flags, c.rightSlope, 0 }, { 1.0, 3.0, 0x4, 0, 0 } });
+		for (const std::string& bytes : { w.Binary(), w.Ascii() })
+		{
+			const Fbx::LoadResult loaded = Load(bytes);
+			ASSERT_TRUE(loaded.scene) << loaded.error;
+			const int64_t ticks = static_cast<int64_t>(std::llround(c.seconds * Fbx::theTicksPerSecond));
+			const Fbx::Matrix local = OnlyNode(loaded, "N").EvaluateLocalTransform(ticks);
+			EXPECT_NEAR(local.m[3][1], c.expected, 1e-5);
+			EXPECT_EQ(local.m[3][0], 0.0); // unanimated channel keeps the curve node's default
+		}
+	}
+}
+
+TEST(FbxReader, AxisAndUnitConversion)
+{
+	struct Case
+	{
+		const char* what;
+		int up, upSign, front, frontSign;
+		double unit;
+		std::array<double, 3> expected; // where (1, 2, 3) lands
+	};
+	const Case cases[] = {
+		{ "already the engine's axes", 1, 1, 2, -1, 1.0, { 1, 2, 3 } },
+		{ "Y up right-handed mirrors z", 1, 1, 2, 1, 1.0, { 1, 2, -3 } },
+		{ "Z up right-handed", 2, 1, 1, -1, 1.0, { 1, 3, 2 } },
+		{ "metres become centimetres", 1, 1, 2, -1, 100.0, { 100, 200, 300 } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneWriter w;
+		w.upAxis = c.up;
+		w.upAxisSign = c.upSign;
+		w.frontAxis = c.front;
+		w.frontAxisSign = c.frontSign;
+		w.unitScale = c.unit;
+		const int64_t node = w.AddNode("M", "Mesh", 0, { { 1, 2, 3 }, { 0, 0, 0 }, { 1, 2, 3 } });
+		MeshSpec m;
+		m.points = { { 1, 2, 3 }, { 0, 0, 0 }, { 0, 1, 0 } };
+		m.polygons = { { 0, 1, 2 } };
+		m.normals = { Layer{ "ByControlPoint", "Direct", { 1, 2, 3, 0, 0, 1, 0, 0, 1 }, {} } };
+		w.AddMesh(node, m);
+		Fbx::LoadResult loaded = Load(w.Binary());
+		ASSERT_TRUE(loaded.scene) << loaded.error;
+		loaded.scene->ConvertToCentimetres();
+		loaded.scene->ConvertAxes(Fbx::AxisSystem::DirectX());
+		const Fbx::Node& n = OnlyNode(loaded, "M");
+		ExpectPoint(n.mesh->controlPoints[0], c.expected[0], c.expected[1], c.expected[2]);
+		const double unit = c.unit;
+		const auto normal = n.mesh->normals[0].DirectAt(0);
+		EXPECT_NEAR(normal[0] * unit, c.expected[0], 1e-9);
+		EXPECT_NEAR(normal[2] * unit, c.expected[2], 1e-9);
+		// The node's translation moves like a point; its scale stays a scale
+		// along the converted axes, so the mesh point lands consistently.
+		const Fbx::Matrix local = n.EvaluateLocalTransform(0);
+		ExpectPoint(Apply(local, 0, 0, 0), c.expected[0], c.expected[1], c.expected[2]);
+		const Fbx::Vec4 world = local.TransformPoint(n.mesh->controlPoints[1]);
+		ExpectPoint(world, c.expected[0], c.expected[1], c.expected[2]);
+	}
+}
+
+TEST(FbxReader, TriangulationRemapsElements)
+{
+	SceneWriter w;
+	const int64_t node = w.AddNode("M", "Mesh");
+	MeshSpec m;
+	// An L-shaped hexagon (concave at corner 3), a quad, and a degenerate two-corner polygon.
+	m.points = { { 0, 0, 0 }, { 2, 0, 0 }, { 2, 1, 0 }, { 1, 1, 0 }, { 1, 2, 0 }, { 0, 2, 0 }, { 5, 0, 0 }, { 6, 0, 0 }, { 6, 1, 0 }, { 5, 1, 0 } };
+	m.polygons = { { 0, 1, 2, 3, 4, 5 }, { 6, 7, 8, 9 } };
+	Layer uv{ "ByPolygonVertex", "Direct", {}, {} };
+	for (int i = 0; i < 10; ++i)
+		uv.direct.insert(uv.direct.end(), { double(i), 0.0 });
+	m.uvs = { uv };
+	m.hasMaterialLayer = true;
+	m.materialIndices = { 1, 0 };
+	w.AddMesh(node, m);
+	Fbx::LoadResult loaded = Load(w.Binary());
+	ASSERT_TRUE(loaded.scene);
+	Fbx::Mesh& mesh = *loaded.scene->FindNodeByName("M")->mesh;
+	ASSERT_TRUE(mesh.Triangulate(true));
+	ASSERT_EQ(mesh.PolygonCount(), 6);
+	double area = 0;
+	for (int32_t p = 0; p < mesh.PolygonCount(); ++p)
+	{
+		ASSERT_EQ(mesh.PolygonSize(p), 3);
+		const Fbx::Vec4 &a = mesh.controlPoints[mesh.PolygonVertex(p, 0)], &b = mesh.controlPoints[mesh.PolygonVertex(p, 1)], &c = mesh.controlPoints[mesh.PolygonVertex(p, 2)];
+		const double signedArea = 0.5 * ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+		EXPECT_GT(signedArea, 0.0) << "triangle " << p << " is flipped or outside";
+		area += signedArea;
+		// Each corner keeps its own UV: u was written as the corner's number,
+		// and the hexagon's corners are control points 0..5, the quad's 6..9.
+		for (int32_t k = 0; k < 3; ++k)
+			EXPECT_EQ(mesh.uvs[0].DirectAt(mesh.ElementEntry(mesh.uvs[0], p, k))[0], double(mesh.PolygonVertex(p, k)));
+		EXPECT_EQ(mesh.materials[0].indices[p], p < 4 ? 1 : 0);
+	}
+	EXPECT_NEAR(area, 3.0 + 1.0, 1e-9);
+}
+
+TEST(FbxReader, LegacyTriangulationFailsOnDegeneratePolygonsAndTheOtherModeDropsThem)
+{
+	SceneWriter w;
+	MeshSpec m;
+	m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
+	m.polygons = { { 0, 1 }, { 0, 1, 2, 3 } };
+	w.AddMesh(w.AddNode("M", "Mesh"), m);
+	Fbx::LoadResult loaded = Load(w.Binary());
+	ASSERT_TRUE(loaded.scene);
+	Fbx::Mesh& mesh = *loaded.scene->FindNodeByName("M")->mesh;
+	EXPECT_FALSE(loaded.scene->Triangulate(true));
+	EXPECT_EQ(mesh.PolygonCount(), 2); // untouched
+	EXPECT_TRUE(loaded.scene->Triangulate(false));
+	EXPECT_EQ(mesh.PolygonCount(), 2);
+	EXPECT_EQ(mesh.PolygonSize(0), 3);
+	EXPECT_EQ(mesh.PolygonSize(1), 3);
+}
+
+TEST(FbxReader, GeneratedTangentsFollowTheUVs)
+{
+	SceneWriter w;
+	MeshSpec m;
+	m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
+	m.polygons = { { 0, 1, 2, 3 } };
+	m.normals = { Layer{ "ByControlPoint", "Direct", { 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1 }, {} } };
+	// v runs against y: the binormal follows v, so it points down.
+	m.uvs = { Layer{ "ByControlPoint", "Direct", { 0, 1, 1, 1, 1, 0, 0, 0 }, {} } };
+	w.AddMesh(w.AddNode("M", "Mesh"), m);
+	Fbx::LoadResult loaded = Load(w.Binary());
+	ASSERT_TRUE(loaded.scene);
+	Fbx::Mesh& mesh = *loaded.scene->FindNodeByName("M")->mesh;
+	ASSERT_TRUE(mesh.GenerateTangentsData(0, false));
+	ASSERT_EQ(mesh.tangents.size(), 1u);
+	for (int32_t k = 0; k < 4; ++k)
+	{
+		const auto t = mesh.tangents[0].DirectAt(mesh.ElementEntry(mesh.tangents[0], 0, k));
+		const auto b = mesh.binormals[0].DirectAt(mesh.ElementEntry(mesh.binormals[0], 0, k));
+		EXPECT_NEAR(t[0], 1.0, theEps);
+		EXPECT_NEAR(b[1], -1.0, theEps);
+	}
+	Fbx::Mesh noNormals = mesh;
+	noNormals.normals.clear();
+	EXPECT_FALSE(noNormals.GenerateTangentsData(0, false));
+	EXPECT_FALSE(mesh.GenerateTangentsData(3, false));
+}
