@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build pkg-config g++ git
-  libsdl2-dev libepoxy-dev glslang-dev spirv-tools spirv-cross
+  libsdl2-dev libepoxy-dev glslang-dev spirv-tools spirv-cross libspirv-cross-c-shared-dev glslang-tools
   libbullet-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   rapidjson-dev nlohmann-json3-dev libfmt-dev zlib1g-dev libstb-dev

@@ -1,0 +1,41 @@
+#pragma once
+// Reads the cbuffer and struct declarations of (preprocessed) HLSL text.
+// SPIR-V keeps the layout but drops what D3D reflection also reports: the
+// type names as written ("bool", "dword", "half3") and default values.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Platform::ShaderCompiler
+{
+	struct HlslDeclaration
+	{
+		std::string myTypeName; // canonical: "float4x4" for "matrix", "float4" for "vector"
+		std::string myName;
+		uint32_t myRows = 1;     // 1 for scalars and vectors
+		uint32_t myColumns = 1;  // vector size, or matrix columns
+		uint32_t myElements = 0; // array length, 0 when not an array
+		bool myRowMajor = false;
+		bool myIsNumeric = false;   // a scalar, vector or matrix type
+		bool myHasDefault = false;
+		std::vector<double> myDefault; // the initializer's numbers, flattened in order
+	};
+
+	struct HlslDeclarations
+	{
+		std::unordered_map<std::string, std::vector<HlslDeclaration>> myConstantBuffers;
+		std::unordered_map<std::string, std::vector<HlslDeclaration>> myStructs;
+		// Variables declared outside any cbuffer (D3D's "$Globals").
+		std::vector<HlslDeclaration> myGlobals;
+		// Explicit registers of cbuffers and global resources: name -> "b3", "t0", "s1".
+		std::unordered_map<std::string, std::string> myRegisters;
+	};
+
+	HlslDeclarations ParseHlslDeclarations(std::string_view aSource);
+
+	// Splits a numeric HLSL type name ("float3x4", "uint2", "dword", "half")
+	// into its scalar name, rows and columns; false for other names.
+	bool SplitHlslTypeName(std::string_view aName, std::string& outScalar, uint32_t& outRows, uint32_t& outColumns);
+}

@@ -1,0 +1,876 @@
+#include "ShaderCompiler.h"
+
+#include "HlslDeclarations.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_glsl.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <unordered_map>
+
+namespace Platform::ShaderCompiler
+{
+	namespace
+	{
+		void InitializeOnce()
+		{
+			static std::once_flag once;
+			std::call_once(once, [] { glslang::InitializeProcess(); });
+		}
+
+		bool StageFromProfile(std::string_view aProfile, Stage& outStage, EShLanguage& outLanguage)
+		{
+			const std::string_view prefix = aProfile.substr(0, 3);
+			const std::string_view model = aProfile.size() > 3 ? aProfile.substr(3) : std::string_view();
+			if (model != "4_0" && model != "4_1" && model != "5_0" && model != "5_1")
+			{
+				return false;
+			}
+			if (prefix == "vs_")
+			{
+				outStage = Stage::Vertex;
+				outLanguage = EShLangVertex;
+			}
+			else if (prefix == "ps_")
+			{
+				outStage = Stage::Pixel;
+				outLanguage = EShLangFragment;
+			}
+			else if (prefix == "gs_")
+			{
+				outStage = Stage::Geometry;
+				outLanguage = EShLangGeometry;
+			}
+			else if (prefix == "cs_")
+			{
+				outStage = Stage::Compute;
+				outLanguage = EShLangCompute;
+			}
+			else
+			{
+				return false;
+			}
+			return true;
+		}
+
+		// Bridges glslang's include callback to ours. glslang names the
+		// including file by the header name we returned for it; we keep that
+		// name -> buffer map so the callback gets the parent's buffer.
+		class IncludeBridge : public glslang::TShader::Includer
+		{
+		public:
+			IncludeBridge(IncludeHandler* aHandler, std::string aSourceName) : myHandler(aHandler), mySourceName(std::move(aSourceName)) {}
+
+			IncludeResult* includeLocal(const char* aHeaderName, const char* aIncluderName, size_t) override
+			{
+				IncludeResult* result = Open(IncludeType::Local, aHeaderName, aIncluderName);
+				myLastLocalFailure = result == nullptr ? std::string(aHeaderName) : std::string();
+				return result;
+			}
+
+			IncludeResult* includeSystem(const char* aHeaderName, const char* aIncluderName, size_t) override
+			{
+				// glslang retries a failed "file" include as <file>; the
+				// handler already searched every folder for it.
+				if (myLastLocalFailure == aHeaderName)
+				{
+					myLastLocalFailure.clear();
+					return nullptr;
+				}
+				return Open(IncludeType::System, aHeaderName, aIncluderName);
+			}
+
+			void releaseInclude(IncludeResult* aResult) override
+			{
+				if (aResult == nullptr)
+				{
+					return;
+				}
+				if (myHandler != nullptr)
+				{
+					myHandler->Close(aResult->headerData);
+				}
+				delete aResult;
+			}
+
+		private:
+			IncludeResult* Open(IncludeType aType, const char* aHeaderName, const char* aIncluderName)
+			{
+				if (myHandler == nullptr)
+				{
+					return nullptr;
+				}
+				const void* parent = nullptr;
+				if (aIncluderName != nullptr && mySourceName != aIncluderName)
+				{
+					const auto found = myBuffers.find(aIncluderName);
+					parent = found != myBuffers.end() ? found->second : nullptr;
+				}
+				const void* data = nullptr;
+				uint32_t size = 0;
+				if (!myHandler->Open(aType, aHeaderName, parent, &data, &size) || data == nullptr)
+				{
+					return nullptr;
+				}
+				// A unique name per opened buffer (the same file name may be
+				// opened from two folders).
+				std::string name = aHeaderName;
+				for (int n = 2; myBuffers.count(name) != 0 || name == mySourceName; ++n)
+				{
+					name = std::string(aHeaderName) + "#" + std::to_string(n);
+				}
+				myBuffers[name] = data;
+				return new IncludeResult(name, static_cast<const char*>(data), size, nullptr);
+			}
+
+			IncludeHandler* myHandler;
+			std::string mySourceName;
+			std::unordered_map<std::string, const void*> myBuffers;
+			std::string myLastLocalFailure;
+		};
+
+		std::string UpperCase(std::string aText)
+		{
+			for (char& c : aText)
+			{
+				c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+			}
+			return aText;
+		}
+
+		void SplitSemantic(const std::string& aSemantic, std::string& outName, uint32_t& outIndex)
+		{
+			size_t digits = aSemantic.size();
+			while (digits > 0 && std::isdigit(static_cast<unsigned char>(aSemantic[digits - 1])))
+			{
+				--digits;
+			}
+			outName = UpperCase(aSemantic.substr(0, digits));
+			outIndex = digits < aSemantic.size() ? static_cast<uint32_t>(std::stoul(aSemantic.substr(digits))) : 0;
+		}
+
+		std::string ScalarName(const spirv_cross::SPIRType& aType)
+		{
+			switch (aType.basetype)
+			{
+			case spirv_cross::SPIRType::Int: return "int";
+			case spirv_cross::SPIRType::UInt: return "uint";
+			case spirv_cross::SPIRType::Boolean: return "bool";
+			case spirv_cross::SPIRType::Half: return "half";
+			case spirv_cross::SPIRType::Double: return "double";
+			default: return "float";
+			}
+		}
+
+		// cbuffer default values are legal HLSL; glslang warns that SPIR-V
+		// cannot carry them (we read them from the source instead).
+		std::string DropBenignWarnings(const std::string& aLog)
+		{
+			std::string out;
+			size_t start = 0;
+			while (start < aLog.size())
+			{
+				size_t end = aLog.find('\n', start);
+				end = end == std::string::npos ? aLog.size() : end + 1;
+				const std::string_view line(aLog.data() + start, end - start);
+				if (!(line.substr(0, 8) == "WARNING:" && line.find("struct-member initializers ignored") != std::string_view::npos))
+				{
+					out.append(line);
+				}
+				start = end;
+			}
+			return out;
+		}
+
+		// Location of a varying by its semantic: TEXCOORD0-15 at 0-15, COLOR0-3
+		// at 16-19, NORMAL, TANGENT, BINORMAL and POSITION0-1 at 20-24, any
+		// other semantic hashed into 25-31.
+		uint32_t VaryingLocation(const std::string& aSemantic)
+		{
+			std::string name;
+			uint32_t index = 0;
+			SplitSemantic(aSemantic, name, index);
+			if (name == "TEXCOORD" && index < 16)
+			{
+				return index;
+			}
+			if (name == "COLOR" && index < 4)
+			{
+				return 16 + index;
+			}
+			if (index == 0 && name == "NORMAL")
+			{
+				return 20;
+			}
+			if (index == 0 && name == "TANGENT")
+			{
+				return 21;
+			}
+			if (index == 0 && name == "BINORMAL")
+			{
+				return 22;
+			}
+			if (name == "POSITION" && index < 2)
+			{
+				return 23 + index;
+			}
+			uint32_t hash = 2166136261u;
+			for (char c : aSemantic)
+			{
+				hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+			}
+			return 25 + hash % 7;
+		}
+
+		uint32_t RoundUp16(uint32_t aValue) { return (aValue + 15u) & ~15u; }
+
+		const HlslDeclaration* FindDeclaration(const std::vector<HlslDeclaration>* aDecls, const std::string& aName)
+		{
+			if (aDecls == nullptr)
+			{
+				return nullptr;
+			}
+			for (const HlslDeclaration& decl : *aDecls)
+			{
+				if (decl.myName == aName)
+				{
+					return &decl;
+				}
+			}
+			return nullptr;
+		}
+
+		// Builds D3D-style reflection of cbuffer members from SPIR-V, using the
+		// parsed HLSL for the names of types as written and default values.
+		class CbufferReflector
+		{
+		public:
+			CbufferReflector(const spirv_cross::Compiler& aCompiler, const HlslDeclarations& aDecls) : myCompiler(aCompiler), myDecls(aDecls) {}
+
+			// Fills aType for member aIndex of struct aStruct; returns the D3D size.
+			uint32_t ReflectMember(const spirv_cross::SPIRType& aStruct, uint32_t aIndex, const HlslDeclaration* aDecl, ReflectedType& outType, int aDepth)
+			{
+				const spirv_cross::SPIRType& type = myCompiler.get_type(aStruct.member_types[aIndex]);
+				uint32_t elements = 0;
+				uint32_t stride = 0;
+				if (!type.array.empty())
+				{
+					elements = 1;
+					for (uint32_t length : type.array)
+					{
+						elements *= std::max(1u, length);
+					}
+					stride = myCompiler.type_struct_member_array_stride(aStruct, aIndex);
+				}
+				outType.myElements = elements;
+				uint32_t elementSize = 0;
+				if (type.basetype == spirv_cross::SPIRType::Struct)
+				{
+					outType.myClass = TypeClass::Struct;
+					outType.myName = myCompiler.get_name(type.self);
+					if (outType.myName.empty())
+					{
+						outType.myName = myCompiler.get_name(type.parent_type);
+					}
+					const auto structDecls = myDecls.myStructs.find(outType.myName);
+					const std::vector<HlslDeclaration>* members = structDecls != myDecls.myStructs.end() ? &structDecls->second : nullptr;
+					for (uint32_t m = 0; m < type.member_types.size() && aDepth < 16; ++m)
+					{
+						ReflectedMember member;
+						member.myName = myCompiler.get_member_name(type.self, m);
+						if (member.myName.empty())
+						{
+							member.myName = myCompiler.get_member_name(type.parent_type, m);
+						}
+						member.myOffset = myCompiler.type_struct_member_offset(type, m);
+						const uint32_t size = ReflectMember(type, m, FindDeclaration(members, member.myName), member.myType, aDepth + 1);
+						elementSize = std::max(elementSize, member.myOffset + size);
+						outType.myMembers.push_back(std::move(member));
+					}
+				}
+				else
+				{
+					std::string scalar = ScalarName(type);
+					uint32_t rows = 1;
+					uint32_t columns = type.vecsize;
+					bool rowMajor = false;
+					if (type.columns > 1)
+					{
+						// HLSL rows are SPIR-V columns; glslang flips the
+						// majority to keep D3D's bytes.
+						rows = type.columns;
+						columns = type.vecsize;
+						rowMajor = !myCompiler.has_member_decoration(aStruct.self, aIndex, spv::DecorationRowMajor);
+					}
+					if (aDecl != nullptr && aDecl->myIsNumeric)
+					{
+						outType.myName = aDecl->myTypeName;
+						rows = aDecl->myRows;
+						columns = aDecl->myColumns;
+						rowMajor = aDecl->myRowMajor;
+					}
+					else if (rows > 1)
+					{
+						outType.myName = scalar + std::to_string(rows) + "x" + std::to_string(columns);
+					}
+					else
+					{
+						outType.myName = columns > 1 ? scalar + std::to_string(columns) : scalar;
+					}
+					outType.myRows = rows;
+					outType.myColumns = columns;
+					if (rows > 1)
+					{
+						outType.myClass = TypeClass::Matrix;
+						elementSize = rowMajor ? (rows - 1) * 16 + columns * 4 : (columns - 1) * 16 + rows * 4;
+					}
+					else
+					{
+						outType.myClass = columns > 1 ? TypeClass::Vector : TypeClass::Scalar;
+						elementSize = columns * 4;
+					}
+					myRowMajor = rowMajor;
+				}
+				if (elements > 0)
+				{
+					return (elements - 1) * std::max(stride, RoundUp16(elementSize)) + elementSize;
+				}
+				return elementSize;
+			}
+
+			bool LastRowMajor() const { return myRowMajor; }
+
+		private:
+			const spirv_cross::Compiler& myCompiler;
+			const HlslDeclarations& myDecls;
+			bool myRowMajor = false;
+		};
+
+		// The default value in D3D's packed layout.
+		std::vector<uint8_t> PackDefault(const HlslDeclaration& aDecl, const ReflectedType& aType, uint32_t aSize, bool aRowMajor)
+		{
+			std::vector<uint8_t> bytes(aSize, 0);
+			std::string scalar;
+			uint32_t rows = 0;
+			uint32_t columns = 0;
+			SplitHlslTypeName(aDecl.myTypeName, scalar, rows, columns);
+			const uint32_t perElement = aType.myRows * aType.myColumns;
+			uint32_t elementStride = aType.myRows > 1 ? (aRowMajor ? aType.myRows : aType.myColumns) * 16 : RoundUp16(aType.myColumns * 4);
+			for (size_t i = 0; i < aDecl.myDefault.size(); ++i)
+			{
+				const uint32_t element = static_cast<uint32_t>(i / perElement);
+				const uint32_t component = static_cast<uint32_t>(i % perElement);
+				const uint32_t row = component / aType.myColumns;
+				const uint32_t column = component % aType.myColumns;
+				uint32_t offset = element * elementStride;
+				if (aType.myRows > 1)
+				{
+					offset += aRowMajor ? row * 16 + column * 4 : column * 16 + row * 4;
+				}
+				else
+				{
+					offset += column * 4;
+				}
+				if (offset + 4 > aSize)
+				{
+					break;
+				}
+				const double value = aDecl.myDefault[i];
+				uint32_t word = 0;
+				if (scalar == "int" || scalar == "min16int" || scalar == "min12int")
+				{
+					const int32_t v = static_cast<int32_t>(value);
+					std::memcpy(&word, &v, 4);
+				}
+				else if (scalar == "uint" || scalar == "dword" || scalar == "min16uint")
+				{
+					word = static_cast<uint32_t>(static_cast<int64_t>(value));
+				}
+				else if (scalar == "bool")
+				{
+					word = value != 0.0 ? 1u : 0u;
+				}
+				else
+				{
+					const float v = static_cast<float>(value);
+					std::memcpy(&word, &v, 4);
+				}
+				std::memcpy(bytes.data() + offset, &word, 4);
+			}
+			return bytes;
+		}
+
+		// Whether std140 with explicit offsets can place every member where
+		// the D3D packing put it.
+		bool Std140Expressible(const spirv_cross::Compiler& aCompiler, const spirv_cross::SPIRType& aStruct)
+		{
+			uint32_t end = 0;
+			for (uint32_t m = 0; m < aStruct.member_types.size(); ++m)
+			{
+				const spirv_cross::SPIRType& type = aCompiler.get_type(aStruct.member_types[m]);
+				const uint32_t offset = aCompiler.type_struct_member_offset(aStruct, m);
+				const bool aggregate = !type.array.empty() || type.columns > 1 || type.basetype == spirv_cross::SPIRType::Struct;
+				const uint32_t align = aggregate ? 16 : type.vecsize == 1 ? 4 : type.vecsize == 2 ? 8 : 16;
+				if (offset % align != 0 || offset < end)
+				{
+					return false;
+				}
+				if (type.basetype == spirv_cross::SPIRType::Struct && !Std140Expressible(aCompiler, type))
+				{
+					return false;
+				}
+				const uint32_t size = static_cast<uint32_t>(aCompiler.get_declared_struct_member_size(aStruct, m));
+				end = offset + (aggregate ? RoundUp16(size) : size);
+			}
+			return true;
+		}
+
+		bool SameBasicType(const spirv_cross::Compiler& aCompiler, const spirv_cross::SPIRType& aType, spirv_cross::SPIRType::BaseType& ioCommon, bool aFirst = true)
+		{
+			bool first = aFirst;
+			for (uint32_t m = 0; m < aType.member_types.size(); ++m)
+			{
+				const spirv_cross::SPIRType& type = aCompiler.get_type(aType.member_types[m]);
+				if (type.basetype == spirv_cross::SPIRType::Struct)
+				{
+					if (!SameBasicType(aCompiler, type, ioCommon, first))
+					{
+						return false;
+					}
+					first = false;
+					continue;
+				}
+				if (!first && type.basetype != ioCommon)
+				{
+					return false;
+				}
+				ioCommon = type.basetype;
+				first = false;
+			}
+			return true;
+		}
+
+		struct CrossResult
+		{
+			bool myOk = false;
+			std::string myError;
+		};
+
+		// Rewrites "uniform vec4 name[N];" (a flattened block) as a std140 block
+		// at the given binding: identical bytes, and it binds like a cbuffer.
+		std::string WrapFlattenedBlocks(const std::string& aGlsl, const std::map<std::string, uint32_t>& aBindings)
+		{
+			static const std::regex pattern(R"(uniform\s+(u|i)?vec4\s+(\w+)\[(\d+)\];)");
+			std::string out;
+			auto begin = std::sregex_iterator(aGlsl.begin(), aGlsl.end(), pattern);
+			size_t last = 0;
+			for (auto it = begin; it != std::sregex_iterator(); ++it)
+			{
+				const std::smatch& match = *it;
+				const auto binding = aBindings.find(match[2].str());
+				if (binding == aBindings.end())
+				{
+					continue;
+				}
+				out.append(aGlsl, last, static_cast<size_t>(match.position(0)) - last);
+				out += "layout(binding = " + std::to_string(binding->second) + ", std140) uniform " + match[2].str() + "_block { " +
+					match[1].str() + "vec4 " + match[2].str() + "[" + match[3].str() + "]; };";
+				last = static_cast<size_t>(match.position(0) + match.length(0));
+			}
+			out.append(aGlsl, last, std::string::npos);
+			return out;
+		}
+
+		bool Translate(std::vector<uint32_t> aSpirv, Stage aStage, const HlslDeclarations& aDecls, CompiledShader& outShader, std::string& outError)
+		{
+			{
+				try
+				{
+					CompiledShader shader;
+					shader.myStage = aStage;
+					spirv_cross::CompilerGLSL glsl(aSpirv);
+					spirv_cross::CompilerGLSL::Options options;
+					options.version = 450;
+					options.es = false;
+					options.vulkan_semantics = false;
+					options.vertex.support_nonzero_base_instance = false;
+					glsl.set_common_options(options);
+
+					auto active = glsl.get_active_interface_variables();
+					spirv_cross::ShaderResources resources = glsl.get_shader_resources(active);
+					glsl.set_enabled_interface_variables(std::move(active));
+
+					// D3D registers: explicit ones from the source, then the lowest
+					// free register of the class for the others.
+					std::map<uint32_t, uint32_t> registers; // variable id -> register
+					auto assignRegisters = [&](const spirv_cross::SmallVector<spirv_cross::Resource>& aList, char aClass, std::set<uint32_t>& aUsed,
+											   bool aUseBlockName) {
+						std::vector<uint32_t> floating;
+						for (const auto& r : aList)
+						{
+							const std::string name = aUseBlockName && !glsl.get_name(r.base_type_id).empty() ? glsl.get_name(r.base_type_id) : r.name;
+							const auto found = aDecls.myRegisters.find(name);
+							if (found != aDecls.myRegisters.end() && found->second.size() > 1 && found->second[0] == aClass &&
+								std::all_of(found->second.begin() + 1, found->second.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+							{
+								const uint32_t reg = static_cast<uint32_t>(std::stoul(found->second.substr(1)));
+								registers[r.id] = reg;
+								aUsed.insert(reg);
+							}
+							else
+							{
+								floating.push_back(r.id);
+							}
+						}
+						for (uint32_t id : floating)
+						{
+							uint32_t free = 0;
+							while (aUsed.count(free) != 0)
+							{
+								++free;
+							}
+							registers[id] = free;
+							aUsed.insert(free);
+						}
+					};
+					auto registerOf = [&](spirv_cross::ID aId, std::set<uint32_t>&) -> uint32_t { return registers[aId]; };
+					std::set<uint32_t> usedB;
+					std::set<uint32_t> usedT;
+					std::set<uint32_t> usedS;
+					std::set<uint32_t> usedU;
+					assignRegisters(resources.uniform_buffers, 'b', usedB, true);
+					assignRegisters(resources.separate_images, 't', usedT, false);
+					assignRegisters(resources.separate_samplers, 's', usedS, false);
+					spirv_cross::SmallVector<spirv_cross::Resource> readOnlyBuffers;
+					spirv_cross::SmallVector<spirv_cross::Resource> writableBuffers = resources.storage_images;
+					for (const auto& r : resources.storage_buffers)
+					{
+						(glsl.get_buffer_block_flags(r.id).get(spv::DecorationNonWritable) ? readOnlyBuffers : writableBuffers).push_back(r);
+					}
+					assignRegisters(readOnlyBuffers, 't', usedT, false);
+					assignRegisters(writableBuffers, 'u', usedU, false);
+
+					// Constant buffers.
+					CbufferReflector reflector(glsl, aDecls);
+					std::map<std::string, uint32_t> flattenedBindings;
+					for (const auto& r : resources.uniform_buffers)
+					{
+						const spirv_cross::SPIRType& type = glsl.get_type(r.base_type_id);
+						std::string name = glsl.get_name(r.base_type_id);
+						if (name.empty())
+						{
+							name = r.name;
+						}
+						const bool isGlobals = name == "$Global";
+						if (isGlobals)
+						{
+							name = "$Globals";
+						}
+						const uint32_t reg = registerOf(r.id, usedB);
+						const uint32_t binding = UniformBlockBinding(aStage, reg);
+
+						ReflectedConstantBuffer buffer;
+						buffer.myName = name;
+						buffer.mySize = RoundUp16(static_cast<uint32_t>(glsl.get_declared_struct_size(type)));
+						const std::vector<HlslDeclaration>* decls = nullptr;
+						if (isGlobals)
+						{
+							decls = &aDecls.myGlobals;
+						}
+						else if (auto found = aDecls.myConstantBuffers.find(name); found != aDecls.myConstantBuffers.end())
+						{
+							decls = &found->second;
+						}
+						for (uint32_t m = 0; m < type.member_types.size(); ++m)
+						{
+							ReflectedVariable variable;
+							variable.myName = glsl.get_member_name(r.base_type_id, m);
+							variable.myStartOffset = glsl.type_struct_member_offset(type, m);
+							const HlslDeclaration* decl = FindDeclaration(decls, variable.myName);
+							variable.mySize = reflector.ReflectMember(type, m, decl, variable.myType, 0);
+							if (decl != nullptr && decl->myHasDefault && decl->myIsNumeric)
+							{
+								variable.myDefaultValue = PackDefault(*decl, variable.myType, variable.mySize, reflector.LastRowMajor());
+							}
+							buffer.myVariables.push_back(std::move(variable));
+						}
+						shader.myUniformBlocks.push_back({ name, reg, binding, buffer.mySize });
+						shader.myResources.push_back({ name, ResourceType::ConstantBuffer, reg, 1 });
+						shader.myConstantBuffers.push_back(std::move(buffer));
+
+						glsl.unset_decoration(r.id, spv::DecorationDescriptorSet);
+						glsl.set_decoration(r.id, spv::DecorationBinding, binding);
+						std::string instance = "cb_";
+						for (char c : name)
+						{
+							instance += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+						}
+						glsl.set_name(r.id, instance);
+						if (!Std140Expressible(glsl, type))
+						{
+							// D3D packing std140 cannot state (a float3 right
+							// after a float): a vec4 array keeps the bytes.
+							spirv_cross::SPIRType::BaseType common {};
+							if (!SameBasicType(glsl, type, common))
+							{
+								outError = "cbuffer " + name + " packs values D3D-style that GLSL cannot express unless all its members have one basic type";
+								return false;
+							}
+							glsl.flatten_buffer_block(r.id);
+							// The flattened array is named after the block.
+							std::string flatName;
+							for (char c : glsl.get_name(r.base_type_id))
+							{
+								flatName += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+							}
+							flattenedBindings[flatName] = binding;
+							flattenedBindings[instance] = binding;
+						}
+					}
+
+					// Textures and samplers: D3D registers, then GL units.
+					std::unordered_map<uint32_t, uint32_t> textureRegisters;
+					std::unordered_map<uint32_t, uint32_t> samplerRegisters;
+					for (const auto& r : resources.separate_images)
+					{
+						const uint32_t reg = registerOf(r.id, usedT);
+						textureRegisters[r.id] = reg;
+						const spirv_cross::SPIRType& type = glsl.get_type(r.type_id);
+						const uint32_t count = type.array.empty() ? 1 : std::max(1u, type.array[0]);
+						shader.myResources.push_back({ r.name, ResourceType::Texture, reg, count });
+					}
+					for (const auto& r : resources.separate_samplers)
+					{
+						const uint32_t reg = registerOf(r.id, usedS);
+						samplerRegisters[r.id] = reg;
+						shader.myResources.push_back({ r.name, ResourceType::Sampler, reg, 1 });
+					}
+					for (const auto& r : resources.storage_buffers)
+					{
+						const bool writable = !glsl.get_buffer_block_flags(r.id).get(spv::DecorationNonWritable);
+						const uint32_t reg = registerOf(r.id, writable ? usedU : usedT);
+						shader.myStorageBuffers.push_back({ r.name, reg, reg, writable });
+						shader.myResources.push_back({ r.name, writable ? ResourceType::UnorderedAccess : ResourceType::StructuredBuffer, reg, 1 });
+						glsl.unset_decoration(r.id, spv::DecorationDescriptorSet);
+						glsl.set_decoration(r.id, spv::DecorationBinding, reg);
+					}
+					for (const auto& r : resources.storage_images)
+					{
+						const uint32_t reg = registerOf(r.id, usedU);
+						shader.myResources.push_back({ r.name, ResourceType::UnorderedAccess, reg, 1 });
+						glsl.unset_decoration(r.id, spv::DecorationDescriptorSet);
+						glsl.set_decoration(r.id, spv::DecorationBinding, reg);
+					}
+
+					const spirv_cross::VariableID dummy = glsl.build_dummy_sampler_for_combined_images();
+					glsl.build_combined_image_samplers();
+					std::set<uint32_t> usedUnits;
+					uint32_t extraUnit = ExtraTextureUnitBase + static_cast<uint32_t>(aStage) * 16;
+					for (const auto& combined : glsl.get_combined_image_samplers())
+					{
+						TextureSamplerInfo info;
+						info.myTextureName = glsl.get_name(combined.image_id);
+						info.myTextureRegister = textureRegisters.count(combined.image_id) != 0 ? textureRegisters[combined.image_id] : 0;
+						info.mySamplerRegister = (combined.sampler_id == dummy || samplerRegisters.count(combined.sampler_id) == 0)
+							? -1 : static_cast<int32_t>(samplerRegisters[combined.sampler_id]);
+						info.myUnit = usedUnits.count(info.myTextureRegister) == 0 ? info.myTextureRegister : extraUnit++;
+						usedUnits.insert(info.myUnit);
+						glsl.unset_decoration(combined.combined_id, spv::DecorationDescriptorSet);
+						glsl.set_decoration(combined.combined_id, spv::DecorationBinding, info.myUnit);
+						shader.myTextureSamplers.push_back(std::move(info));
+					}
+
+					// Stage interfaces: vertex inputs keep their locations for
+					// the input layout; varyings link by semantic name, as D3D
+					// matches them.
+					auto semanticOf = [&](spirv_cross::ID aId) -> std::string {
+						return glsl.get_decoration_string(aId, spv::DecorationHlslSemanticGOOGLE);
+					};
+					// Varyings between stages link by location; the location comes
+					// from the semantic alone, so separately compiled stages agree.
+					std::map<uint32_t, std::string> usedLocations[2];
+					std::string varyingError;
+					auto placeVarying = [&](const spirv_cross::Resource& aResource, int aDirection) {
+						if (glsl.has_decoration(aResource.id, spv::DecorationBuiltIn))
+						{
+							return;
+						}
+						const std::string semantic = UpperCase(semanticOf(aResource.id));
+						if (semantic.empty())
+						{
+							return;
+						}
+						const uint32_t location = VaryingLocation(semantic);
+						auto [it, inserted] = usedLocations[aDirection].emplace(location, semantic);
+						if (!inserted && it->second != semantic && varyingError.empty())
+						{
+							varyingError = "semantics " + it->second + " and " + semantic + " share varying location " + std::to_string(location) + "; rename one";
+						}
+						glsl.set_decoration(aResource.id, spv::DecorationLocation, location);
+					};
+					for (const auto& r : resources.stage_inputs)
+					{
+						if (aStage == Stage::Vertex)
+						{
+							if (glsl.has_decoration(r.id, spv::DecorationBuiltIn))
+							{
+								continue;
+							}
+							VertexInputInfo input;
+							SplitSemantic(semanticOf(r.id), input.mySemanticName, input.mySemanticIndex);
+							input.myLocation = glsl.get_decoration(r.id, spv::DecorationLocation);
+							const spirv_cross::SPIRType& type = glsl.get_type(r.type_id);
+							input.myComponentType = type.basetype == spirv_cross::SPIRType::Int ? ComponentType::Int
+								: type.basetype == spirv_cross::SPIRType::UInt ? ComponentType::UInt : ComponentType::Float;
+							input.myComponentCount = type.vecsize;
+							shader.myVertexInputs.push_back(std::move(input));
+						}
+						else if (aStage != Stage::Compute)
+						{
+							placeVarying(r, 0);
+						}
+					}
+					if (aStage == Stage::Vertex || aStage == Stage::Geometry)
+					{
+						for (const auto& r : resources.stage_outputs)
+						{
+							placeVarying(r, 1);
+						}
+					}
+					if (!varyingError.empty())
+					{
+						outError = varyingError;
+						return false;
+					}
+
+					std::string text = glsl.compile();
+					if (!flattenedBindings.empty())
+					{
+						text = WrapFlattenedBlocks(text, flattenedBindings);
+					}
+					shader.myGlsl = std::move(text);
+					std::sort(shader.myResources.begin(), shader.myResources.end(), [](const ResourceBinding& a, const ResourceBinding& b) {
+						static constexpr int order[] = { 3, 1, 0, 1, 2 }; // samplers, textures, UAVs, cbuffers
+						const int ra = order[static_cast<int>(a.myType)];
+						const int rb = order[static_cast<int>(b.myType)];
+						return ra != rb ? ra < rb : a.myBindPoint < b.myBindPoint;
+					});
+					outShader = std::move(shader);
+					return true;
+				}
+				catch (const spirv_cross::CompilerError& error)
+				{
+					outError = error.what();
+				}
+			}
+			return false;
+		}
+	}
+
+	CompileResult Compile(std::string_view aSource, std::string_view aSourceName, IncludeHandler* aIncludes,
+		std::string_view aEntryPoint, std::string_view aProfile, uint32_t aFlags)
+	{
+		CompileResult result;
+		Stage stage = Stage::Vertex;
+		EShLanguage language = EShLangVertex;
+		const std::string sourceName(aSourceName);
+		if (!StageFromProfile(aProfile, stage, language))
+		{
+			result.myMessages = sourceName + ": error: unknown profile '" + std::string(aProfile) + "'\n";
+			return result;
+		}
+		InitializeOnce();
+
+		const std::string source(aSource);
+		const char* text = source.c_str();
+		const int length = static_cast<int>(source.size());
+		const char* name = sourceName.c_str();
+		const std::string entryPoint(aEntryPoint);
+		const EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets);
+
+		auto setUp = [&](glslang::TShader& aShader) {
+			aShader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+			aShader.setEntryPoint(entryPoint.c_str());
+			aShader.setSourceEntryPoint(entryPoint.c_str());
+			aShader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
+			aShader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+			aShader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+			aShader.setEnvTargetHlslFunctionality1();
+			aShader.setHlslIoMapping(true);
+			aShader.setAutoMapLocations(true);
+		};
+
+		// The preprocessed text gives the declarations SPIR-V loses.
+		std::string preprocessed;
+		{
+			glslang::TShader shader(language);
+			setUp(shader);
+			IncludeBridge includes(aIncludes, sourceName);
+			shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &preprocessed, includes);
+		}
+
+		glslang::TShader shader(language);
+		setUp(shader);
+		IncludeBridge includes(aIncludes, sourceName);
+		const bool parsed = shader.parse(GetDefaultResources(), 100, false, messages, includes);
+		std::string log = DropBenignWarnings(shader.getInfoLog());
+		if (!parsed)
+		{
+			result.myMessages = log.empty() ? sourceName + ": error: compilation failed\n" : log;
+			return result;
+		}
+		glslang::TProgram program;
+		program.addShader(&shader);
+		const bool linked = program.link(messages) && program.mapIO();
+		log += program.getInfoLog();
+		if (log.find("Entry point not found") != std::string::npos)
+		{
+			result.myMessages = log + sourceName + ": error: entry point '" + entryPoint + "' not found\n";
+			return result;
+		}
+		if (!linked)
+		{
+			result.myMessages = log;
+			return result;
+		}
+		if ((aFlags & CompileWarningsAreErrors) != 0 && log.find("WARNING:") != std::string::npos)
+		{
+			result.myMessages = log + sourceName + ": error: warnings treated as errors\n";
+			return result;
+		}
+
+		std::vector<uint32_t> spirv;
+		spv::SpvBuildLogger logger;
+		glslang::SpvOptions spvOptions;
+		spvOptions.generateDebugInfo = (aFlags & CompileDebug) != 0;
+		spvOptions.disableOptimizer = true;
+		glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &spvOptions);
+		const std::string spvMessages = logger.getAllMessages();
+		if (spirv.empty())
+		{
+			result.myMessages = log + spvMessages + sourceName + ": error: no SPIR-V generated\n";
+			return result;
+		}
+
+		CompiledShader compiled;
+		std::string crossError;
+		if (!Translate(std::move(spirv), stage, ParseHlslDeclarations(preprocessed), compiled, crossError))
+		{
+			result.myMessages = log + sourceName + ": error: " + crossError + "\n";
+			return result;
+		}
+		result.myMessages = log;
+		result.myBytecode = WriteShaderBytecode(compiled);
+		result.mySucceeded = true;
+		return result;
+	}
+}

@@ -1,0 +1,428 @@
+#include "GlslValidator.h"
+
+#include <Platform/Graphics/Compiler/ShaderCompiler.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <memory>
+
+using namespace Platform::ShaderCompiler;
+
+namespace
+{
+	// Serves includes from memory and records what the compiler asked for.
+	class MemoryIncludes : public IncludeHandler
+	{
+	public:
+		std::map<std::string, std::string> myFiles;
+		std::vector<std::pair<std::string, std::string>> myRequests; // file, parent's file ("" for the shader)
+		int myOpen = 0;
+
+		bool Open(IncludeType, const char* aFileName, const void* aParentData, const void** outData, uint32_t* outSize) override
+		{
+			std::string parent;
+			for (const auto& [buffer, name] : myBuffers)
+			{
+				if (buffer == aParentData)
+				{
+					parent = name;
+				}
+			}
+			myRequests.emplace_back(aFileName, parent);
+			const auto found = myFiles.find(aFileName);
+			if (found == myFiles.end())
+			{
+				return false;
+			}
+			auto buffer = std::make_unique<char[]>(found->second.size());
+			std::memcpy(buffer.get(), found->second.data(), found->second.size());
+			*outData = buffer.get();
+			*outSize = static_cast<uint32_t>(found->second.size());
+			myBuffers[buffer.get()] = aFileName;
+			buffer.release();
+			++myOpen;
+			return true;
+		}
+
+		void Close(const void* aData) override
+		{
+			myBuffers.erase(aData);
+			delete[] static_cast<const char*>(aData);
+			--myOpen;
+		}
+
+	private:
+		std::map<const void*, std::string> myBuffers;
+	};
+
+	CompiledShader CompileOk(const std::string& aSource, const char* aProfile, IncludeHandler* aIncludes = nullptr)
+	{
+		const CompileResult result = Compile(aSource, "test.hlsl", aIncludes, "main", aProfile, CompileDebug | CompileWarningsAreErrors);
+		EXPECT_TRUE(result.mySucceeded) << result.myMessages;
+		std::optional<CompiledShader> shader = ReadShaderBytecode(result.myBytecode.data(), result.myBytecode.size());
+		if (!shader)
+		{
+			ADD_FAILURE() << "unreadable bytecode";
+			return {};
+		}
+		EXPECT_EQ(ValidateGlsl(shader->myGlsl, shader->myStage), "");
+		return *shader;
+	}
+
+	const ReflectedConstantBuffer* FindBuffer(const CompiledShader& aShader, const std::string& aName)
+	{
+		for (const ReflectedConstantBuffer& buffer : aShader.myConstantBuffers)
+		{
+			if (buffer.myName == aName)
+			{
+				return &buffer;
+			}
+		}
+		return nullptr;
+	}
+
+	template <typename T>
+	T Read(const std::vector<uint8_t>& aBytes, size_t aOffset)
+	{
+		T value {};
+		std::memcpy(&value, aBytes.data() + aOffset, sizeof(T));
+		return value;
+	}
+}
+
+TEST(ShaderCompiler, ConstantBufferLayoutFollowsD3DPacking)
+{
+	const CompiledShader shader = CompileOk(R"(
+		struct Light { float3 Direction; float Intensity; };
+		cbuffer MaterialBuffer : register(b3)
+		{
+			float4 Color;
+			float A;
+			float B;
+			float2 UV;
+			float3 AfterUV;
+			float4 Array[4];
+			Light Sun;
+			float4x4 View;
+			float4x3 ColumnMajor;
+			row_major float4x3 RowMajor;
+			float4 Tail;
+			bool Flag;
+			dword Word;
+			half Half;
+			int2 Pair;
+		};
+		float4 main() : SV_Target
+		{
+			return Color + A + B + UV.x + AfterUV.x + Array[1] + Sun.Intensity + View[0] + ColumnMajor[0].x
+				+ RowMajor[0].x + Tail + Flag + Word + Half + Pair.x;
+		}
+	)", "ps_5_0");
+	const ReflectedConstantBuffer* buffer = FindBuffer(shader, "MaterialBuffer");
+	ASSERT_NE(buffer, nullptr);
+
+	struct Expected
+	{
+		const char* myName;
+		const char* myType;
+		uint32_t myOffset;
+		uint32_t mySize;
+		uint32_t myRows;
+		uint32_t myColumns;
+		uint32_t myElements;
+		TypeClass myClass;
+	};
+	const Expected expected[] = {
+		{ "Color", "float4", 0, 16, 1, 4, 0, TypeClass::Vector },
+		{ "A", "float", 16, 4, 1, 1, 0, TypeClass::Scalar },
+		{ "B", "float", 20, 4, 1, 1, 0, TypeClass::Scalar },
+		{ "UV", "float2", 24, 8, 1, 2, 0, TypeClass::Vector },
+		{ "AfterUV", "float3", 32, 12, 1, 3, 0, TypeClass::Vector },   // would straddle a register at 44
+		{ "Array", "float4", 48, 64, 1, 4, 4, TypeClass::Vector },
+		{ "Sun", "Light", 112, 16, 1, 1, 0, TypeClass::Struct },
+		{ "View", "float4x4", 128, 64, 4, 4, 0, TypeClass::Matrix },
+		{ "ColumnMajor", "float4x3", 192, 48, 4, 3, 0, TypeClass::Matrix },
+		{ "RowMajor", "float4x3", 240, 60, 4, 3, 0, TypeClass::Matrix },
+		{ "Tail", "float4", 304, 16, 1, 4, 0, TypeClass::Vector },
+		{ "Flag", "bool", 320, 4, 1, 1, 0, TypeClass::Scalar },
+		{ "Word", "dword", 324, 4, 1, 1, 0, TypeClass::Scalar },
+		{ "Half", "half", 328, 4, 1, 1, 0, TypeClass::Scalar },
+		{ "Pair", "int2", 336, 8, 1, 2, 0, TypeClass::Vector },
+	};
+	ASSERT_EQ(buffer->myVariables.size(), std::size(expected));
+	for (size_t i = 0; i < std::size(expected); ++i)
+	{
+		const ReflectedVariable& variable = buffer->myVariables[i];
+		SCOPED_TRACE(expected[i].myName);
+		EXPECT_EQ(variable.myName, expected[i].myName);
+		EXPECT_EQ(variable.myType.myName, expected[i].myType);
+		EXPECT_EQ(variable.myStartOffset, expected[i].myOffset);
+		EXPECT_EQ(variable.mySize, expected[i].mySize);
+		EXPECT_EQ(variable.myType.myRows, expected[i].myRows);
+		EXPECT_EQ(variable.myType.myColumns, expected[i].myColumns);
+		EXPECT_EQ(variable.myType.myElements, expected[i].myElements);
+		EXPECT_EQ(variable.myType.myClass, expected[i].myClass);
+	}
+	EXPECT_EQ(buffer->mySize, 352u);
+
+	const ReflectedType& light = buffer->myVariables[6].myType;
+	ASSERT_EQ(light.myMembers.size(), 2u);
+	EXPECT_EQ(light.myMembers[0].myName, "Direction");
+	EXPECT_EQ(light.myMembers[0].myType.myName, "float3");
+	EXPECT_EQ(light.myMembers[1].myName, "Intensity");
+	EXPECT_EQ(light.myMembers[1].myOffset, 12u);
+
+	ASSERT_EQ(shader.myUniformBlocks.size(), 1u);
+	EXPECT_EQ(shader.myUniformBlocks[0].myRegister, 3u);
+	EXPECT_EQ(shader.myUniformBlocks[0].myBinding, UniformBlockBinding(Stage::Pixel, 3));
+}
+
+TEST(ShaderCompiler, DefaultValuesComeFromTheSource)
+{
+	const CompiledShader shader = CompileOk(R"(
+		cbuffer MaterialBuffer : register(b3)
+		{
+			float4 Color = float4(1.0f, 0.5, -0.25, 1);
+			float Scale = 2.5;
+			int Count = -3;
+			uint Mask = 0xF0u;
+			bool Enabled = true;
+			float3 NoDefault;
+			float2 Constructed = { 3, 4 };
+			float4 Table[2] = { float4(1, 2, 3, 4), float4(5, 6, 7, 8) };
+		};
+		float4 main() : SV_Target { return Color * Scale + Count + Mask + Enabled + NoDefault.x + Constructed.x + Table[1]; }
+	)", "ps_5_0");
+	const ReflectedConstantBuffer* buffer = FindBuffer(shader, "MaterialBuffer");
+	ASSERT_NE(buffer, nullptr);
+	const auto& v = buffer->myVariables;
+	ASSERT_EQ(v.size(), 8u);
+	ASSERT_EQ(v[0].myDefaultValue.size(), 16u);
+	EXPECT_FLOAT_EQ(Read<float>(v[0].myDefaultValue, 0), 1.0f);
+	EXPECT_FLOAT_EQ(Read<float>(v[0].myDefaultValue, 4), 0.5f);
+	EXPECT_FLOAT_EQ(Read<float>(v[0].myDefaultValue, 8), -0.25f);
+	EXPECT_FLOAT_EQ(Read<float>(v[0].myDefaultValue, 12), 1.0f);
+	EXPECT_FLOAT_EQ(Read<float>(v[1].myDefaultValue, 0), 2.5f);
+	EXPECT_EQ(Read<int32_t>(v[2].myDefaultValue, 0), -3);
+	EXPECT_EQ(Read<uint32_t>(v[3].myDefaultValue, 0), 0xF0u);
+	EXPECT_EQ(Read<uint32_t>(v[4].myDefaultValue, 0), 1u);
+	EXPECT_TRUE(v[5].myDefaultValue.empty());
+	EXPECT_FLOAT_EQ(Read<float>(v[6].myDefaultValue, 4), 4.0f);
+	ASSERT_EQ(v[7].myDefaultValue.size(), 32u);
+	EXPECT_FLOAT_EQ(Read<float>(v[7].myDefaultValue, 16), 5.0f);
+	EXPECT_FLOAT_EQ(Read<float>(v[7].myDefaultValue, 28), 8.0f);
+}
+
+TEST(ShaderCompiler, TexturesAndSamplersGetRegistersAndUnits)
+{
+	const CompiledShader shader = CompileOk(R"(
+		Texture2D Albedo : register(t3);
+		Texture2D Normal : register(t0);
+		Texture2D Lookup : register(t1);
+		TextureCube Environment : register(t98);
+		SamplerState Wrap : register(s0);
+		SamplerState Clamp : register(s5);
+		float4 main(float4 pos : SV_Position, float2 uv : TEXCOORD0) : SV_Target
+		{
+			return Albedo.Sample(Wrap, uv) + Albedo.Sample(Clamp, uv) + Normal.Sample(Wrap, uv)
+				+ Lookup.Load(int3(0, 0, 0)) + Environment.Sample(Clamp, float3(uv, 1));
+		}
+	)", "ps_5_0");
+
+	std::vector<std::pair<std::string, uint32_t>> textures;
+	std::vector<std::pair<std::string, uint32_t>> samplers;
+	for (const ResourceBinding& resource : shader.myResources)
+	{
+		if (resource.myType == ResourceType::Texture)
+		{
+			textures.emplace_back(resource.myName, resource.myBindPoint);
+		}
+		if (resource.myType == ResourceType::Sampler)
+		{
+			samplers.emplace_back(resource.myName, resource.myBindPoint);
+		}
+	}
+	const std::vector<std::pair<std::string, uint32_t>> expectedTextures = { { "Normal", 0 }, { "Lookup", 1 }, { "Albedo", 3 }, { "Environment", 98 } };
+	const std::vector<std::pair<std::string, uint32_t>> expectedSamplers = { { "Wrap", 0 }, { "Clamp", 5 } };
+	EXPECT_EQ(textures, expectedTextures);
+	EXPECT_EQ(samplers, expectedSamplers);
+
+	// (texture register, sampler register) -> unit; the texture sampled twice
+	// needs a second unit, Load needs no sampler.
+	std::map<std::pair<uint32_t, int32_t>, uint32_t> units;
+	for (const TextureSamplerInfo& info : shader.myTextureSamplers)
+	{
+		units[{ info.myTextureRegister, info.mySamplerRegister }] = info.myUnit;
+	}
+	ASSERT_EQ(units.size(), 5u);
+	EXPECT_EQ(units.at({ 0, 0 }), 0u);
+	EXPECT_EQ(units.at({ 1, -1 }), 1u);
+	EXPECT_EQ(units.at({ 98, 5 }), 98u);
+	const uint32_t first = units.at({ 3, 0 });
+	const uint32_t second = units.at({ 3, 5 });
+	EXPECT_NE(first, second);
+	EXPECT_TRUE(first == 3u || second == 3u);
+	EXPECT_GE(std::max(first, second), ExtraTextureUnitBase);
+}
+
+TEST(ShaderCompiler, VertexInputsAndVaryingsLinkBySemantic)
+{
+	const CompiledShader vertex = CompileOk(R"(
+		struct VSIn { float4 Position : POSITION; uint4 Joints : JOINTIDS; float2 UV : TEXCOORD1; uint Instance : SV_InstanceID; };
+		struct VSOut { float4 Position : SV_Position; float4 Color : COLOR; float2 UV : TEXCOORD1; };
+		VSOut main(VSIn input)
+		{
+			VSOut output;
+			output.Position = input.Position;
+			output.Color = float4(input.Joints) + input.Instance;
+			output.UV = input.UV;
+			return output;
+		}
+	)", "vs_5_0");
+	ASSERT_EQ(vertex.myVertexInputs.size(), 3u); // SV_InstanceID is no attribute
+	std::map<std::string, VertexInputInfo> inputs;
+	for (const VertexInputInfo& input : vertex.myVertexInputs)
+	{
+		inputs[input.mySemanticName + std::to_string(input.mySemanticIndex)] = input;
+	}
+	EXPECT_EQ(inputs.at("POSITION0").myComponentCount, 4u);
+	EXPECT_EQ(inputs.at("JOINTIDS0").myComponentType, ComponentType::UInt);
+	EXPECT_EQ(inputs.at("TEXCOORD1").myComponentCount, 2u);
+	EXPECT_NE(inputs.at("POSITION0").myLocation, inputs.at("TEXCOORD1").myLocation);
+
+	// The pixel shader declares its inputs in another order.
+	const CompiledShader pixel = CompileOk(R"(
+		float4 main(float2 uv : TEXCOORD1, float4 color : COLOR) : SV_Target { return color * uv.x; }
+	)", "ps_5_0");
+	auto locationOf = [](const std::string& aGlsl, const std::string& aSuffix) {
+		const size_t at = aGlsl.find(aSuffix);
+		if (at == std::string::npos)
+		{
+			return std::string("missing");
+		}
+		const size_t start = aGlsl.rfind("location = ", at);
+		return aGlsl.substr(start, aGlsl.find(')', start) - start);
+	};
+	EXPECT_EQ(locationOf(vertex.myGlsl, "out vec4 "), locationOf(pixel.myGlsl, "in vec4 "));
+	EXPECT_EQ(locationOf(vertex.myGlsl, "out vec2 "), locationOf(pixel.myGlsl, "in vec2 "));
+}
+
+TEST(ShaderCompiler, GeometryShaderPassesTheSameSemanticThrough)
+{
+	const CompiledShader shader = CompileOk(R"(
+		cbuffer FrameBuffer : register(b0) { float4x4 Faces[6]; };
+		struct GSIn { float4 Position : SV_Position; float2 UV : TEXCOORD0; };
+		struct GSOut { float4 Position : SV_Position; float2 UV : TEXCOORD0; uint Face : SV_RenderTargetArrayIndex; };
+		[maxvertexcount(18)]
+		void main(triangle GSIn input[3], inout TriangleStream<GSOut> stream)
+		{
+			for (uint face = 0; face < 6; ++face)
+			{
+				for (uint v = 0; v < 3; ++v)
+				{
+					GSOut output;
+					output.Position = mul(input[v].Position, Faces[face]);
+					output.UV = input[v].UV;
+					output.Face = face;
+					stream.Append(output);
+				}
+				stream.RestartStrip();
+			}
+		}
+	)", "gs_5_0");
+	EXPECT_NE(shader.myGlsl.find("gl_Layer"), std::string::npos);
+	EXPECT_EQ(shader.myUniformBlocks.at(0).myBinding, UniformBlockBinding(Stage::Geometry, 0));
+}
+
+TEST(ShaderCompiler, BlocksStd140CannotExpressAreFlattenedWithTheirBinding)
+{
+	const CompiledShader shader = CompileOk(R"(
+		cbuffer FrameBuffer : register(b0) { float Time; float3 CameraPosition; float4x4 View; };
+		float4 main(float4 p : POSITION) : SV_Position { return mul(p, View) + float4(CameraPosition, Time); }
+	)", "vs_5_0");
+	const ReflectedConstantBuffer* buffer = FindBuffer(shader, "FrameBuffer");
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_EQ(buffer->myVariables[1].myStartOffset, 4u);
+	EXPECT_NE(shader.myGlsl.find("layout(binding = 0, std140) uniform FrameBuffer_block { vec4 FrameBuffer[5]; };"), std::string::npos)
+		<< shader.myGlsl;
+
+	const CompileResult mixed = Compile(R"(
+		cbuffer Mixed : register(b0) { uint Count; float3 Direction; };
+		float4 main() : SV_Target { return float4(Direction, Count); }
+	)", "mixed.hlsl", nullptr, "main", "ps_5_0", 0);
+	EXPECT_FALSE(mixed.mySucceeded);
+	EXPECT_NE(mixed.myMessages.find("Mixed"), std::string::npos) << mixed.myMessages;
+}
+
+TEST(ShaderCompiler, GlobalsAndUnregisteredResourcesTakeFreeRegisters)
+{
+	const CompiledShader shader = CompileOk(R"(
+		cbuffer Fixed : register(b0) { float4 A; };
+		cbuffer Floating { float4 B; };
+		float4 Tint;
+		float4 main() : SV_Target { return A + B + Tint; }
+	)", "ps_5_0");
+	std::map<std::string, uint32_t> registers;
+	for (const UniformBlockInfo& block : shader.myUniformBlocks)
+	{
+		registers[block.myName] = block.myRegister;
+	}
+	ASSERT_EQ(registers.size(), 3u);
+	EXPECT_EQ(registers.at("Fixed"), 0u);
+	EXPECT_TRUE(registers.count("$Globals"));
+	std::set<uint32_t> distinct;
+	for (const auto& [name, reg] : registers)
+	{
+		distinct.insert(reg);
+	}
+	EXPECT_EQ(distinct.size(), 3u);
+}
+
+TEST(ShaderCompiler, IncludesResolveThroughTheHandlerWithTheirParent)
+{
+	MemoryIncludes includes;
+	includes.myFiles["Common.hlsli"] = "#include \"Inner.hlsli\"\nfloat4 Shade(float4 c) { return c * INNER_SCALE; }\n";
+	includes.myFiles["Inner.hlsli"] = "#define INNER_SCALE 2.0\n";
+	const CompiledShader shader = CompileOk(R"(
+		#include "Common.hlsli"
+		float4 main(float4 c : COLOR) : SV_Target { return Shade(c); }
+	)", "ps_5_0", &includes);
+	(void)shader;
+	ASSERT_GE(includes.myRequests.size(), 2u);
+	EXPECT_EQ(includes.myRequests[0], std::make_pair(std::string("Common.hlsli"), std::string()));
+	EXPECT_EQ(includes.myRequests.back(), std::make_pair(std::string("Inner.hlsli"), std::string("Common.hlsli")));
+	EXPECT_EQ(includes.myOpen, 0) << "every opened include is closed";
+}
+
+TEST(ShaderCompiler, FailuresReportTheCompilersText)
+{
+	MemoryIncludes includes;
+	struct Case
+	{
+		const char* myName;
+		const char* mySource;
+		const char* myProfile;
+		uint32_t myFlags;
+		const char* myExpected; // a piece of the message
+	};
+	const Case cases[] = {
+		{ "syntax error names file and line", "float4 main() : SV_Target\n{\n  return undeclared;\n}\n", "ps_5_0", 0, "broken.hlsl:3" },
+		{ "missing include", "#include \"Missing.hlsli\"\nfloat4 main() : SV_Target { return 0; }\n", "ps_5_0", 0, "Missing.hlsli" },
+		{ "no entry point", "float4 other() : SV_Target { return 0; }\n", "ps_5_0", 0, "entry point 'main' not found" },
+		{ "empty source", "", "ps_5_0", 0, "" },
+		{ "unknown profile", "float4 main() : SV_Target { return 0; }\n", "hs_5_0", 0, "hs_5_0" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		const CompileResult result = Compile(c.mySource, "broken.hlsl", &includes, "main", c.myProfile, c.myFlags);
+		EXPECT_FALSE(result.mySucceeded);
+		EXPECT_TRUE(result.myBytecode.empty());
+		EXPECT_FALSE(result.myMessages.empty());
+		EXPECT_NE(result.myMessages.find(c.myExpected), std::string::npos) << result.myMessages;
+	}
+	EXPECT_EQ(includes.myOpen, 0);
+}
