@@ -195,7 +195,6 @@ namespace FMOD
 
     std::shared_ptr<const SoundData> DecodeSoundFile(const std::string& aPath)
     {
-        av_log_set_level(AV_LOG_QUIET);
         Decoder decoder;
         auto data = std::make_shared<SoundData>();
         if (!decoder.Open(aPath) || !decoder.DecodeAll(*data) || data->mySamples.empty())
