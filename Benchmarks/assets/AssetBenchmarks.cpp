@@ -51,10 +51,13 @@ namespace
 	}
 	BENCHMARK(BM_ScanAssetRoot20000)->Unit(benchmark::kMillisecond);
 
-	// One poll of the file watcher over the same tree, nothing changed.
+	// One poll of the file watcher over the same tree, nothing changed, with
+	// the ignore rules the asset manager sets (an extension and a folder).
 	void BM_WatcherPoll20000(benchmark::State& aState)
 	{
 		Korvel::FileWatcher watcher(TwentyThousandFiles(), {});
+		watcher.AddIgnoredExtension(".ini");
+		watcher.AddIgnoredDirectory(TwentyThousandFiles() / "Folder099");
 		for (auto _ : aState)
 		{
 			watcher.Poll();

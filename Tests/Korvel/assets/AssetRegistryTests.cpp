@@ -10,6 +10,7 @@
 namespace
 {
 	using KorvelTest::OtherTextAsset;
+	using KorvelTest::SubTextAsset;
 	using KorvelTest::TempAssetFolder;
 	using KorvelTest::TextAsset;
 
@@ -19,6 +20,7 @@ namespace
 		void SetUp() override
 		{
 			TextAsset::ourLoads = 0;
+			myRegistry.RegisterAssetType<SubTextAsset>({".txt"});
 			myRegistry.RegisterAssetType<TextAsset>({".TXT"});
 			myRegistry.RegisterAssetType<OtherTextAsset>({".txt"});
 		}
@@ -84,7 +86,14 @@ namespace
 		EXPECT_EQ(myRegistry.GetAsset<TextAsset>("x_rock"), rock);
 		EXPECT_EQ(rock->GetName(), "X_ROCK");
 
-		// The second factory of the extension takes what the first refuses.
+		// A derived type answers a request for its base, not the reverse.
+		myFolder.Write("X_SubRock.txt", "sub");
+		myRegistry.RegisterFile(myFolder.Root() / "X_SubRock.txt");
+		EXPECT_FALSE(myRegistry.GetAsset<SubTextAsset>("X_Rock"));
+		const auto sub = myRegistry.GetAsset<TextAsset>("X_SubRock");
+		EXPECT_TRUE(std::dynamic_pointer_cast<SubTextAsset>(sub));
+
+		// A later factory of the extension takes what earlier ones refuse.
 		EXPECT_TRUE(myRegistry.GetAsset<OtherTextAsset>("Y_Other"));
 		EXPECT_TRUE(myRegistry.GetAsset<Korvel::Asset>("Y_Other"));
 	}

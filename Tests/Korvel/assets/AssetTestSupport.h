@@ -86,6 +86,14 @@ namespace KorvelTest
 		std::string myText;
 	};
 
+	// A type derived from TextAsset for names beginning "X_Sub": a request
+	// for the base type gets it.
+	class SubTextAsset : public TextAsset
+	{
+	public:
+		bool Load(const std::filesystem::path& aPath) override { return Korvel::StartsWith(myName, "X_Sub") && TextAsset::Load(aPath); }
+	};
+
 	// Another ".txt" type, tried after TextAsset, for names beginning "Y_".
 	class OtherTextAsset : public Korvel::Asset
 	{
