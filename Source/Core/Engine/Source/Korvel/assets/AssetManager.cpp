@@ -4,6 +4,7 @@
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/CanvasAsset.h>
 #include <Korvel/assets/CursorAsset.h>
+#include <Korvel/assets/FbxLoader.h>
 #include <Korvel/assets/GameDataAsset.h>
 #include <Korvel/assets/GameplayJsonDirectory.h>
 #include <Korvel/assets/LevelAsset.h>
@@ -70,13 +71,20 @@ namespace Korvel
 		myFileWatcher.AddIgnoredExtension(".ini");
 		IgnoreGameplayJsonDirectory(myFileWatcher);
 		myAssetRegistry.ScanAssetRoot();
+		FbxLoader::Get();
 		myFileWatcher.Start();
 	}
 
 	void AssetManager::Destroy()
 	{
-		// Deleting stops the watcher first (it is the last member), so no
-		// report reaches a half-destroyed registry.
+		if (!theInstance)
+		{
+			return;
+		}
+		// A reload may import an FBX file: the watcher's thread must have
+		// ended before the importer goes.
+		theInstance->myFileWatcher.Stop();
+		FbxLoader::Shutdown();
 		delete theInstance;
 		theInstance = nullptr;
 	}
