@@ -231,6 +231,16 @@ namespace Platform::ShaderCompiler
 			return 25 + hash % 7;
 		}
 
+		std::string Sanitize(const std::string& aName)
+		{
+			std::string out;
+			for (char c : aName)
+			{
+				out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+			}
+			return out;
+		}
+
 		uint32_t RoundUp16(uint32_t aValue) { return (aValue + 15u) & ~15u; }
 
 		const HlslDeclaration* FindDeclaration(const std::vector<HlslDeclaration>* aDecls, const std::string& aName)
@@ -497,6 +507,8 @@ namespace Platform::ShaderCompiler
 				{
 					CompiledShader shader;
 					shader.myStage = aStage;
+					static const char* const prefixes[] = { "vs_", "ps_", "gs_", "cs_" };
+					const std::string stagePrefix = prefixes[static_cast<int>(aStage)];
 					spirv_cross::CompilerGLSL glsl(aSpirv);
 					spirv_cross::CompilerGLSL::Options options;
 					options.version = 450;
@@ -609,11 +621,11 @@ namespace Platform::ShaderCompiler
 
 						glsl.unset_decoration(r.id, spv::DecorationDescriptorSet);
 						glsl.set_decoration(r.id, spv::DecorationBinding, binding);
-						std::string instance = "cb_";
-						for (char c : name)
-						{
-							instance += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-						}
+						// GL merges same-named blocks of the stages of a program;
+						// a stage prefix keeps each stage's block (and binding) its own.
+						const std::string blockName = stagePrefix + Sanitize(name);
+						const std::string instance = "cb_" + Sanitize(name);
+						glsl.set_name(r.base_type_id, blockName);
 						glsl.set_name(r.id, instance);
 						if (!Std140Expressible(glsl, type))
 						{
@@ -627,13 +639,7 @@ namespace Platform::ShaderCompiler
 							}
 							glsl.flatten_buffer_block(r.id);
 							// The flattened array is named after the block.
-							std::string flatName;
-							for (char c : glsl.get_name(r.base_type_id))
-							{
-								flatName += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-							}
-							flattenedBindings[flatName] = binding;
-							flattenedBindings[instance] = binding;
+							flattenedBindings[blockName] = binding;
 						}
 					}
 
@@ -684,6 +690,8 @@ namespace Platform::ShaderCompiler
 							? -1 : static_cast<int32_t>(samplerRegisters[combined.sampler_id]);
 						info.myUnit = usedUnits.count(info.myTextureRegister) == 0 ? info.myTextureRegister : extraUnit++;
 						usedUnits.insert(info.myUnit);
+						glsl.set_name(combined.combined_id, stagePrefix + Sanitize(info.myTextureName) +
+							(info.mySamplerRegister < 0 ? std::string() : "_" + Sanitize(glsl.get_name(combined.sampler_id))));
 						glsl.unset_decoration(combined.combined_id, spv::DecorationDescriptorSet);
 						glsl.set_decoration(combined.combined_id, spv::DecorationBinding, info.myUnit);
 						shader.myTextureSamplers.push_back(std::move(info));

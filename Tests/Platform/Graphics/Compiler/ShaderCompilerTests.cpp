@@ -346,7 +346,7 @@ TEST(ShaderCompiler, BlocksStd140CannotExpressAreFlattenedWithTheirBinding)
 	const ReflectedConstantBuffer* buffer = FindBuffer(shader, "FrameBuffer");
 	ASSERT_NE(buffer, nullptr);
 	EXPECT_EQ(buffer->myVariables[1].myStartOffset, 4u);
-	EXPECT_NE(shader.myGlsl.find("layout(binding = 0, std140) uniform FrameBuffer_block { vec4 FrameBuffer[5]; };"), std::string::npos)
+	EXPECT_NE(shader.myGlsl.find("layout(binding = 0, std140) uniform vs_FrameBuffer_block { vec4 vs_FrameBuffer[5]; };"), std::string::npos)
 		<< shader.myGlsl;
 
 	const CompileResult mixed = Compile(R"(
