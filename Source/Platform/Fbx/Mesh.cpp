@@ -82,7 +82,8 @@ namespace Korvel::Fbx
 				for (size_t i = 0; i < remaining.size(); ++i)
 				{
 					const size_t m = remaining.size();
-					const int ia = remaining[(i + m - 1) % m], ib = remaining[i], ic = remaining[(i + 1) % m];
+					// Corners (i, i+1, i+2): a convex quad splits as (0, 1, 2), (0, 2, 3).
+					const int ia = remaining[i], ib = remaining[(i + 1) % m], ic = remaining[(i + 2) % m];
 					const Vec3 &a = aPoints[ia], &b = aPoints[ib], &c = aPoints[ic];
 					if (Dot(Cross(b - a, c - b), normal) <= 0)
 						continue; // reflex or flat corner
@@ -96,7 +97,7 @@ namespace Korvel::Fbx
 					if (!ear)
 						continue;
 					aOut.insert(aOut.end(), { ia, ib, ic });
-					remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(i));
+					remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>((i + 1) % m));
 					clipped = true;
 					break;
 				}

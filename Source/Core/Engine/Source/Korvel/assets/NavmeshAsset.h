@@ -1,15 +1,42 @@
 #pragma once
 
 #include <Korvel/assets/Asset.h>
+#include <Korvel/assets/FbxImportTypes.h>
+#include <Korvel/assets/Mesh.h>
 
 namespace Korvel
 {
-	// Navigation meshes are read by the FBX importer, which the engine does not have yet.
-	// The type is registered so that its names resolve; every load is
-	// refused until then.
+	struct NavMeshTriangle
+	{
+		std::vector<int32_t> indices;
+		std::vector<int32_t> neighbours;
+		CommonUtilities::Vector4<float> centre;
+		int32_t index = 0;
+	};
+
+	struct NavMeshPart
+	{
+		std::vector<MeshVertex> vertices;
+		std::vector<NavMeshTriangle> triangles;
+		std::string name;
+	};
+
+	using NavMesh = std::vector<NavMeshPart>;
+
+	// A navigation mesh ("..._NavMesh" names): welded polygons with centres
+	// and edge neighbours, turned a quarter turn about y.
 	class NavmeshAsset : public Asset
 	{
 	public:
-		bool Load(const std::filesystem::path&) override { return false; }
+		bool Load(const std::filesystem::path& aPath) override;
+
+		// Appends the imported parts and takes the import's path.
+		void BuildNavMesh(const FbxNavmeshData& aData);
+		const NavMesh& GetNavMesh() const { return myNavMesh; }
+		const std::string& GetPath() const { return myPath; }
+
+	private:
+		NavMesh myNavMesh;
+		std::string myPath;
 	};
 }

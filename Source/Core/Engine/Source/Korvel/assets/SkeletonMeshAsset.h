@@ -1,15 +1,21 @@
 #pragma once
 
 #include <Korvel/assets/MeshAsset.h>
+#include <Korvel/assets/SkeletonData.h>
 
 namespace Korvel
 {
-	// Skeletal meshes are read by the FBX importer, which the engine does not
-	// have yet. The type is registered so that its names resolve; every load
-	// is refused until then.
+	// A skinned model ("SK_" names): the meshes plus bones and sockets.
 	class SkeletonMeshAsset : public MeshAsset
 	{
 	public:
-		bool Load(const std::filesystem::path&) override { return false; }
+		bool Load(const std::filesystem::path& aPath) override;
+
+		// Replaces the skeleton whole with the imported one.
+		void BuildSkeleton(const FbxSkeleton& aSkeleton);
+		const AnimatedModel::Skeleton& GetSkeleton() const { return mySkeleton; }
+
+	private:
+		AnimatedModel::Skeleton mySkeleton;
 	};
 }

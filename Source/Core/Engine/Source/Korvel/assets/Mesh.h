@@ -1,0 +1,85 @@
+#pragma once
+// The mesh records shared by mesh assets and the renderer: the engine's
+// vertex, sub-mesh ranges and the mesh holding both.
+#include <CommonUtilities/Vector2.h>
+#include <CommonUtilities/Vector3.h>
+#include <CommonUtilities/Vector4.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Korvel
+{
+	// 104 bytes, read by the renderer's mesh input layout.
+	struct MeshVertex
+	{
+		CommonUtilities::Vector4<float> position;    // POSITION
+		CommonUtilities::Vector4<float> color;       // COLOR
+		std::array<uint32_t, 4> jointIds{};          // JOINTIDS
+		CommonUtilities::Vector4<float> skinWeights; // SKINWEIGHTS
+		CommonUtilities::Vector2<float> uv0;         // TEXCOORD0
+		CommonUtilities::Vector2<float> uv1;         // TEXCOORD1
+		CommonUtilities::Vector3<float> normal;      // NORMAL
+		CommonUtilities::Vector3<float> tangent;     // TANGENT
+	};
+	static_assert(sizeof(MeshVertex) == 104);
+
+	// Chosen by the first four characters of the FBX mesh node's name.
+	enum class SubMeshKind : uint8_t { Render = 0, Box = 1, Capsule = 2, Sphere = 3, Convex = 4 };
+
+	inline constexpr uint8_t SubMeshKindBit(SubMeshKind aKind) { return static_cast<uint8_t>(1u << static_cast<uint8_t>(aKind)); }
+	inline constexpr uint8_t theRenderKindMask = 1;
+	inline constexpr uint8_t theCollisionKindMask = 30;
+
+	SubMeshKind SubMeshKindFromNodeName(std::string_view aName);
+
+	struct SubMesh
+	{
+		SubMeshKind kind = SubMeshKind::Render;
+		uint32_t vertexOffset = 0;
+		uint32_t indexOffset = 0;
+		uint32_t vertexCount = 0;
+		uint32_t indexCount = 0;
+		int32_t materialIndex = 0;
+	};
+
+	// The mesh's arrays, bounds and name. The renderer's vertex and index
+	// buffers are not part of it yet: they are made from these arrays once
+	// the renderer's mesh upload exists.
+	class Mesh
+	{
+	public:
+		// Minimum x, y, z, then maximum x, y, z.
+		using Box = std::array<float, 6>;
+		// Centre x, y, z and radius.
+		using Sphere = std::array<float, 4>;
+
+		void SetData(std::vector<SubMesh>&& aSubMeshes, std::vector<MeshVertex>&& aVertices, std::vector<uint32_t>&& aIndices, const Box& aBox, const Sphere& aSphere)
+		{
+			mySubMeshes = std::move(aSubMeshes);
+			myVertices = std::move(aVertices);
+			myIndices = std::move(aIndices);
+			myBox = aBox;
+			mySphere = aSphere;
+		}
+
+		const std::vector<SubMesh>& GetSubMeshes() const { return mySubMeshes; }
+		const std::vector<MeshVertex>& GetVertices() const { return myVertices; }
+		const std::vector<uint32_t>& GetIndices() const { return myIndices; }
+		const Box& GetBox() const { return myBox; }
+		const Sphere& GetSphere() const { return mySphere; }
+		const std::string& GetName() const { return myName; }
+		void SetName(std::string_view aName) { myName = aName; }
+
+	private:
+		Box myBox{};
+		Sphere mySphere{};
+		std::vector<SubMesh> mySubMeshes;
+		std::vector<MeshVertex> myVertices;
+		std::vector<uint32_t> myIndices;
+		std::string myName;
+	};
+}
