@@ -10,7 +10,6 @@
 #include <Korvel/assets/LevelAsset.h>
 #include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/MeshAsset.h>
-#include <Korvel/assets/FbxLoader.h>
 #include <Korvel/assets/NavmeshAsset.h>
 #include <Korvel/assets/ParticleSystemAsset.h>
 #include <Korvel/assets/ScriptAsset.h>
@@ -69,7 +68,6 @@ namespace Korvel
 		myAssetRegistry.RegisterAssetType<GameDataAsset>({".json"});
 		myAssetRegistry.RegisterAssetType<CursorAsset>({".bmp"});
 
-		FbxLoader::Get(); // before the watcher's thread can import
 		myFileWatcher.AddIgnoredExtension(".ini");
 		IgnoreGameplayJsonDirectory(myFileWatcher);
 		myAssetRegistry.ScanAssetRoot();
@@ -89,7 +87,6 @@ namespace Korvel
 		FbxLoader::Shutdown();
 		delete theInstance;
 		theInstance = nullptr;
-		FbxLoader::Shutdown();
 	}
 
 	std::shared_ptr<MaterialAsset> AssetManager::GetDefaultMaterial() { return GetAsset<MaterialAsset>("M_Deferred_Default"); }
