@@ -1,0 +1,281 @@
+#include "Korvel/rendering/GraphicsCommandList.h"
+
+#include "Korvel/rendering/GraphicsDevice.h"
+
+#include <fmt/format.h>
+
+namespace Korvel
+{
+	namespace
+	{
+		constexpr Gfx::ShaderStage DrawStages[] = {Gfx::ShaderStage::Vertex, Gfx::ShaderStage::Geometry, Gfx::ShaderStage::Pixel};
+
+		bool HasStage(uint32_t aMask, Gfx::ShaderStage aStage)
+		{
+			switch (aStage)
+			{
+			case Gfx::ShaderStage::Vertex: return (aMask & ShaderStageMask::Vertex) != 0;
+			case Gfx::ShaderStage::Geometry: return (aMask & ShaderStageMask::Geometry) != 0;
+			case Gfx::ShaderStage::Pixel: return (aMask & ShaderStageMask::Pixel) != 0;
+			case Gfx::ShaderStage::Compute: return (aMask & ShaderStageMask::Compute) != 0;
+			}
+			return false;
+		}
+	}
+
+	RHICommandList::~RHICommandList() = default;
+
+	bool GraphicsDevice::CreateCommandList(std::string_view aName, GraphicsCommandList& aList)
+	{
+		if (aList.myContext)
+			BrokenPrecondition("CreateCommandList on a list that already has a context");
+		aList.myContext = myDevice->CreateDeferredContext();
+		if (!aList.myContext)
+			return false;
+		aList.myContext->SetDebugName(fmt::format("{}_GCTX", aName));
+		aList.myName = aName;
+		return true;
+	}
+
+	void RHICommandList::RequireRecording(const char* aOperation) const
+	{
+		if (!myContext)
+			BrokenPrecondition(fmt::format("{} on a command list without a context", aOperation));
+		if (myFinishedList)
+			BrokenPrecondition(fmt::format("{} on the finished command list '{}'", aOperation, myName));
+	}
+
+	void RHICommandList::Begin() { myFinishedList.reset(); }
+
+	bool RHICommandList::Finish()
+	{
+		if (!myContext)
+			return false;
+		myFinishedList.reset();
+		std::shared_ptr<Gfx::CommandList> list;
+		if (myContext->FinishCommandList(false, list) && list)
+		{
+			list->SetDebugName(fmt::format("{}_CMD", myName));
+			myFinishedList = std::move(list);
+		}
+		return myFinishedList != nullptr;
+	}
+
+	void RHICommandList::SetPSO(const PipelineState& aState)
+	{
+		RequireRecording("SetPSO");
+		if (aState.myName.empty())
+			BrokenPrecondition("SetPSO with a pipeline state that has no name");
+		SetMarker(fmt::format("Set PSO: {}", aState.myName).c_str());
+		auto pick = [this](uint32_t aBit, const auto& aOwn, const auto& aOverride) -> const auto& {
+			return (myOverrideFlags & aBit) ? aOverride : aOwn;
+		};
+		Gfx::Context& c = *myContext;
+		c.SetShader(Gfx::ShaderStage::Vertex, pick(PSOOverrideFlags::VertexShader, aState.myVertexShader, myOverride.myVertexShader));
+		c.SetShader(Gfx::ShaderStage::Pixel, pick(PSOOverrideFlags::PixelShader, aState.myPixelShader, myOverride.myPixelShader));
+		c.SetShader(Gfx::ShaderStage::Geometry, pick(PSOOverrideFlags::GeometryShader, aState.myGeometryShader, myOverride.myGeometryShader));
+		c.SetRasterizerState(pick(PSOOverrideFlags::RasterizerState, aState.myRasterizerState, myOverride.myRasterizerState));
+		const float blendFactor[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+		c.SetBlendState(pick(PSOOverrideFlags::BlendState, aState.myBlendState, myOverride.myBlendState), blendFactor, 0xFFFFFFFFu);
+		const bool depthOverride = (myOverrideFlags & PSOOverrideFlags::DepthStencilState) != 0;
+		c.SetDepthStencilState(depthOverride ? myOverride.myDepthStencilState : aState.myDepthStencilState,
+			depthOverride ? myOverride.myStencilReference : aState.myStencilReference);
+		c.SetInputLayout(aState.myInputLayout);
+		c.SetPrimitiveTopology(static_cast<Gfx::PrimitiveTopology>(aState.myTopology));
+	}
+
+	void RHICommandList::SetPSOOverride(const PipelineState& aState, uint32_t aFlags)
+	{
+		myOverride = aState;
+		myOverrideFlags = aFlags;
+	}
+
+	void RHICommandList::SetPSOOverrideFlags(uint32_t aFlags) { myOverrideFlags = aFlags; }
+
+	void RHICommandList::ClearPSOOverride()
+	{
+		myOverride = PipelineState{};
+		myOverrideFlags = 0;
+	}
+
+	void RHICommandList::SetRenderTarget(const Texture* aColor, const Texture* aDepth)
+	{
+		RequireRecording("SetRenderTarget");
+		std::shared_ptr<Gfx::RenderTargetView> color = aColor ? aColor->myRenderTargetView : nullptr;
+		myContext->SetRenderTargets(1, &color, aDepth ? aDepth->myDepthStencilView : nullptr);
+		const Gfx::Viewport viewport = aColor ? aColor->myViewport
+			: aDepth ? aDepth->myViewport : Gfx::Viewport{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+		myContext->SetViewports(1, &viewport);
+	}
+
+	void RHICommandList::SetGBufferTargets(const GBuffer* aGBuffer, const Texture* aDepth)
+	{
+		RequireRecording("SetGBufferTargets");
+		std::shared_ptr<Gfx::RenderTargetView> views[GBuffer::TargetCount];
+		if (aGBuffer)
+			for (uint32_t i = 0; i < GBuffer::TargetCount; ++i)
+				views[i] = aGBuffer->myTargets[i].myRenderTargetView;
+		myContext->SetRenderTargets(GBuffer::TargetCount, views, aDepth ? aDepth->myDepthStencilView : nullptr);
+		const Gfx::Viewport viewport = aGBuffer ? aGBuffer->myViewport
+			: aDepth ? aDepth->myViewport : Gfx::Viewport{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+		myContext->SetViewports(1, &viewport);
+	}
+
+	void RHICommandList::ClearRenderTarget(const Texture& aTexture)
+	{
+		RequireRecording("ClearRenderTarget");
+		myContext->ClearRenderTargetView(aTexture.myRenderTargetView, aTexture.myClearColor);
+	}
+
+	void RHICommandList::ClearDepthStencil(const Texture& aTexture)
+	{
+		RequireRecording("ClearDepthStencil");
+		myContext->ClearDepthStencilView(aTexture.myDepthStencilView, Gfx::ClearDepth | Gfx::ClearStencil, 1.0f, 0);
+	}
+
+	void RHICommandList::ClearGBuffer(const GBuffer& aGBuffer)
+	{
+		RequireRecording("ClearGBuffer");
+		const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+		for (const GBuffer::Target& target : aGBuffer.myTargets)
+			myContext->ClearRenderTargetView(target.myRenderTargetView, zero);
+	}
+
+	void RHICommandList::BindShaderResources(const Texture* const* aTextures, uint32_t aCount, uint32_t aFirstRegister,
+		uint32_t aStages)
+	{
+		RequireRecording("BindShaderResources");
+		for (uint32_t i = 0; i < aCount; ++i)
+			BindShaderResource(aTextures[i], aFirstRegister + i, aStages);
+	}
+
+	void RHICommandList::BindShaderResource(const Texture* aTexture, uint32_t aRegister, uint32_t aStages)
+	{
+		RequireRecording("BindShaderResource");
+		const std::shared_ptr<Gfx::ShaderResourceView> view = aTexture ? aTexture->myShaderResourceView : nullptr;
+		for (Gfx::ShaderStage stage : DrawStages)
+			if (HasStage(aStages, stage))
+				myContext->SetShaderResources(stage, aRegister, 1, &view);
+	}
+
+	void RHICommandList::BindGBufferResources(const GBuffer& aGBuffer, uint32_t aFirstRegister, uint32_t aStages)
+	{
+		RequireRecording("BindGBufferResources");
+		std::shared_ptr<Gfx::ShaderResourceView> views[GBuffer::TargetCount];
+		for (uint32_t i = 0; i < GBuffer::TargetCount; ++i)
+			views[i] = aGBuffer.myTargets[i].myShaderResourceView;
+		for (Gfx::ShaderStage stage : {Gfx::ShaderStage::Vertex, Gfx::ShaderStage::Geometry, Gfx::ShaderStage::Pixel, Gfx::ShaderStage::Compute})
+			if (HasStage(aStages, stage))
+				myContext->SetShaderResources(stage, aFirstRegister, GBuffer::TargetCount, views);
+	}
+
+	void RHICommandList::BindSamplers(const Sampler* aSamplers, uint32_t aCount, uint32_t aFirstSlot, uint32_t aStages)
+	{
+		RequireRecording("BindSamplers");
+		std::vector<std::shared_ptr<Gfx::SamplerState>> states(aCount);
+		for (uint32_t i = 0; i < aCount; ++i)
+			states[i] = aSamplers[i].myState;
+		for (Gfx::ShaderStage stage : DrawStages)
+			if (HasStage(aStages, stage))
+				myContext->SetSamplers(stage, aFirstSlot, aCount, states.data());
+	}
+
+	void RHICommandList::BindConstantBuffer(const Buffer& aBuffer, uint32_t aRegister, uint32_t aStages)
+	{
+		RequireRecording("BindConstantBuffer");
+		for (Gfx::ShaderStage stage : DrawStages)
+			if (HasStage(aStages, stage))
+				myContext->SetConstantBuffers(stage, aRegister, 1, &aBuffer.myBuffer);
+	}
+
+	bool RHICommandList::UpdateBuffer(Buffer& aBuffer, const void* aData, size_t aSize)
+	{
+		RequireRecording("UpdateBuffer");
+		if (!aBuffer.myBuffer || aBuffer.myKind == BufferKind::None || aBuffer.mySize < aSize)
+			return false;
+		Gfx::MappedSubresource mapped;
+		if (!myContext->Map(aBuffer.myBuffer, 0, Gfx::MapType::WriteDiscard, mapped))
+			return false;
+		if (aSize > 0)
+			std::memcpy(mapped.data, aData, aSize);
+		myContext->Unmap(aBuffer.myBuffer, 0);
+		return true;
+	}
+
+	void RHICommandList::SetVertexBuffers(const Buffer* aVertexBuffer, const Buffer* aInstanceBuffer)
+	{
+		RequireRecording("SetVertexBuffers");
+		std::shared_ptr<Gfx::Buffer> buffers[2];
+		uint32_t strides[2] = {0, 0};
+		const uint32_t offsets[2] = {0, 0};
+		if (aVertexBuffer)
+		{
+			buffers[0] = aVertexBuffer->myBuffer;
+			strides[0] = uint32_t(aVertexBuffer->myStride);
+			if (aInstanceBuffer)
+			{
+				buffers[1] = aInstanceBuffer->myBuffer;
+				strides[1] = 64; // one instance world matrix
+			}
+		}
+		myContext->SetVertexBuffers(0, 2, buffers, strides, offsets);
+	}
+
+	void RHICommandList::SetIndexBuffer(const Buffer& aBuffer)
+	{
+		RequireRecording("SetIndexBuffer");
+		myContext->SetIndexBuffer(aBuffer.myBuffer, Gfx::Format::R32_Uint, 0);
+	}
+
+	void RHICommandList::CopyTexture(const Texture& aSource, Texture& aDestination)
+	{
+		RequireRecording("CopyTexture");
+		myContext->CopyResource(aDestination.myTexture, aSource.myTexture);
+	}
+
+	void RHICommandList::CopyTextureRegion(const Texture& aSource, Texture& aDestination, uint32_t aX, uint32_t aY,
+		uint32_t aWidth, uint32_t aHeight)
+	{
+		RequireRecording("CopyTextureRegion");
+		const Gfx::Box box{aX, aY, 0, aX + aWidth, aY + aHeight, 1};
+		myContext->CopySubresourceRegion(aDestination.myTexture, 0, 0, 0, 0, aSource.myTexture, 0, &box);
+	}
+
+	void RHICommandList::Draw(uint32_t aVertexCount, uint32_t aFirstVertex)
+	{
+		RequireRecording("Draw");
+		myContext->Draw(aVertexCount, aFirstVertex);
+	}
+
+	void RHICommandList::DrawIndexed(uint32_t aIndexCount, uint32_t aFirstIndex)
+	{
+		RequireRecording("DrawIndexed");
+		myContext->DrawIndexed(aIndexCount, aFirstIndex, 0);
+	}
+
+	void RHICommandList::DrawIndexedInstanced(uint32_t aIndexCount, uint32_t aFirstIndex, uint32_t aInstanceCount,
+		uint32_t aFirstInstance)
+	{
+		RequireRecording("DrawIndexedInstanced");
+		myContext->DrawIndexedInstanced(aIndexCount, aInstanceCount, aFirstIndex, 0, aFirstInstance);
+	}
+
+	// GL debug groups take UTF-8 as it is, so the texts need no conversion.
+	void RHICommandList::BeginEvent(const char* aName)
+	{
+		RequireRecording("BeginEvent");
+		myContext->BeginEvent(aName ? aName : "");
+	}
+
+	void RHICommandList::EndEvent()
+	{
+		RequireRecording("EndEvent");
+		myContext->EndEvent();
+	}
+
+	void RHICommandList::SetMarker(const char* aText)
+	{
+		RequireRecording("SetMarker");
+		myContext->SetMarker(aText ? aText : "");
+	}
+}

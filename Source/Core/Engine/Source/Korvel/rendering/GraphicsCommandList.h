@@ -1,0 +1,109 @@
+#pragma once
+// The recording interface of every pass: one deferred context, a
+// pipeline-state override and annotation regions. Recorded on the main
+// thread, finished, then executed by the render thread.
+#include "Korvel/rendering/Buffer.h"
+#include "Korvel/rendering/GBuffer.h"
+#include "Korvel/rendering/PipelineState.h"
+#include "Korvel/rendering/Sampler.h"
+#include "Korvel/rendering/Texture.h"
+
+#include <Platform/Graphics/Context.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Korvel
+{
+	// Which pieces of the override record replace those of a set pipeline state.
+	namespace PSOOverrideFlags
+	{
+		constexpr uint32_t VertexShader = 0x01;
+		constexpr uint32_t PixelShader = 0x02;
+		constexpr uint32_t GeometryShader = 0x04;
+		constexpr uint32_t RasterizerState = 0x08;
+		constexpr uint32_t BlendState = 0x10;
+		constexpr uint32_t DepthStencilState = 0x20;
+	}
+
+	namespace ShaderStageMask
+	{
+		constexpr uint32_t Vertex = 0x02;
+		constexpr uint32_t Geometry = 0x04;
+		constexpr uint32_t Compute = 0x08;
+		constexpr uint32_t Pixel = 0x20;
+	}
+
+	class RHICommandList
+	{
+	public:
+		RHICommandList() = default;
+		virtual ~RHICommandList();
+		RHICommandList(const RHICommandList&) = delete;
+		RHICommandList& operator=(const RHICommandList&) = delete;
+
+		// Lifecycle.
+		void Begin();
+		// Returns whether a finished list is now held; without one the frame
+		// cannot be executed (the render thread skips it).
+		bool Finish();
+		bool IsFinished() const { return myFinishedList != nullptr; }
+
+		// Pipeline state.
+		void SetPSO(const PipelineState& aState);
+		void SetPSOOverride(const PipelineState& aState, uint32_t aFlags);
+		void SetPSOOverrideFlags(uint32_t aFlags);
+		void ClearPSOOverride();
+
+		// Targets and clears.
+		void SetRenderTarget(const Texture* aColor, const Texture* aDepth);
+		void SetGBufferTargets(const GBuffer* aGBuffer, const Texture* aDepth);
+		void ClearRenderTarget(const Texture& aTexture);
+		void ClearDepthStencil(const Texture& aTexture);
+		void ClearGBuffer(const GBuffer& aGBuffer);
+
+		// Resources.
+		void BindShaderResources(const Texture* const* aTextures, uint32_t aCount, uint32_t aFirstRegister, uint32_t aStages);
+		void BindShaderResource(const Texture* aTexture, uint32_t aRegister, uint32_t aStages);
+		void BindGBufferResources(const GBuffer& aGBuffer, uint32_t aFirstRegister, uint32_t aStages);
+		void BindSamplers(const Sampler* aSamplers, uint32_t aCount, uint32_t aFirstSlot, uint32_t aStages);
+		void BindConstantBuffer(const Buffer& aBuffer, uint32_t aRegister, uint32_t aStages);
+		bool UpdateBuffer(Buffer& aBuffer, const void* aData, size_t aSize);
+		void SetVertexBuffers(const Buffer* aVertexBuffer, const Buffer* aInstanceBuffer);
+		void SetIndexBuffer(const Buffer& aBuffer);
+		void CopyTexture(const Texture& aSource, Texture& aDestination);
+		void CopyTextureRegion(const Texture& aSource, Texture& aDestination, uint32_t aX, uint32_t aY, uint32_t aWidth,
+			uint32_t aHeight);
+
+		// Draws (base vertex 0).
+		void Draw(uint32_t aVertexCount, uint32_t aFirstVertex);
+		void DrawIndexed(uint32_t aIndexCount, uint32_t aFirstIndex);
+		void DrawIndexedInstanced(uint32_t aIndexCount, uint32_t aFirstIndex, uint32_t aInstanceCount, uint32_t aFirstInstance);
+
+		// Annotations.
+		void BeginEvent(const char* aName);
+		void EndEvent();
+		void SetMarker(const char* aText);
+
+		const std::string& GetName() const { return myName; }
+		const PipelineState& GetOverride() const { return myOverride; }
+		uint32_t GetOverrideFlags() const { return myOverrideFlags; }
+		const std::shared_ptr<Gfx::CommandList>& GetFinishedList() const { return myFinishedList; }
+		const std::shared_ptr<Gfx::Context>& GetContext() const { return myContext; }
+
+	private:
+		friend class GraphicsDevice;
+		void RequireRecording(const char* aOperation) const;
+
+		std::shared_ptr<Gfx::Context> myContext;
+		PipelineState myOverride;
+		uint32_t myOverrideFlags = 0;
+		std::string myName;
+		std::shared_ptr<Gfx::CommandList> myFinishedList;
+	};
+
+	class GraphicsCommandList : public RHICommandList
+	{
+	};
+}

@@ -1,0 +1,265 @@
+#include "Korvel/rendering/Renderer.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+namespace Korvel
+{
+	namespace
+	{
+		Renderer* theRenderer = nullptr;
+
+		struct ScreenTarget
+		{
+			const char* name;
+			float scale;
+			float clear;
+		};
+
+		constexpr ScreenTarget ScreenTargets[] = {
+			{"HDRBuffer", 1.0f, 0.0f},
+			{"RenderPassDebug", 1.0f, 0.0f},
+			{"HalfScreenBuffer", 0.5f, 0.0f},
+			{"HalfScreenBuffer2", 0.5f, 0.0f},
+			{"QuarterScreenBuffer", 0.25f, 0.0f},
+			{"QuarterScreenBuffer2", 0.25f, 0.0f},
+			{"FullScreenBuffer", 1.0f, 0.0f},
+			{"SSAOBuffer", 1.0f, 1.0f},
+			{"Debug_SSAOBuffer", 1.0f, 1.0f},
+			{"LuminanceBuffer", 1.0f, 0.0f},
+			{"LastFrameBloomBuffer", 1.0f, 0.0f},
+		};
+
+		struct SamplerRow
+		{
+			const char* name;
+			uint8_t filter;
+			Gfx::AddressMode address;
+			Gfx::ComparisonFunc comparison;
+		};
+
+		constexpr SamplerRow SamplerRows[] = {
+			{"TrilinearWrap", Gfx::Filter::MinMagMipLinear, Gfx::AddressMode::Wrap, Gfx::ComparisonFunc::Never},
+			{"TrilinearClamp", Gfx::Filter::MinMagMipLinear, Gfx::AddressMode::Clamp, Gfx::ComparisonFunc::Never},
+			{"PointWrap", Gfx::Filter::MinMagMipPoint, Gfx::AddressMode::Wrap, Gfx::ComparisonFunc::Never},
+			{"PointClamp", Gfx::Filter::MinMagMipPoint, Gfx::AddressMode::Clamp, Gfx::ComparisonFunc::Never},
+			{"LinearWrap", Gfx::Filter::MinMagMipLinear, Gfx::AddressMode::Wrap, Gfx::ComparisonFunc::Never},
+			{"LinearClamp", Gfx::Filter::MinMagMipLinear, Gfx::AddressMode::Clamp, Gfx::ComparisonFunc::Never},
+			{"ShadowSampler", Gfx::Filter::ComparisonMinMagLinearMipPoint, Gfx::AddressMode::Border, Gfx::ComparisonFunc::LessEqual},
+			{"LinearPointWrap", Gfx::Filter::MinMagLinearMipPoint, Gfx::AddressMode::Wrap, Gfx::ComparisonFunc::Never},
+			{"LinearPointClamp", Gfx::Filter::MinMagLinearMipPoint, Gfx::AddressMode::Clamp, Gfx::ComparisonFunc::Never},
+		};
+	}
+
+	void Renderer::Create()
+	{
+		if (theRenderer == nullptr)
+			theRenderer = new Renderer();
+	}
+
+	Renderer* Renderer::Get() { return theRenderer; }
+
+	void Renderer::Destroy()
+	{
+		delete theRenderer;
+		theRenderer = nullptr;
+	}
+
+	Renderer::Renderer() = default;
+
+	Renderer::~Renderer()
+	{
+		if (myGraphicsDevice && myGraphicsDevice->IsInitialized())
+		{
+			// Resources go before the device, on the thread that holds the context.
+			myGraphicsDevice->MakeCurrent();
+			if (Gfx::Context* context = myGraphicsDevice->GetImmediateContext())
+			{
+				context->ClearState();
+				context->Flush();
+			}
+		}
+		mySamplers.clear();
+		myConstantBuffers.clear();
+		myGBuffer = GBuffer{};
+		myGlobalInstanceBuffer = Buffer{};
+		myTargets.clear();
+		myDeferredDepth = {};
+		myFullPassDepth = {};
+		myBackBuffer = {};
+		myDepthBuffer = {};
+		if (myGraphicsDevice && myGraphicsDevice->IsInitialized())
+			myGraphicsDevice->GetImmediateContext()->Flush();
+		myGraphicsDevice.reset();
+	}
+
+	bool Renderer::Init(SDL_Window* aWindow)
+	{
+		myGraphicsDevice = std::make_unique<GraphicsDevice>();
+		myBackBuffer = {};
+		myDepthBuffer = {};
+		myGameBufferData = GameBufferData{};
+		if (!myGraphicsDevice->Init(aWindow, myBackBuffer, myDepthBuffer))
+			return false;
+		myWindow = aWindow;
+
+		// Start-up resources the renderer cannot run without.
+		if (!CreateResources())
+		{
+			fmt::print("Renderer: failed to create the render targets\n");
+			return false;
+		}
+		const auto [width, height] = GetBackBufferSize();
+		if (!myGraphicsDevice->CreateGBuffer("GBuffer", width, height, myGBuffer))
+		{
+			fmt::print("Renderer: failed to create the G-buffer\n");
+			return false;
+		}
+		if (!CreateSamplers())
+		{
+			fmt::print("Renderer: failed to create the samplers\n");
+			return false;
+		}
+		if (!myGraphicsDevice->CreateDynamicVertexBuffer("GlobalInstanceBuffer", 64, 100, myGlobalInstanceBuffer))
+			fmt::print("Renderer: failed to create the global instance buffer\n");
+		// The render thread takes the context over on its first use.
+		myGraphicsDevice->ReleaseCurrent();
+		return true;
+	}
+
+	bool Renderer::CreateSamplers()
+	{
+		mySamplers.clear();
+		for (const SamplerRow& row : SamplerRows)
+		{
+			SamplerDesc desc;
+			desc.myName = row.name;
+			desc.myFilter = row.filter;
+			desc.myAddressMode = uint8_t(row.address);
+			desc.myComparison = uint8_t(row.comparison);
+			Sampler sampler;
+			if (!myGraphicsDevice->CreateSampler(desc, sampler))
+				return false;
+			mySamplers.push_back(std::move(sampler));
+		}
+		return true;
+	}
+
+	bool Renderer::CreateResources()
+	{
+		const uint32_t depthWidth = uint32_t(myDepthBuffer.myViewport.width);
+		const uint32_t depthHeight = uint32_t(myDepthBuffer.myViewport.height);
+		myDeferredDepth = {};
+		if (!myGraphicsDevice->CreateDepthResource("DeferredDepthResource", myDeferredDepth, depthHeight, depthWidth))
+			return false;
+		myFullPassDepth = {};
+		if (!myGraphicsDevice->CreateDepthResource("FullPassDepthResource", myFullPassDepth, depthHeight, depthWidth))
+			return false;
+
+		const auto [clientWidth, clientHeight] = GetClientSize();
+		myTargets.clear();
+		for (const ScreenTarget& target : ScreenTargets)
+		{
+			auto texture = std::make_unique<Texture>();
+			const float clear[4] = {target.clear, target.clear, target.clear, target.clear};
+			if (!myGraphicsDevice->CreateTexture(target.name, float(clientWidth) * target.scale, float(clientHeight) * target.scale,
+					uint32_t(Gfx::Format::R16G16B16A16_Float), TextureFlags::ShaderResource | TextureFlags::RenderTarget,
+					*texture, clear))
+				return false;
+			myTargets.push_back({target.name, std::move(texture)});
+		}
+		// The blue-noise texture "T_BlueNoise128" comes from the asset manager,
+		// which the renderer does not reach yet.
+
+		myConstantBuffers.clear();
+		for (const ConstantBufferInfo& info : ConstantBufferTable)
+			CreateConstantBuffer(info.mySlot, info.myName, info.mySize);
+		InitPostProcessData(myPostProcessData);
+		return true;
+	}
+
+	bool Renderer::CreateConstantBuffer(ConstantBufferSlot aSlot, std::string_view aName, uint32_t aSize)
+	{
+		if (aSize % 16 != 0)
+			BrokenPrecondition(fmt::format("constant buffer '{}' of {} bytes is not a multiple of 16", aName, aSize));
+		if (aSize > 65536)
+			return false;
+		Buffer buffer;
+		if (!myGraphicsDevice->CreateConstantBuffer(aName, aSize, buffer))
+			return false;
+		myConstantBuffers.try_emplace(uint8_t(aSlot), std::move(buffer));
+		return true;
+	}
+
+	Buffer* Renderer::GetConstantBuffer(ConstantBufferSlot aSlot)
+	{
+		auto found = myConstantBuffers.find(uint8_t(aSlot));
+		return found == myConstantBuffers.end() ? nullptr : &found->second;
+	}
+
+	Texture* Renderer::GetTarget(std::string_view aName)
+	{
+		if (aName == "BackBuffer")
+			return &myBackBuffer;
+		if (aName == "DepthBuffer")
+			return &myDepthBuffer;
+		if (aName == "DeferredDepthResource")
+			return &myDeferredDepth;
+		if (aName == "FullPassDepthResource")
+			return &myFullPassDepth;
+		for (NamedTarget& target : myTargets)
+			if (aName == target.myName)
+				return target.myTexture.get();
+		return nullptr;
+	}
+
+	bool Renderer::CreateCommandList(std::string_view aName, GraphicsCommandList& aList)
+	{
+		return myGraphicsDevice->CreateCommandList(aName, aList);
+	}
+
+	bool Renderer::CreateVertexBuffer(std::string_view aName, uint32_t aStride, uint32_t aCount, Buffer& aBuffer)
+	{
+		return myGraphicsDevice->CreateDynamicVertexBuffer(aName, aStride, aCount, aBuffer);
+	}
+
+	void Renderer::ExecuteCommandList(GraphicsCommandList& aList)
+	{
+		const std::shared_ptr<Gfx::CommandList>& finished = aList.GetFinishedList();
+		if (!finished)
+		{
+			fmt::print("Renderer: command list '{}' holds no finished list; frame skipped\n", aList.GetName());
+			return;
+		}
+		Gfx::Device* device = GetDevice();
+		if (device == nullptr || (!device->IsGLThread() && !device->MakeCurrent()))
+		{
+			fmt::print("Renderer: the graphics context is not available on this thread: {}\n", Gfx::LastError());
+			return;
+		}
+		device->GetImmediateContext().ExecuteCommandList(finished, false);
+	}
+
+	void Renderer::Present()
+	{
+		Gfx::Device* device = GetDevice();
+		if (device == nullptr || (!device->IsGLThread() && !device->MakeCurrent()))
+			return;
+		myGraphicsDevice->Present(myVsync);
+		// Free the context between frames, so that no thread holds it when it ends.
+		device->ReleaseCurrent();
+	}
+
+	std::pair<uint32_t, uint32_t> Renderer::GetBackBufferSize() const
+	{
+		return {uint32_t(myBackBuffer.myViewport.width), uint32_t(myBackBuffer.myViewport.height)};
+	}
+
+	std::pair<int32_t, int32_t> Renderer::GetClientSize() const
+	{
+		int width = 0, height = 0;
+		if (myWindow != nullptr)
+			SDL_GL_GetDrawableSize(myWindow, &width, &height);
+		return {width, height};
+	}
+}

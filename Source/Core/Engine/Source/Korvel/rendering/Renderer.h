@@ -1,0 +1,94 @@
+#pragma once
+// The engine's one renderer: the graphics device and swap chain, the frame's
+// render targets, G-buffer, constant buffers, samplers and the global
+// instance buffer, and the render thread's execute and present.
+//
+// Not built here yet: shader preloading, the fixed pipeline states, fonts,
+// default materials, the BRDF lookup table and the skybox; they come with the
+// asset-backed parts of the renderer.
+#include "Korvel/rendering/ConstantBuffers.h"
+#include "Korvel/rendering/GraphicsCommandList.h"
+#include "Korvel/rendering/GraphicsDevice.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct SDL_Window;
+
+namespace Korvel
+{
+	class Renderer
+	{
+	public:
+		// Makes the renderer when there is none; a second call does nothing.
+		static void Create();
+		static Renderer* Get();
+		static void Destroy();
+
+		Renderer();
+		~Renderer();
+
+		// Main thread, once. Leaves the GL context free for the render thread.
+		bool Init(SDL_Window* aWindow);
+
+		// Render thread, under the application mutex. A list that holds no
+		// finished command list (its Finish failed) is skipped with a line on stdout.
+		void ExecuteCommandList(GraphicsCommandList& aList);
+		void Present();
+
+		bool IsVsyncEnabled() const { return myVsync; }
+		void SetVsync(bool aVsync) { myVsync = aVsync; }
+		// The back buffer's size as measured at start-up.
+		std::pair<uint32_t, uint32_t> GetBackBufferSize() const;
+		// The window's client size now.
+		std::pair<int32_t, int32_t> GetClientSize() const;
+
+		bool CreateCommandList(std::string_view aName, GraphicsCommandList& aList);
+		bool CreateVertexBuffer(std::string_view aName, uint32_t aStride, uint32_t aCount, Buffer& aBuffer);
+		// Size: a multiple of 16 (else the program stops), at most 65536 bytes.
+		bool CreateConstantBuffer(ConstantBufferSlot aSlot, std::string_view aName, uint32_t aSize);
+		// The depth copies, screen targets, constant buffers and PostProcess data.
+		bool CreateResources();
+
+		GraphicsDevice& GetGraphicsDevice() { return *myGraphicsDevice; }
+		Gfx::Device* GetDevice() { return myGraphicsDevice ? myGraphicsDevice->GetGfxDevice() : nullptr; }
+		Buffer* GetConstantBuffer(ConstantBufferSlot aSlot);
+		const std::unordered_map<uint8_t, Buffer>& GetConstantBuffers() const { return myConstantBuffers; }
+		const PostProcessData& GetPostProcessData() const { return myPostProcessData; }
+		const GameBufferData& GetGameBufferData() const { return myGameBufferData; }
+		const std::vector<Sampler>& GetSamplers() const { return mySamplers; }
+		const GBuffer& GetGBuffer() const { return myGBuffer; }
+		Buffer& GetGlobalInstanceBuffer() { return myGlobalInstanceBuffer; }
+
+		// Render targets by their names ("HDRBuffer" ...), the back buffer as
+		// "BackBuffer" and the main depth buffer as "DepthBuffer"; null if unknown.
+		Texture* GetTarget(std::string_view aName);
+
+	private:
+		bool CreateSamplers();
+
+		SDL_Window* myWindow = nullptr;
+		std::unique_ptr<GraphicsDevice> myGraphicsDevice;
+		Texture myBackBuffer;
+		Texture myDepthBuffer;
+		Texture myDeferredDepth;
+		Texture myFullPassDepth;
+		struct NamedTarget
+		{
+			const char* myName;
+			std::unique_ptr<Texture> myTexture;
+		};
+		std::vector<NamedTarget> myTargets;
+		GBuffer myGBuffer;
+		std::unordered_map<uint8_t, Buffer> myConstantBuffers;
+		PostProcessData myPostProcessData;
+		GameBufferData myGameBufferData;
+		std::vector<Sampler> mySamplers;
+		Buffer myGlobalInstanceBuffer;
+		bool myVsync = true;
+	};
+}

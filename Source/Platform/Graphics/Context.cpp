@@ -1,0 +1,392 @@
+#include "Platform/Graphics/Context.h"
+
+#include "Platform/Graphics/Device.h"
+#include "Platform/Graphics/GLExecutor.h"
+#include "Platform/Graphics/Validation.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Gfx
+{
+	Context::Context(std::shared_ptr<DeviceShared> aDevice, bool aDeferred)
+		: Object(ObjectKind::Context, aDevice), myDeferred(aDeferred)
+	{
+		if (myDeferred)
+			myRecording = std::make_shared<CommandList>(myDevice);
+		else
+			myExecutor = std::make_unique<GLExecutor>(*myDevice);
+	}
+
+	Context::~Context() = default;
+
+	void Context::Keep(const std::shared_ptr<Object>& aObject)
+	{
+		if (!aObject)
+			return;
+		auto& references = myDeferred ? myRecording->myReferences : myDirectReferences;
+		// Consecutive binds of the same object are common; keep it once.
+		if (references.empty() || references.back() != aObject)
+			references.push_back(aObject);
+	}
+
+	template <class T>
+	void Context::Submit(const T& aCommand)
+	{
+		if (myDeferred)
+			myRecording->myCommands.emplace_back(aCommand);
+		else
+		{
+			static const std::vector<RenderTargetView*> noPool;
+			myExecutor->Execute(Command(aCommand), noPool);
+		}
+	}
+
+	void Context::ClearState()
+	{
+		if (myDeferred)
+			Submit(Cmd::ClearState{});
+		else
+		{
+			myExecutor->ClearState();
+			myDirectReferences.clear();
+		}
+	}
+
+	void Context::SetInputLayout(const std::shared_ptr<InputLayout>& aLayout)
+	{
+		Keep(aLayout);
+		Submit(Cmd::SetInputLayout{aLayout.get()});
+	}
+
+	void Context::SetPrimitiveTopology(PrimitiveTopology aTopology) { Submit(Cmd::SetTopology{aTopology}); }
+
+	void Context::SetVertexBuffers(uint32_t aStartSlot, uint32_t aCount, const std::shared_ptr<Buffer>* aBuffers,
+		const uint32_t* aStrides, const uint32_t* aOffsets)
+	{
+		for (uint32_t i = 0; i < aCount && aStartSlot + i < VertexInputSlots; ++i)
+		{
+			const std::shared_ptr<Buffer>& buffer = aBuffers ? aBuffers[i] : nullptr;
+			Keep(buffer);
+			Submit(Cmd::SetVertexBuffer{aStartSlot + i, buffer.get(), aStrides ? aStrides[i] : 0, aOffsets ? aOffsets[i] : 0});
+		}
+	}
+
+	void Context::SetIndexBuffer(const std::shared_ptr<Buffer>& aBuffer, Format aFormat, uint32_t aOffset)
+	{
+		Keep(aBuffer);
+		Submit(Cmd::SetIndexBuffer{aBuffer.get(), aFormat, aOffset});
+	}
+
+	void Context::SetShader(ShaderStage aStage, const std::shared_ptr<Shader>& aShader)
+	{
+		// A shader of another stage binds nothing, as D3D refuses it.
+		Shader* shader = aShader && aShader->GetStage() == aStage ? aShader.get() : nullptr;
+		if (shader)
+			Keep(aShader);
+		Submit(Cmd::SetShader{aStage, shader});
+	}
+
+	void Context::SetShaderResources(ShaderStage aStage, uint32_t aStartSlot, uint32_t aCount,
+		const std::shared_ptr<ShaderResourceView>* aViews)
+	{
+		for (uint32_t i = 0; i < aCount && aStartSlot + i < ShaderResourceSlots; ++i)
+		{
+			const std::shared_ptr<ShaderResourceView>& view = aViews ? aViews[i] : nullptr;
+			Keep(view);
+			Submit(Cmd::SetShaderResource{aStage, aStartSlot + i, view.get()});
+		}
+	}
+
+	void Context::SetSamplers(ShaderStage aStage, uint32_t aStartSlot, uint32_t aCount,
+		const std::shared_ptr<SamplerState>* aSamplers)
+	{
+		for (uint32_t i = 0; i < aCount && aStartSlot + i < SamplerSlots; ++i)
+		{
+			const std::shared_ptr<SamplerState>& sampler = aSamplers ? aSamplers[i] : nullptr;
+			Keep(sampler);
+			Submit(Cmd::SetSampler{aStage, aStartSlot + i, sampler.get()});
+		}
+	}
+
+	void Context::SetConstantBuffers(ShaderStage aStage, uint32_t aStartSlot, uint32_t aCount,
+		const std::shared_ptr<Buffer>* aBuffers)
+	{
+		for (uint32_t i = 0; i < aCount && aStartSlot + i < ConstantBufferSlots; ++i)
+		{
+			const std::shared_ptr<Buffer>& buffer = aBuffers ? aBuffers[i] : nullptr;
+			// Only constant buffers can be bound here; anything else binds nothing.
+			Buffer* bound = buffer && (buffer->GetDesc().bindFlags & BindConstantBuffer) ? buffer.get() : nullptr;
+			if (bound)
+				Keep(buffer);
+			Submit(Cmd::SetConstantBuffer{aStage, aStartSlot + i, bound});
+		}
+	}
+
+	void Context::SetRasterizerState(const std::shared_ptr<RasterizerState>& aState)
+	{
+		Keep(aState);
+		Submit(Cmd::SetRasterizer{aState.get()});
+	}
+
+	void Context::SetViewports(uint32_t aCount, const Viewport* aViewports)
+	{
+		// One viewport is all the engine uses; the first one counts.
+		Submit(Cmd::SetViewport{aCount > 0 && aViewports ? aViewports[0] : Viewport{0, 0, 0, 0, 0, 1}});
+	}
+
+	void Context::SetScissorRects(uint32_t aCount, const Rect* aRects)
+	{
+		Submit(Cmd::SetScissor{aCount > 0 && aRects ? aRects[0] : Rect{}});
+	}
+
+	void Context::SetBlendState(const std::shared_ptr<BlendState>& aState, const float aFactor[4], uint32_t aSampleMask)
+	{
+		Keep(aState);
+		Cmd::SetBlend command{aState.get(), {1, 1, 1, 1}, aSampleMask};
+		if (aFactor)
+			std::copy(aFactor, aFactor + 4, command.factor);
+		Submit(command);
+	}
+
+	void Context::SetDepthStencilState(const std::shared_ptr<DepthStencilState>& aState, uint32_t aStencilRef)
+	{
+		Keep(aState);
+		Submit(Cmd::SetDepthStencil{aState.get(), aStencilRef});
+	}
+
+	void Context::SetRenderTargets(uint32_t aCount, const std::shared_ptr<RenderTargetView>* aViews,
+		const std::shared_ptr<DepthStencilView>& aDepth)
+	{
+		aCount = std::min<uint32_t>(aCount, RenderTargetSlots);
+		Keep(aDepth);
+		if (myDeferred)
+		{
+			const uint32_t first = static_cast<uint32_t>(myRecording->myViewPool.size());
+			for (uint32_t i = 0; i < aCount; ++i)
+			{
+				Keep(aViews[i]);
+				myRecording->myViewPool.push_back(aViews[i].get());
+			}
+			Submit(Cmd::SetRenderTargets{aCount, first, aDepth.get()});
+			return;
+		}
+		std::vector<RenderTargetView*> pool;
+		for (uint32_t i = 0; i < aCount; ++i)
+		{
+			Keep(aViews[i]);
+			pool.push_back(aViews[i].get());
+		}
+		myExecutor->Execute(Command(Cmd::SetRenderTargets{aCount, 0, aDepth.get()}), pool);
+	}
+
+	void Context::ClearRenderTargetView(const std::shared_ptr<RenderTargetView>& aView, const float aColor[4])
+	{
+		if (!aView)
+			return;
+		Keep(aView);
+		Cmd::ClearRenderTarget command{aView.get(), {0, 0, 0, 0}};
+		std::copy(aColor, aColor + 4, command.color);
+		Submit(command);
+	}
+
+	void Context::ClearDepthStencilView(const std::shared_ptr<DepthStencilView>& aView, uint32_t aFlags, float aDepth,
+		uint8_t aStencil)
+	{
+		if (!aView)
+			return;
+		Keep(aView);
+		Submit(Cmd::ClearDepthStencil{aView.get(), aFlags, aDepth, aStencil});
+	}
+
+	bool Context::Map(const std::shared_ptr<Resource>& aResource, uint32_t aSubresource, MapType aType,
+		MappedSubresource& aMapped)
+	{
+		if (!aResource)
+			return false;
+		Usage usage = Usage::Default;
+		uint32_t size = 0, rowPitch = 0, rows = 0;
+		if (aResource->GetKind() == ObjectKind::Buffer)
+		{
+			const BufferDesc& desc = static_cast<Buffer&>(*aResource).GetDesc();
+			if (aSubresource != 0)
+				return false;
+			usage = desc.usage;
+			size = rowPitch = desc.byteWidth;
+		}
+		else if (aResource->GetKind() == ObjectKind::Texture)
+		{
+			const Texture& texture = static_cast<Texture&>(*aResource);
+			if (aSubresource >= texture.GetSubresourceCount())
+				return false;
+			usage = texture.GetDesc().usage;
+			size = static_cast<uint32_t>(SubresourceBytes(texture.GetDesc(), aSubresource % texture.GetDesc().mipLevels, rowPitch, rows));
+		}
+		else
+			return false;
+
+		if (aType == MapType::WriteDiscard)
+		{
+			if (usage != Usage::Dynamic)
+				return false;
+			PendingMap pending;
+			pending.resource = aResource.get();
+			pending.subresource = aSubresource;
+			pending.size = size;
+			pending.rowPitch = rowPitch;
+			if (myDeferred)
+				pending.data = myRecording->myArena.Allocate(size);
+			else
+			{
+				pending.owned = std::make_unique<uint8_t[]>(size);
+				pending.data = pending.owned.get();
+			}
+			Keep(aResource);
+			aMapped.data = pending.data;
+			aMapped.rowPitch = rowPitch;
+			aMapped.depthPitch = size;
+			myPendingMaps.push_back(std::move(pending));
+			return true;
+		}
+		// Reads and plain writes reach staging resources on the immediate context.
+		if (myDeferred || usage != Usage::Staging)
+			return false;
+		if (aResource->GetKind() == ObjectKind::Buffer)
+		{
+			Buffer& buffer = static_cast<Buffer&>(*aResource);
+			aMapped.data = buffer.myCpuData.data();
+		}
+		else
+		{
+			Texture& texture = static_cast<Texture&>(*aResource);
+			aMapped.data = texture.myCpuData[aSubresource].data();
+		}
+		aMapped.rowPitch = rowPitch;
+		aMapped.depthPitch = size;
+		return true;
+	}
+
+	void Context::Unmap(const std::shared_ptr<Resource>& aResource, uint32_t aSubresource)
+	{
+		auto found = std::find_if(myPendingMaps.begin(), myPendingMaps.end(), [&](const PendingMap& aPending) {
+			return aPending.resource == aResource.get() && aPending.subresource == aSubresource;
+		});
+		if (found == myPendingMaps.end())
+			return; // staging maps need nothing at unmap
+		Submit(Cmd::Update{found->resource, found->subresource, found->data, found->size, found->rowPitch});
+		myPendingMaps.erase(found);
+	}
+
+	void Context::CopyResource(const std::shared_ptr<Resource>& aDest, const std::shared_ptr<Resource>& aSource)
+	{
+		if (!aDest || !aSource || aDest == aSource || aDest->GetKind() != aSource->GetKind())
+			return;
+		Keep(aDest);
+		Keep(aSource);
+		Submit(Cmd::CopyResource{aDest.get(), aSource.get()});
+	}
+
+	void Context::CopySubresourceRegion(const std::shared_ptr<Resource>& aDest, uint32_t aDestSubresource, uint32_t aX,
+		uint32_t aY, uint32_t aZ, const std::shared_ptr<Resource>& aSource, uint32_t aSourceSubresource, const Box* aBox)
+	{
+		if (!aDest || !aSource || aDest->GetKind() != aSource->GetKind())
+			return;
+		Keep(aDest);
+		Keep(aSource);
+		Submit(Cmd::CopyRegion{aDest.get(), aDestSubresource, aX, aY, aZ, aSource.get(), aSourceSubresource,
+			aBox ? *aBox : Box{}, aBox != nullptr});
+	}
+
+	void Context::Draw(uint32_t aVertexCount, uint32_t aStartVertex) { Submit(Cmd::Draw{aVertexCount, aStartVertex, 1, 0}); }
+
+	void Context::DrawInstanced(uint32_t aVertexCount, uint32_t aInstanceCount, uint32_t aStartVertex, uint32_t aStartInstance)
+	{
+		Submit(Cmd::Draw{aVertexCount, aStartVertex, aInstanceCount, aStartInstance});
+	}
+
+	void Context::DrawIndexed(uint32_t aIndexCount, uint32_t aStartIndex, int32_t aBaseVertex)
+	{
+		Submit(Cmd::DrawIndexed{aIndexCount, aStartIndex, aBaseVertex, 1, 0});
+	}
+
+	void Context::DrawIndexedInstanced(uint32_t aIndexCount, uint32_t aInstanceCount, uint32_t aStartIndex,
+		int32_t aBaseVertex, uint32_t aStartInstance)
+	{
+		Submit(Cmd::DrawIndexed{aIndexCount, aStartIndex, aBaseVertex, aInstanceCount, aStartInstance});
+	}
+
+	namespace
+	{
+		const char* CopyText(Arena& aArena, std::string_view aText)
+		{
+			char* text = reinterpret_cast<char*>(aArena.Allocate(aText.size() + 1));
+			std::memcpy(text, aText.data(), aText.size());
+			text[aText.size()] = '\0';
+			return text;
+		}
+	}
+
+	void Context::BeginEvent(std::string_view aName)
+	{
+		if (myDeferred)
+			Submit(Cmd::BeginEvent{CopyText(myRecording->myArena, aName)});
+		else
+		{
+			const std::string text(aName);
+			Submit(Cmd::BeginEvent{text.c_str()});
+		}
+	}
+
+	void Context::EndEvent() { Submit(Cmd::EndEvent{}); }
+
+	void Context::SetMarker(std::string_view aText)
+	{
+		if (myDeferred)
+			Submit(Cmd::Marker{CopyText(myRecording->myArena, aText)});
+		else
+		{
+			const std::string text(aText);
+			Submit(Cmd::Marker{text.c_str()});
+		}
+	}
+
+	bool Context::FinishCommandList(bool aRestoreDeferredContextState, std::shared_ptr<CommandList>& aList)
+	{
+		if (!myDeferred || aRestoreDeferredContextState)
+			return false;
+		// Maps left open are dropped with the recording.
+		myPendingMaps.clear();
+		const size_t commands = myRecording->myCommands.size();
+		const size_t references = myRecording->myReferences.size();
+		aList = std::move(myRecording);
+		myRecording = std::make_shared<CommandList>(myDevice);
+		// The next frame is usually much like this one.
+		myRecording->myCommands.reserve(commands);
+		myRecording->myReferences.reserve(references);
+		return true;
+	}
+
+	void Context::ExecuteCommandList(const std::shared_ptr<CommandList>& aList, bool aRestoreContextState)
+	{
+		if (myDeferred || !aList || !myDevice->IsGLThread())
+			return;
+		myExecutor->ExecuteList(*aList, aRestoreContextState);
+		if (!aRestoreContextState)
+			myDirectReferences.clear();
+	}
+
+	void Context::Flush()
+	{
+		if (!myDeferred && myDevice->IsGLThread())
+		{
+			myExecutor->Collect();
+			glFlush();
+		}
+	}
+
+	size_t Context::GetRecordedCount() const { return myDeferred ? myRecording->myCommands.size() : 0; }
+
+	GLExecutor* Context::GetExecutor() { return myExecutor.get(); }
+}

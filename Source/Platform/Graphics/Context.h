@@ -1,0 +1,110 @@
+#pragma once
+// A device context, immediate or deferred, shaped like the D3D11 one. The
+// immediate context executes on the GL thread; a deferred context records
+// into a command list (copying the data of map-discard writes at record
+// time) that the immediate context executes later.
+#include "Platform/Graphics/Commands.h"
+
+#include <memory>
+#include <string_view>
+
+namespace Gfx
+{
+	class GLExecutor;
+
+	class Context final : public Object
+	{
+	public:
+		Context(std::shared_ptr<DeviceShared> aDevice, bool aDeferred);
+		~Context() override;
+
+		bool IsDeferred() const { return myDeferred; }
+
+		void ClearState();
+
+		void SetInputLayout(const std::shared_ptr<InputLayout>& aLayout);
+		void SetPrimitiveTopology(PrimitiveTopology aTopology);
+		void SetVertexBuffers(uint32_t aStartSlot, uint32_t aCount, const std::shared_ptr<Buffer>* aBuffers,
+			const uint32_t* aStrides, const uint32_t* aOffsets);
+		void SetIndexBuffer(const std::shared_ptr<Buffer>& aBuffer, Format aFormat, uint32_t aOffset);
+
+		void SetShader(ShaderStage aStage, const std::shared_ptr<Shader>& aShader);
+		void SetShaderResources(ShaderStage aStage, uint32_t aStartSlot, uint32_t aCount,
+			const std::shared_ptr<ShaderResourceView>* aViews);
+		void SetSamplers(ShaderStage aStage, uint32_t aStartSlot, uint32_t aCount,
+			const std::shared_ptr<SamplerState>* aSamplers);
+		void SetConstantBuffers(ShaderStage aStage, uint32_t aStartSlot, uint32_t aCount,
+			const std::shared_ptr<Buffer>* aBuffers);
+
+		void SetRasterizerState(const std::shared_ptr<RasterizerState>& aState);
+		void SetViewports(uint32_t aCount, const Viewport* aViewports);
+		void SetScissorRects(uint32_t aCount, const Rect* aRects);
+		void SetBlendState(const std::shared_ptr<BlendState>& aState, const float aFactor[4], uint32_t aSampleMask);
+		void SetDepthStencilState(const std::shared_ptr<DepthStencilState>& aState, uint32_t aStencilRef);
+		void SetRenderTargets(uint32_t aCount, const std::shared_ptr<RenderTargetView>* aViews,
+			const std::shared_ptr<DepthStencilView>& aDepth);
+
+		void ClearRenderTargetView(const std::shared_ptr<RenderTargetView>& aView, const float aColor[4]);
+		void ClearDepthStencilView(const std::shared_ptr<DepthStencilView>& aView, uint32_t aFlags, float aDepth,
+			uint8_t aStencil);
+
+		// Deferred contexts accept WriteDiscard only (on dynamic buffers and mip 0
+		// of dynamic textures); the immediate context also maps staging
+		// resources for Read and dynamic ones for WriteDiscard. Returns false,
+		// touching nothing, when the resource cannot be mapped that way.
+		bool Map(const std::shared_ptr<Resource>& aResource, uint32_t aSubresource, MapType aType,
+			MappedSubresource& aMapped);
+		void Unmap(const std::shared_ptr<Resource>& aResource, uint32_t aSubresource);
+
+		void CopyResource(const std::shared_ptr<Resource>& aDest, const std::shared_ptr<Resource>& aSource);
+		void CopySubresourceRegion(const std::shared_ptr<Resource>& aDest, uint32_t aDestSubresource, uint32_t aX,
+			uint32_t aY, uint32_t aZ, const std::shared_ptr<Resource>& aSource, uint32_t aSourceSubresource,
+			const Box* aBox);
+
+		void Draw(uint32_t aVertexCount, uint32_t aStartVertex);
+		void DrawInstanced(uint32_t aVertexCount, uint32_t aInstanceCount, uint32_t aStartVertex,
+			uint32_t aStartInstance);
+		void DrawIndexed(uint32_t aIndexCount, uint32_t aStartIndex, int32_t aBaseVertex);
+		void DrawIndexedInstanced(uint32_t aIndexCount, uint32_t aInstanceCount, uint32_t aStartIndex,
+			int32_t aBaseVertex, uint32_t aStartInstance);
+
+		// Annotations (GL debug groups and markers).
+		void BeginEvent(std::string_view aName);
+		void EndEvent();
+		void SetMarker(std::string_view aText);
+
+		// Deferred only. The context starts a fresh recording afterwards, with
+		// default state (restoring the deferred state is not supported: false).
+		bool FinishCommandList(bool aRestoreDeferredContextState, std::shared_ptr<CommandList>& aList);
+		// Immediate only: replays the list. Without aRestoreContextState the
+		// state is cleared before and after, as D3D does.
+		void ExecuteCommandList(const std::shared_ptr<CommandList>& aList, bool aRestoreContextState);
+		void Flush();
+
+		// Commands recorded so far into the open list (deferred).
+		size_t GetRecordedCount() const;
+		// The immediate context's GL side (null for deferred contexts).
+		GLExecutor* GetExecutor();
+
+	private:
+		template <class T>
+		void Submit(const T& aCommand);
+		void Keep(const std::shared_ptr<Object>& aObject);
+
+		bool myDeferred;
+		std::shared_ptr<CommandList> myRecording;   // deferred
+		std::unique_ptr<GLExecutor> myExecutor;     // immediate
+		// Objects bound through direct immediate calls stay alive until ClearState.
+		std::vector<std::shared_ptr<Object>> myDirectReferences;
+		struct PendingMap
+		{
+			Resource* resource = nullptr;
+			uint32_t subresource = 0;
+			uint8_t* data = nullptr;
+			uint32_t size = 0;
+			uint32_t rowPitch = 0;
+			std::unique_ptr<uint8_t[]> owned;
+		};
+		std::vector<PendingMap> myPendingMaps;
+	};
+}

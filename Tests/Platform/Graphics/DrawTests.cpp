@@ -1,0 +1,346 @@
+// Drawing through the graphics layer on Mesa: orientation and winding as in
+// D3D, several targets at once, vertex slots left unbound, the target/input
+// hazard rule, map-discard writes recorded per draw, and sampled textures.
+#include "GfxTestSupport.h"
+
+using namespace Gfx;
+using GfxTest::Pixel;
+using GfxTest::Rgba;
+
+namespace
+{
+	const char* const ColorVS = R"(#version 450
+layout(location = 0) in vec4 inPosition;
+layout(location = 1) in vec4 inColor;
+layout(location = 2) in vec4 inExtra;
+layout(location = 0) out vec4 vColor;
+layout(location = 1) out vec4 vExtra;
+out gl_PerVertex { vec4 gl_Position; };
+void main() { gl_Position = inPosition; vColor = inColor; vExtra = inExtra; }
+)";
+
+	const char* const TwoTargetPS = R"(#version 450
+layout(location = 0) in vec4 vColor;
+layout(location = 1) in vec4 vExtra;
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outSecond;
+layout(std140, binding = 19) uniform Tint { vec4 tint; };
+void main() { outColor = vColor; outSecond = tint; }
+)";
+
+	const char* const ExtraPS = R"(#version 450
+layout(location = 0) in vec4 vColor;
+layout(location = 1) in vec4 vExtra;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = vExtra; }
+)";
+
+	struct Vertex
+	{
+		float position[4];
+		float color[4];
+	};
+
+	using GfxTest::SC::Stage;
+
+	GfxTest::SC::CompiledShader VertexCode()
+	{
+		auto code = GfxTest::Code(Stage::Vertex, ColorVS);
+		code.myVertexInputs = {{"POSITION", 0, 0, GfxTest::SC::ComponentType::Float, 4},
+			{"COLOR", 0, 1, GfxTest::SC::ComponentType::Float, 4}, {"EXTRA", 0, 2, GfxTest::SC::ComponentType::Float, 4}};
+		return code;
+	}
+
+	// The pixel stage's tint block at register b3 (binding 16 + 3).
+	GfxTest::SC::CompiledShader TintCode(uint32_t aRegister)
+	{
+		auto code = GfxTest::Code(Stage::Pixel, TwoTargetPS);
+		code.myUniformBlocks = {{"Tint", aRegister, 19, 16}};
+		return code;
+	}
+
+	// A triangle over the top-left corner, clockwise on screen (D3D's front face).
+	const Vertex TopLeft[3] = {
+		{{-1, 1, 0.5f, 1}, {1, 0, 0, 1}},
+		{{0.5f, 1, 0.5f, 1}, {1, 0, 0, 1}},
+		{{-1, -0.5f, 0.5f, 1}, {1, 0, 0, 1}},
+	};
+
+	class DrawTest : public GfxTest::DeviceFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			DeviceFixture::SetUp();
+			if (HasFatalFailure())
+				return;
+			myVS = MakeShader(ShaderStage::Vertex, VertexCode());
+			ASSERT_NE(myVS, nullptr) << LastError();
+			const std::vector<uint8_t> vsBytes = GfxTest::SC::WriteShaderBytecode(VertexCode());
+			const InputElement elements[] = {{"POSITION", 0, Format::R32G32B32A32_Float, 0, AppendAlignedElement, false, 0},
+				{"COLOR", 0, Format::R32G32B32A32_Float, 0, AppendAlignedElement, false, 0},
+				{"EXTRA", 0, Format::R32G32B32A32_Float, 1, AppendAlignedElement, true, 1}};
+			myLayout = myDevice->CreateInputLayout(elements, 3, vsBytes.data(), vsBytes.size());
+			ASSERT_NE(myLayout, nullptr) << LastError();
+		}
+
+		std::shared_ptr<Buffer> VertexBuffer(const Vertex* aVertices, uint32_t aCount)
+		{
+			BufferDesc desc{uint32_t(sizeof(Vertex) * aCount), Usage::Immutable, BindVertexBuffer, 0};
+			SubresourceData data{aVertices, 0, 0};
+			return myDevice->CreateBuffer(desc, &data);
+		}
+
+		std::shared_ptr<Buffer> ConstantBuffer(uint32_t aSize)
+		{
+			return myDevice->CreateBuffer({aSize, Usage::Dynamic, BindConstantBuffer, CpuAccessWrite}, nullptr);
+		}
+
+		void BindCommon(Context& aContext, uint32_t aWidth, uint32_t aHeight)
+		{
+			aContext.SetInputLayout(myLayout);
+			aContext.SetPrimitiveTopology(PrimitiveTopology::TriangleList);
+			aContext.SetShader(ShaderStage::Vertex, myVS);
+			const Viewport viewport{0, 0, float(aWidth), float(aHeight), 0, 1};
+			aContext.SetViewports(1, &viewport);
+		}
+
+		std::shared_ptr<Shader> myVS;
+		std::shared_ptr<InputLayout> myLayout;
+	};
+}
+
+TEST_F(DrawTest, TwoTargetsGetTheirOwnOutputsWithRowZeroAtTheTop)
+{
+	auto first = MakeTarget(32, 16, Format::R8G8B8A8_Unorm);
+	auto second = MakeTarget(32, 16, Format::R8G8B8A8_Unorm);
+	auto firstView = myDevice->CreateRenderTargetView(first, nullptr);
+	auto secondView = myDevice->CreateRenderTargetView(second, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, TintCode(3));
+	ASSERT_NE(pixelShader, nullptr) << LastError();
+	auto vertices = VertexBuffer(TopLeft, 3);
+	auto tint = ConstantBuffer(16);
+
+	Context& context = myDevice->GetImmediateContext();
+	const float blue[4] = {0, 0, 1, 1};
+	const float black[4] = {0, 0, 0, 0};
+	context.ClearRenderTargetView(firstView, blue);
+	context.ClearRenderTargetView(secondView, black);
+	BindCommon(context, 32, 16);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+	context.SetShader(ShaderStage::Pixel, pixelShader);
+	MappedSubresource mapped;
+	ASSERT_TRUE(context.Map(tint, 0, MapType::WriteDiscard, mapped));
+	const float green[4] = {0, 1, 0, 1};
+	std::memcpy(mapped.data, green, 16);
+	context.Unmap(tint, 0);
+	context.SetConstantBuffers(ShaderStage::Pixel, 3, 1, &tint);
+	const std::shared_ptr<RenderTargetView> targets[2] = {firstView, secondView};
+	context.SetRenderTargets(2, targets, nullptr);
+	context.Draw(3, 0);
+
+	const auto a = Read(first);
+	const auto b = Read(second);
+	EXPECT_EQ(Pixel(a, 32, 1, 1), Rgba(255, 0, 0, 255)) << "top-left is covered";
+	EXPECT_EQ(Pixel(a, 32, 30, 14), Rgba(0, 0, 255, 255)) << "bottom-right keeps the clear colour";
+	EXPECT_EQ(Pixel(a, 32, 1, 14), Rgba(0, 0, 255, 255)) << "bottom-left is below the triangle";
+	EXPECT_EQ(Pixel(b, 32, 1, 1), Rgba(0, 255, 0, 255));
+	EXPECT_EQ(Pixel(b, 32, 30, 14), Rgba(0, 0, 0, 0));
+}
+
+TEST_F(DrawTest, CounterClockwiseTrianglesAreCulledByDefault)
+{
+	auto target = MakeTarget(16, 16, Format::R8G8B8A8_Unorm);
+	auto view = myDevice->CreateRenderTargetView(target, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, GfxTest::Code(Stage::Pixel, TwoTargetPS));
+	const Vertex reversed[3] = {TopLeft[0], TopLeft[2], TopLeft[1]};
+	auto vertices = VertexBuffer(reversed, 3);
+	Context& context = myDevice->GetImmediateContext();
+	const float black[4] = {0, 0, 0, 1};
+	context.ClearRenderTargetView(view, black);
+	BindCommon(context, 16, 16);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+	context.SetShader(ShaderStage::Pixel, pixelShader);
+	context.SetRenderTargets(1, &view, nullptr);
+	context.Draw(3, 0);
+	EXPECT_EQ(Pixel(Read(target), 16, 1, 1), Rgba(0, 0, 0, 255));
+
+	RasterizerDesc noCull;
+	noCull.cullMode = CullMode::None;
+	context.SetRasterizerState(myDevice->CreateRasterizerState(noCull));
+	context.Draw(3, 0);
+	EXPECT_EQ(Pixel(Read(target), 16, 1, 1), Rgba(255, 0, 0, 255));
+}
+
+TEST_F(DrawTest, UnboundInstanceSlotReadsZeros)
+{
+	auto target = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto view = myDevice->CreateRenderTargetView(target, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, GfxTest::Code(Stage::Pixel, ExtraPS));
+	auto vertices = VertexBuffer(TopLeft, 3);
+	const float extra[4] = {0, 0, 1, 1};
+	BufferDesc instanceDesc{16, Usage::Immutable, BindVertexBuffer, 0};
+	SubresourceData instanceData{extra, 0, 0};
+	auto instances = myDevice->CreateBuffer(instanceDesc, &instanceData);
+
+	Context& context = myDevice->GetImmediateContext();
+	const float white[4] = {1, 1, 1, 1};
+	BindCommon(context, 8, 8);
+	context.SetShader(ShaderStage::Pixel, pixelShader);
+	context.SetRenderTargets(1, &view, nullptr);
+	const uint32_t strides[2] = {sizeof(Vertex), 16}, offsets[2] = {0, 0};
+
+	// First with slot 1 bound, then without: the attribute must read (0,0,0,0).
+	const std::shared_ptr<Buffer> both[2] = {vertices, instances};
+	context.ClearRenderTargetView(view, white);
+	context.SetVertexBuffers(0, 2, both, strides, offsets);
+	context.Draw(3, 0);
+	EXPECT_EQ(Pixel(Read(target), 8, 1, 1), Rgba(0, 0, 255, 255));
+
+	const std::shared_ptr<Buffer> onlyVertices[2] = {vertices, nullptr};
+	context.ClearRenderTargetView(view, white);
+	context.SetVertexBuffers(0, 2, onlyVertices, strides, offsets);
+	context.Draw(3, 0);
+	EXPECT_EQ(Pixel(Read(target), 8, 1, 1), Rgba(0, 0, 0, 0));
+}
+
+TEST_F(DrawTest, DeferredMapDiscardKeepsEachDrawsData)
+{
+	// Two draws in one list, each after its own write of the same buffer:
+	// the data is copied when recorded, so each draw sees its own.
+	auto left = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto right = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto leftView = myDevice->CreateRenderTargetView(left, nullptr);
+	auto rightView = myDevice->CreateRenderTargetView(right, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, TintCode(0));
+	auto vertices = VertexBuffer(TopLeft, 3);
+	auto tint = ConstantBuffer(16);
+
+	auto deferred = myDevice->CreateDeferredContext();
+	BindCommon(*deferred, 8, 8);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	deferred->SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+	deferred->SetShader(ShaderStage::Pixel, pixelShader);
+	deferred->SetConstantBuffers(ShaderStage::Pixel, 0, 1, &tint);
+	const float colors[2][4] = {{1, 1, 0, 1}, {0, 1, 1, 1}};
+	const std::shared_ptr<RenderTargetView> views[2] = {leftView, rightView};
+	for (int i = 0; i < 2; ++i)
+	{
+		MappedSubresource mapped;
+		ASSERT_TRUE(deferred->Map(tint, 0, MapType::WriteDiscard, mapped));
+		std::memcpy(mapped.data, colors[i], 16);
+		deferred->Unmap(tint, 0);
+		// The second output of the shader goes to slot 1; use slot 1 for the view.
+		const std::shared_ptr<RenderTargetView> targets[2] = {nullptr, views[i]};
+		deferred->SetRenderTargets(2, targets, nullptr);
+		deferred->Draw(3, 0);
+	}
+	std::shared_ptr<CommandList> list;
+	ASSERT_TRUE(deferred->FinishCommandList(false, list));
+	ASSERT_NE(list, nullptr);
+	EXPECT_EQ(deferred->GetRecordedCount(), 0u);
+	myDevice->GetImmediateContext().ExecuteCommandList(list, false);
+	EXPECT_EQ(Pixel(Read(left), 8, 1, 1), Rgba(255, 255, 0, 255));
+	EXPECT_EQ(Pixel(Read(right), 8, 1, 1), Rgba(0, 255, 255, 255));
+}
+
+TEST_F(DrawTest, TextureBoundAsTargetIsUnboundFromInput)
+{
+	const char* const SamplePS = R"(#version 450
+layout(location = 0) in vec4 vColor;
+layout(location = 1) in vec4 vExtra;
+layout(location = 0) out vec4 outColor;
+layout(binding = 5) uniform sampler2D Source;
+void main() { outColor = texelFetch(Source, ivec2(0, 0), 0) + vec4(0, 0, 0, 1); }
+)";
+	auto ps = GfxTest::Code(Stage::Pixel, SamplePS);
+	ps.myTextureSamplers = {{"Source", 5, -1, 5}};
+	auto pixelShader = MakeShader(ShaderStage::Pixel, ps);
+	ASSERT_NE(pixelShader, nullptr) << LastError();
+	auto source = MakeTarget(4, 4, Format::R8G8B8A8_Unorm);
+	auto sourceRead = myDevice->CreateShaderResourceView(source, nullptr);
+	auto sourceTarget = myDevice->CreateRenderTargetView(source, nullptr);
+	auto output = MakeTarget(4, 4, Format::R8G8B8A8_Unorm);
+	auto outputView = myDevice->CreateRenderTargetView(output, nullptr);
+	auto vertices = VertexBuffer(TopLeft, 3);
+
+	Context& context = myDevice->GetImmediateContext();
+	const float red[4] = {1, 0, 0, 0};
+	context.ClearRenderTargetView(sourceTarget, red);
+	BindCommon(context, 4, 4);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+	context.SetShader(ShaderStage::Pixel, pixelShader);
+	context.SetShaderResources(ShaderStage::Pixel, 5, 1, &sourceRead);
+	context.SetRenderTargets(1, &outputView, nullptr);
+	context.Draw(3, 0);
+	EXPECT_EQ(Pixel(Read(output), 4, 0, 0), Rgba(255, 0, 0, 255)) << "read while only an input";
+
+	// Binding the texture as a target drops it from the input slot; binding it
+	// as input again while it is a target binds nothing.
+	const std::shared_ptr<RenderTargetView> both[2] = {outputView, sourceTarget};
+	context.SetRenderTargets(2, both, nullptr);
+	context.SetShaderResources(ShaderStage::Pixel, 5, 1, &sourceRead);
+	context.ClearRenderTargetView(outputView, red);
+	context.Draw(3, 0);
+	EXPECT_EQ(Pixel(Read(output), 4, 0, 0), Rgba(0, 0, 0, 255));
+}
+
+TEST_F(DrawTest, SampledTextureKeepsRowZeroAtTheTop)
+{
+	const char* const SamplePS = R"(#version 450
+layout(location = 0) in vec4 vColor;
+layout(location = 1) in vec4 vExtra;
+layout(location = 0) out vec4 outColor;
+layout(binding = 2) uniform sampler2D Combined;
+void main() { outColor = texture(Combined, gl_FragCoord.xy / vec2(8.0)); }
+)";
+	auto ps = GfxTest::Code(Stage::Pixel, SamplePS);
+	ps.myTextureSamplers = {{"Combined", 2, 1, 2}};
+	auto pixelShader = MakeShader(ShaderStage::Pixel, ps);
+	ASSERT_NE(pixelShader, nullptr) << LastError();
+	// 2x2: row 0 red, green; row 1 blue, white.
+	const uint32_t texels[4] = {Rgba(255, 0, 0, 255), Rgba(0, 255, 0, 255), Rgba(0, 0, 255, 255), Rgba(255, 255, 255, 255)};
+	TextureDesc desc;
+	desc.width = desc.height = 2;
+	desc.format = Format::R8G8B8A8_Unorm;
+	desc.usage = Usage::Immutable;
+	desc.bindFlags = BindShaderResource;
+	SubresourceData data{texels, 8, 0};
+	auto texture = myDevice->CreateTexture(desc, &data);
+	ASSERT_NE(texture, nullptr) << LastError();
+	auto textureView = myDevice->CreateShaderResourceView(texture, nullptr);
+	SamplerDesc pointDesc;
+	pointDesc.filter = Filter::MinMagMipPoint;
+	auto point = myDevice->CreateSamplerState(pointDesc);
+
+	const Vertex full[3] = {{{-1, 1, 0, 1}, {}}, {{3, 1, 0, 1}, {}}, {{-1, -3, 0, 1}, {}}};
+	auto vertices = VertexBuffer(full, 3);
+	auto output = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto outputView = myDevice->CreateRenderTargetView(output, nullptr);
+	Context& context = myDevice->GetImmediateContext();
+	BindCommon(context, 8, 8);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+	context.SetShader(ShaderStage::Pixel, pixelShader);
+	context.SetShaderResources(ShaderStage::Pixel, 2, 1, &textureView);
+	context.SetSamplers(ShaderStage::Pixel, 1, 1, &point);
+	context.SetRenderTargets(1, &outputView, nullptr);
+	context.Draw(3, 0);
+	const auto pixels = Read(output);
+	EXPECT_EQ(Pixel(pixels, 8, 1, 1), texels[0]);
+	EXPECT_EQ(Pixel(pixels, 8, 6, 1), texels[1]);
+	EXPECT_EQ(Pixel(pixels, 8, 1, 6), texels[2]);
+	EXPECT_EQ(Pixel(pixels, 8, 6, 6), texels[3]);
+}
+
+TEST_F(DrawTest, AdapterNameIsTheGLRenderer)
+{
+	EXPECT_FALSE(myDevice->GetAdapterName().empty());
+	EXPECT_EQ(myDevice->GetBackBuffer()->GetDesc().width, 64u);
+	EXPECT_EQ(myDevice->GetBackBuffer()->GetDesc().height, 48u);
+	myDevice->Present(1);
+	myDevice->Present(0);
+}
