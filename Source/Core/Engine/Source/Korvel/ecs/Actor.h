@@ -1,0 +1,51 @@
+#pragma once
+
+#include <Korvel/ecs/EcsTypes.h>
+
+#include <CommonUtilities/Matrix4x4.h>
+#include <CommonUtilities/Vector3.h>
+
+namespace Korvel
+{
+    class Scene;
+    class TransformComponent;
+
+    // A value handle {id, scene}: an actor has no behaviour of its own, only
+    // the components attached to it. The null actor is {-1, no scene}.
+    class Actor
+    {
+    public:
+        constexpr Actor() = default;
+        constexpr Actor(ActorID aID, Scene* aScene) : myID(aID), myScene(aScene) {}
+
+        constexpr bool operator==(const Actor&) const = default;
+
+        // Allocated in the process registry and owned by this handle's scene.
+        bool IsValid() const;
+        void Activate() const;
+        void Deactivate() const;
+
+        constexpr ActorID GetID() const { return myID; }
+        constexpr Scene* GetScene() const { return myScene; }
+        void SetScene(Scene* aScene) { myScene = aScene; }
+
+        // Typed component access; defined with Scene (include Korvel/ecs/Scene.h).
+        template <typename T> T* AddComponent() const;
+        template <typename T> T* GetComponent() const;
+        template <typename T> bool HasComponent() const;
+        template <typename T> T* GetOrAddComponent() const;
+
+        // Placement through the actor's TransformComponent; these throw like
+        // GetComponent when the actor has no scene or no transform.
+        TransformComponent* GetTransform() const;
+        CommonUtilities::Vector3<float> GetWorldPosition() const;
+        const CommonUtilities::Matrix4x4<float>& GetLocalMatrix() const;
+        const CommonUtilities::Matrix4x4<float>& GetWorldMatrix() const;
+        void SetWorldPosition(const CommonUtilities::Vector3<float>& aPosition) const;
+        void SetWorldRotationEuler(const CommonUtilities::Vector3<float>& aAngles) const;
+
+    private:
+        ActorID myID = InvalidActorID;
+        Scene* myScene = nullptr;
+    };
+}

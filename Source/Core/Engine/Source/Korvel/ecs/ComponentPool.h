@@ -1,0 +1,160 @@
+#pragma once
+
+#include <Korvel/ecs/Component.h>
+#include <Korvel/ecs/EcsTypes.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace Korvel
+{
+    class JsonDocument;
+
+    // What a scene needs of a pool without knowing its component type.
+    class ComponentPoolBase
+    {
+    public:
+        virtual ~ComponentPoolBase() = default;
+        virtual void UpdateAll(float aDeltaTime) = 0;
+        virtual void LateUpdateAll(float aDeltaTime) = 0;
+        virtual void PostUpdateAll(float aDeltaTime) = 0;
+        virtual void StartAll() = 0;
+        virtual void Remove(ActorID aID) = 0;
+        virtual void LoadLevelSettings(const JsonDocument& aSettings) = 0;
+        virtual Component* Get(ActorID aID) = 0;
+    };
+
+    // Sparse set of one component type in one scene: components stored by
+    // value in dense order, an index from actor id to dense position, and the
+    // owner of each position.
+    template <typename T>
+    class ComponentPool final : public ComponentPoolBase
+    {
+    public:
+        static constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
+        static constexpr std::size_t ReservedCount = 1024;
+
+        ComponentPool()
+        {
+            myComponents.reserve(ReservedCount);
+            myIndex.reserve(ReservedCount);
+            myOwners.reserve(ReservedCount);
+        }
+
+        // The passes walk positions by number up to the size at the start of
+        // the pass: a hook may add to this pool (even past the reserve, which
+        // moves the storage) without breaking the loop, and what it adds waits
+        // for the next pass.
+        void UpdateAll(float aDeltaTime) override
+        {
+            for (std::size_t i = 0, count = myComponents.size(); i < count; ++i)
+            {
+                if (myComponents[i].IsActive())
+                {
+                    myComponents[i].Update(aDeltaTime);
+                }
+            }
+        }
+
+        void LateUpdateAll(float aDeltaTime) override
+        {
+            for (std::size_t i = 0, count = myComponents.size(); i < count; ++i)
+            {
+                if (myComponents[i].IsActive())
+                {
+                    myComponents[i].LateUpdate(aDeltaTime);
+                }
+            }
+        }
+
+        void PostUpdateAll(float aDeltaTime) override
+        {
+            for (std::size_t i = 0, count = myComponents.size(); i < count; ++i)
+            {
+                if (myComponents[i].IsActive())
+                {
+                    myComponents[i].PostUpdate(aDeltaTime);
+                }
+            }
+        }
+
+        // Every component, active or not.
+        void StartAll() override
+        {
+            for (std::size_t i = 0, count = myComponents.size(); i < count; ++i)
+            {
+                myComponents[i].OnStart();
+            }
+        }
+
+        void LoadLevelSettings(const JsonDocument& aSettings) override
+        {
+            for (std::size_t i = 0, count = myComponents.size(); i < count; ++i)
+            {
+                myComponents[i].LoadLevelSettings(aSettings);
+            }
+        }
+
+        Component* Get(ActorID aID) override { return Find(aID); }
+
+        T* Find(ActorID aID)
+        {
+            if (aID >= myIndex.size() || myIndex[aID] == NoIndex)
+            {
+                return nullptr;
+            }
+            return &myComponents[myIndex[aID]];
+        }
+
+        // The actor's component, default-constructing and indexing a new one
+        // when it has none. Touches neither the mask, the owner nor any hook.
+        T* Emplace(ActorID aID)
+        {
+            if (aID >= myIndex.size())
+            {
+                myIndex.resize(static_cast<std::size_t>(aID) + 1, NoIndex);
+            }
+            if (myIndex[aID] != NoIndex)
+            {
+                return &myComponents[myIndex[aID]];
+            }
+            myComponents.emplace_back();
+            myOwners.push_back(aID);
+            myIndex[aID] = static_cast<std::uint32_t>(myComponents.size() - 1);
+            return &myComponents.back();
+        }
+
+        // Moves the last component into the removed one's place.
+        void Remove(ActorID aID) override
+        {
+            if (aID >= myIndex.size() || myIndex[aID] == NoIndex)
+            {
+                return;
+            }
+            const std::uint32_t position = myIndex[aID];
+            const std::uint32_t last = static_cast<std::uint32_t>(myComponents.size() - 1);
+            if (position != last)
+            {
+                T temporary = std::move(myComponents[position]);
+                myComponents[position] = std::move(myComponents[last]);
+                myComponents[last] = std::move(temporary);
+                std::swap(myOwners[position], myOwners[last]);
+                myIndex[myOwners[position]] = position;
+            }
+            myComponents.pop_back();
+            myOwners.pop_back();
+            myIndex[aID] = NoIndex;
+        }
+
+        std::vector<T>& GetComponents() { return myComponents; }
+        const std::vector<T>& GetComponents() const { return myComponents; }
+        const std::vector<std::uint32_t>& GetIndex() const { return myIndex; }
+        const std::vector<ActorID>& GetOwners() const { return myOwners; }
+
+    private:
+        std::vector<T> myComponents;
+        std::vector<std::uint32_t> myIndex;
+        std::vector<ActorID> myOwners;
+    };
+}
