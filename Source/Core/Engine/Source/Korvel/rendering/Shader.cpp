@@ -1,0 +1,74 @@
+#include "Korvel/rendering/Shader.h"
+
+#include "Korvel/rendering/ShaderIncludeHandler.h"
+
+#include <Korvel/assets/AssetPaths.h>
+#include <Platform/Graphics/Compiler/ShaderCompiler.h>
+
+#include <fmt/core.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace Korvel
+{
+	std::optional<std::string_view> GetShaderProfile(ShaderStage aStage)
+	{
+		switch (aStage)
+		{
+		case ShaderStage::Pixel: return "ps_5_0";
+		case ShaderStage::Vertex: return "vs_5_0";
+		case ShaderStage::Geometry: return "gs_5_0";
+		default: return std::nullopt;
+		}
+	}
+
+	ShaderStage GetShaderStageFromName(std::string_view aName)
+	{
+		if (aName.size() < 3)
+		{
+			return ShaderStage::None;
+		}
+		const std::string_view suffix = aName.substr(aName.size() - 3);
+		if (suffix == "_VS") return ShaderStage::Vertex;
+		if (suffix == "_PS") return ShaderStage::Pixel;
+		if (suffix == "_GS") return ShaderStage::Geometry;
+		if (suffix == "_CS") return ShaderStage::Compute;
+		return ShaderStage::None;
+	}
+
+	bool CompileShaderSource(std::string_view aName, ShaderStage aStage, std::string_view aSource, std::string_view aPath, Shader& aShader)
+	{
+		// Compute has no profile: it is recognised by name, never compiled.
+		const std::optional<std::string_view> profile = GetShaderProfile(aStage);
+		if (!profile)
+		{
+			return false;
+		}
+		const std::filesystem::path path(aPath);
+		ShaderIncludeHandler includes(path.parent_path().string(), ShaderIncludeHandler::GetIncludeFolders(GetAssetRootPath()));
+		namespace SC = Platform::ShaderCompiler;
+		SC::CompileResult result = SC::Compile(aSource, aPath, &includes, "main", *profile, SC::CompileDebug | SC::CompileWarningsAreErrors);
+		if (!result.mySucceeded)
+		{
+			fmt::print("Failed to compile shader {}:\n{}\n", aName, result.myMessages);
+			return false;
+		}
+		aShader.myName = std::string(aName);
+		aShader.myBytecode = std::make_shared<const std::vector<uint8_t>>(std::move(result.myBytecode));
+		aShader.myStage = aStage;
+		return true;
+	}
+
+	bool CompileShaderFromFile(std::string_view aName, ShaderStage aStage, std::string_view aPath, Shader& aShader)
+	{
+		std::string source;
+		std::ifstream file{ std::filesystem::path(aPath), std::ios::binary };
+		if (file)
+		{
+			source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+		}
+		return CompileShaderSource(aName, aStage, source, aPath, aShader);
+	}
+}

@@ -1,0 +1,178 @@
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/rendering/Shader.h>
+#include <Korvel/rendering/ShaderIncludeHandler.h>
+#include <Korvel/rendering/ShaderInfo.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+using namespace Korvel;
+namespace fs = std::filesystem;
+
+namespace
+{
+	// An asset root with the three shared shader folders and a material folder.
+	class ShaderFiles : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			myRoot = fs::temp_directory_path() / ("korvel_shader_tests_" + std::to_string(::getpid()));
+			fs::remove_all(myRoot);
+			for (const char* folder : { "Shaders/Buffers", "Shaders/HLSLI", "Shaders/Shaders", "Materials/Rock" })
+			{
+				fs::create_directories(myRoot / folder);
+			}
+			SetAssetRoot(myRoot.string());
+		}
+
+		void TearDown() override { fs::remove_all(myRoot); }
+
+		void Write(const std::string& aRelative, const std::string& aText)
+		{
+			fs::create_directories((myRoot / aRelative).parent_path());
+			std::ofstream(myRoot / aRelative, std::ios::binary) << aText;
+		}
+
+		std::string PathOf(const std::string& aRelative) const { return (myRoot / aRelative).string(); }
+
+		// The value of the "Which" cbuffer variable's default, telling which
+		// copy of an include the compile used.
+		static float WhichCopy(const Shader& aShader)
+		{
+			const ShaderInfo info = ReflectShader(aShader.GetBytecode(), aShader.GetBytecodeSize());
+			if (!info.HasConstantBuffer("Probe"))
+			{
+				return -1.0f;
+			}
+			float value = 0;
+			std::memcpy(&value, info.GetConstantBuffer("Probe").myVariables.at(0).myDefaultValue.data(), 4);
+			return value;
+		}
+
+		fs::path myRoot;
+	};
+
+	const char* ProbeShader(const char* aInclude)
+	{
+		static std::string text;
+		text = std::string("#include \"") + aInclude + "\"\nfloat4 main() : SV_Target { return Which; }\n";
+		return text.c_str();
+	}
+}
+
+TEST(ShaderStages, StageComesFromTheNamesSuffix)
+{
+	const std::pair<const char*, ShaderStage> cases[] = { { "Default_VS", ShaderStage::Vertex }, { "Deferred_Default_PS", ShaderStage::Pixel },
+		{ "Shadow_GS", ShaderStage::Geometry }, { "Particles_CS", ShaderStage::Compute }, { "_PS", ShaderStage::Pixel },
+		{ "Default_vs", ShaderStage::None }, { "PS", ShaderStage::None }, { "Default", ShaderStage::None }, { "", ShaderStage::None },
+		{ "EdgeDetect_PostProcess _PS", ShaderStage::Pixel } };
+	for (const auto& [name, stage] : cases)
+	{
+		EXPECT_EQ(GetShaderStageFromName(name), stage) << name;
+	}
+	EXPECT_EQ(GetShaderProfile(ShaderStage::Vertex), "vs_5_0");
+	EXPECT_EQ(GetShaderProfile(ShaderStage::Pixel), "ps_5_0");
+	EXPECT_EQ(GetShaderProfile(ShaderStage::Geometry), "gs_5_0");
+	EXPECT_FALSE(GetShaderProfile(ShaderStage::Compute).has_value());
+	EXPECT_FALSE(GetShaderProfile(ShaderStage::None).has_value());
+}
+
+TEST_F(ShaderFiles, CompileFillsTheShaderAndAFailureLeavesItAsItWas)
+{
+	Write("Materials/Rock/Rock_PS.hlsl", "float4 main(float4 c : COLOR) : SV_Target { return c; }\n");
+	Shader shader;
+	ASSERT_TRUE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Rock_PS.hlsl"), shader));
+	EXPECT_EQ(shader.myName, "Rock_PS");
+	EXPECT_EQ(shader.myStage, ShaderStage::Pixel);
+	ASSERT_GT(shader.GetBytecodeSize(), 0u);
+	const auto before = shader.myBytecode;
+
+	Write("Materials/Rock/Empty_PS.hlsl", "");
+	Write("Materials/Rock/Broken_PS.hlsl", "float4 main() : SV_Target\n{\n  return missing;\n}\n");
+	struct Case
+	{
+		const char* myName;
+		ShaderStage myStage;
+		std::string myPath;
+	};
+	const Case failures[] = {
+		{ "empty source", ShaderStage::Pixel, PathOf("Materials/Rock/Empty_PS.hlsl") },
+		{ "unreadable file", ShaderStage::Pixel, PathOf("Materials/Rock/Missing_PS.hlsl") },
+		{ "stage None", ShaderStage::None, PathOf("Materials/Rock/Rock_PS.hlsl") },
+		{ "Compute has no profile", ShaderStage::Compute, PathOf("Materials/Rock/Rock_PS.hlsl") },
+		{ "compile error", ShaderStage::Pixel, PathOf("Materials/Rock/Broken_PS.hlsl") },
+	};
+	for (const Case& c : failures)
+	{
+		SCOPED_TRACE(c.myName);
+		::testing::internal::CaptureStdout();
+		EXPECT_FALSE(CompileShaderFromFile("Other_PS", c.myStage, c.myPath, shader));
+		const std::string printed = ::testing::internal::GetCapturedStdout();
+		EXPECT_EQ(shader.myName, "Rock_PS");
+		EXPECT_EQ(shader.myStage, ShaderStage::Pixel);
+		EXPECT_EQ(shader.myBytecode, before);
+		if (std::string(c.myName) == "compile error")
+		{
+			EXPECT_NE(printed.find("Broken_PS.hlsl:3"), std::string::npos) << printed;
+		}
+	}
+}
+
+TEST_F(ShaderFiles, IncludesPreferTheShadersOwnFolderOverTheSharedOnes)
+{
+	Write("Shaders/HLSLI/Common.hlsli", "cbuffer Probe { float Which = 1; };\n");
+	Write("Materials/Rock/Common.hlsli", "cbuffer Probe { float Which = 2; };\n");
+	Write("Materials/Rock/Rock_PS.hlsl", ProbeShader("Common.hlsli"));
+	Shader shader;
+	ASSERT_TRUE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Rock_PS.hlsl"), shader));
+	EXPECT_EQ(WhichCopy(shader), 2.0f);
+
+	// Without the local copy the shared folder's is found.
+	fs::remove(myRoot / "Materials/Rock/Common.hlsli");
+	ASSERT_TRUE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Rock_PS.hlsl"), shader));
+	EXPECT_EQ(WhichCopy(shader), 1.0f);
+}
+
+TEST_F(ShaderFiles, NestedIncludesResolveNextToTheFileThatIncludesThem)
+{
+	// Buffers/Frame.hlsli includes "Sibling.hlsli": the copy beside it wins
+	// over the one in the shader's own folder.
+	Write("Shaders/Buffers/Frame.hlsli", "#include \"Sibling.hlsli\"\n");
+	Write("Shaders/Buffers/Sibling.hlsli", "cbuffer Probe { float Which = 3; };\n");
+	Write("Materials/Rock/Sibling.hlsli", "cbuffer Probe { float Which = 4; };\n");
+	Write("Materials/Rock/Rock_PS.hlsl", ProbeShader("Frame.hlsli"));
+	Shader shader;
+	ASSERT_TRUE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Rock_PS.hlsl"), shader));
+	EXPECT_EQ(WhichCopy(shader), 3.0f);
+
+	// A relative path with backslashes, as shaders written on Windows have it.
+	Write("Shaders/Shaders/Deep/Probe.hlsli", "cbuffer Probe { float Which = 5; };\n");
+	Write("Materials/Rock/Deep_PS.hlsl", ProbeShader("Deep\\Probe.hlsli"));
+	ASSERT_TRUE(CompileShaderFromFile("Deep_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Deep_PS.hlsl"), shader));
+	EXPECT_EQ(WhichCopy(shader), 5.0f);
+
+	Write("Materials/Rock/Missing_PS.hlsl", ProbeShader("Nowhere.hlsli"));
+	::testing::internal::CaptureStdout();
+	EXPECT_FALSE(CompileShaderFromFile("Missing_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Missing_PS.hlsl"), shader));
+	EXPECT_NE(::testing::internal::GetCapturedStdout().find("Nowhere.hlsli"), std::string::npos);
+}
+
+TEST_F(ShaderFiles, HandlerClosesOnlyBuffersItOpened)
+{
+	Write("Shaders/HLSLI/A.hlsli", "// A\n");
+	ShaderIncludeHandler handler((myRoot / "Materials/Rock").string(), ShaderIncludeHandler::GetIncludeFolders(myRoot));
+	const void* data = nullptr;
+	uint32_t size = 0;
+	ASSERT_TRUE(handler.Open(Platform::ShaderCompiler::IncludeType::Local, "A.hlsli", nullptr, &data, &size));
+	EXPECT_EQ(size, 5u);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size), "// A\n");
+	int unknown = 0;
+	handler.Close(&unknown); // not ours: ignored, not freed
+	handler.Close(data);
+	EXPECT_FALSE(handler.Open(Platform::ShaderCompiler::IncludeType::Local, "B.hlsli", nullptr, &data, &size));
+}
