@@ -120,6 +120,7 @@ TEST(EcsThreaded, FirstUseOfTypesOnManyThreadsDrawsDistinctIds)
         ++ready;
         while (ready.load() < 8)
         {
+            std::this_thread::yield();
         }
         drawn[aIndex] = GetComponentTypeID<T>();
     };
