@@ -248,7 +248,11 @@ namespace Korvel
 
     void Scene::ProcessPendingDestroy()
     {
-        for (const ActorID id : myPendingDestroy)
+        // Taken out first: a component destructor that queues another actor
+        // must not grow the list being walked (that actor waits for the next call).
+        std::vector<ActorID> pending;
+        pending.swap(myPendingDestroy);
+        for (const ActorID id : pending)
         {
             const Actor actor = myRegistry->GetActor(id);
             if (actor.GetScene() != this || !myRegistry->IsValid(actor))
@@ -278,6 +282,5 @@ namespace Korvel
                 }
             }
         }
-        myPendingDestroy.clear();
     }
 }
