@@ -159,7 +159,10 @@ namespace Gfx
 			myBackBufferView.reset();
 			myBackBuffer.reset();
 			myImmediate.reset();
-			myShared->DeleteQueued();
+			// Without the context (its window already gone) GL frees nothing
+			// more than the context itself does.
+			if (myShared->IsGLThread())
+				myShared->DeleteQueued();
 			myShared->Shutdown();
 			SDL_GL_MakeCurrent(myWindow, nullptr);
 			SDL_GL_DeleteContext(static_cast<SDL_GLContext>(myGLContext));
