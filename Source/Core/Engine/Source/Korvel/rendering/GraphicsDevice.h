@@ -8,6 +8,7 @@
 #include "Korvel/rendering/MeshVertex.h"
 #include "Korvel/rendering/PipelineState.h"
 #include "Korvel/rendering/Sampler.h"
+#include "Korvel/rendering/Shader.h"
 #include "Korvel/rendering/Texture.h"
 
 #include <Platform/Graphics/Device.h>
@@ -51,6 +52,11 @@ namespace Korvel
 		bool CreateDepthResource(std::string_view aName, Texture& aTexture, uint32_t aHeight, uint32_t aWidth);
 		bool CreateGBuffer(std::string_view aName, uint32_t aWidth, uint32_t aHeight, GBuffer& aGBuffer);
 		bool CreateShadowMap(std::string_view aName, uint32_t aSize, Texture& aTexture, bool aCube);
+		// A DDS file's bytes into a sampled texture named aName (not empty).
+		bool CreateTextureFromDDS(std::string_view aName, const uint8_t* aData, size_t aSize, Texture& aTexture);
+
+		// Shaders: HLSL source read from aPath, compiled for aStage.
+		bool CompileShader(std::string_view aName, ShaderStage aStage, std::string_view aSource, std::string_view aPath, Shader& aShader);
 
 		// States and command lists.
 		bool CreatePipelineState(const PipelineStateDesc& aDesc, PipelineState& aState);

@@ -11,6 +11,7 @@
 #include "Korvel/rendering/GraphicsDevice.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,12 @@ namespace Korvel
 		bool CreateConstantBuffer(ConstantBufferSlot aSlot, std::string_view aName, uint32_t aSize);
 		// The depth copies, screen targets, constant buffers and PostProcess data.
 		bool CreateResources();
+
+		// A texture file (relative to the asset root, or absolute) into aTexture.
+		bool LoadTexture(const std::filesystem::path& aPath, Texture& aTexture);
+		// A shader file compiled for aStage into aShader (left as it was on failure).
+		bool CompileShaderFile(std::string_view aName, ShaderStage aStage, std::string_view aPath, Shader& aShader);
+		bool CreateShadowMap(std::string_view aName, uint32_t aSize, Texture& aTexture, bool aCube);
 
 		GraphicsDevice& GetGraphicsDevice() { return *myGraphicsDevice; }
 		Gfx::Device* GetDevice() { return myGraphicsDevice ? myGraphicsDevice->GetGfxDevice() : nullptr; }
