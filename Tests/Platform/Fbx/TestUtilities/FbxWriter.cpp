@@ -153,7 +153,11 @@ namespace Korvel::FbxTest
 			auto list = [&](const auto& values, auto format) {
 				out += fmt::format("*{} {{\n{}a: ", values.size(), std::string(depth + 1, '\t'));
 				for (size_t i = 0; i < values.size(); ++i)
-					out += (i ? "," : "") + format(values[i]);
+				{
+					if (i)
+						out += ',';
+					out += format(values[i]);
+				}
 				out += fmt::format("\n{}}}", std::string(depth, '\t'));
 			};
 			switch (v.type)
