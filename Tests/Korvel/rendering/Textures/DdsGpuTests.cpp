@@ -2,7 +2,7 @@
 // sampled by an HLSL vertex/pixel pair compiled at run time (Mesa offscreen).
 #include "DdsFileBuilder.h"
 
-#include "Platform/Graphics/GfxTestSupport.h"
+#include "Platform/Graphics/Draw/GfxTestSupport.h"
 
 #include <Korvel/rendering/DDSTexture.h>
 #include <Platform/Graphics/Compiler/ShaderCompiler.h>
