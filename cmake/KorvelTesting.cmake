@@ -11,9 +11,6 @@ endif()
 
 function(korvel_add_test name)
   cmake_parse_arguments(T "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  if(KORVEL_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
-    return()
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -22,6 +19,12 @@ function(korvel_add_test name)
   target_compile_definitions(${name} PRIVATE
     KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KORVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Data")
+  # The ThreadSanitizer build keeps the other tests as targets (so a folder may
+  # still set their properties) but neither builds nor registers them.
+  if(KORVEL_SANITIZE STREQUAL "thread" AND NOT T_THREADED)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   set(labels unit)
   if(T_THREADED)
     set(labels threaded)
