@@ -1,3 +1,4 @@
+#include <Korvel/assets/CursorAsset.h>
 #include <Korvel/input/Window.h>
 
 #include "EventLog.h"
@@ -194,4 +195,48 @@ TEST_F(WindowTest, GamepadArrivalAndRemoval)
     ASSERT_EQ(SDL_JoystickDetachVirtual(deviceIndex), 0) << SDL_GetError();
     ASSERT_TRUE(Frame());
     EXPECT_FALSE(Input::IsGamepadConnected());
+}
+
+TEST_F(WindowTest, CursorFollowsTheDeviceUsedLast)
+{
+    const std::filesystem::path folder = std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets/EngineAssets/Cursors";
+    auto mouseCursor = std::make_shared<CursorAsset>();
+    auto padCursor = std::make_shared<CursorAsset>();
+    // The offscreen video driver has no cursors: the bitmaps then give no
+    // SDL cursor, and the window still chooses, but shows nothing.
+    const bool shown = mouseCursor->Load(folder / "T_S_Cursor_C.bmp") && padCursor->Load(folder / "T_S_GamepadCursor_C.bmp");
+
+    myWindow->SetCursor(nullptr, InputSource::Keyboard);
+    myWindow->EndFrame();
+    EXPECT_EQ(myWindow->GetCurrentCursor(), nullptr);
+
+    myWindow->SetCursor(mouseCursor, InputSource::Keyboard);
+    myWindow->SetCursor(mouseCursor, InputSource::MouseButton);
+    myWindow->SetCursor(padCursor, InputSource::GamepadAxis);
+    myWindow->SetCursor(padCursor, InputSource::GamepadButton);
+
+    struct Step { PlatformEvent event; std::shared_ptr<CursorAsset> expected; };
+    PlatformEvent motion;
+    motion.type = PlatformEvent::Type::MouseMotion;
+    PlatformEvent nudge; // a stick nudge inside the dead zone still counts
+    nudge.type = PlatformEvent::Type::GamepadAxisMotion;
+    nudge.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    nudge.axisValue = 1000;
+    PlatformEvent key;
+    key.type = PlatformEvent::Type::KeyDown;
+    key.keycode = SDLK_q;
+    PlatformEvent pad;
+    pad.type = PlatformEvent::Type::GamepadButtonDown;
+    pad.button = SDL_CONTROLLER_BUTTON_X;
+    const Step steps[] = { { motion, mouseCursor }, { nudge, padCursor }, { key, mouseCursor }, { pad, padCursor } };
+    for (const Step& step : steps)
+    {
+        myWindow->HandleEvent(step.event);
+        myWindow->EndFrame();
+        EXPECT_EQ(myWindow->GetCurrentCursor(), step.expected);
+        if (shown)
+        {
+            EXPECT_EQ(SDL_GetCursor(), step.expected->GetCursor());
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include <Korvel/input/Window.h>
 
+#include <Korvel/assets/CursorAsset.h>
 #include <Korvel/core/InputEvents.h>
 #include <Korvel/input/KeyCodes.h>
 
@@ -214,8 +215,11 @@ namespace Korvel
         {
             myCurrentCursor = it->second;
         }
-        // Showing the chosen cursor (SDL_SetCursor) waits for the cursor
-        // asset, which is not part of the engine yet.
+        // Set every frame; a cursor whose bitmap failed to load has none.
+        if (myCurrentCursor && myCurrentCursor->GetCursor())
+        {
+            SDL_SetCursor(myCurrentCursor->GetCursor());
+        }
         myInput.EndFrame();
     }
 

@@ -1,0 +1,278 @@
+#include <Korvel/core/Application.h>
+
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/CursorAsset.h>
+#include <Korvel/core/DebugKeys.h>
+#include <Korvel/core/QueryEvents.h>
+#include <Korvel/core/RandomEngine.h>
+#include <Korvel/core/Utilities.h>
+#include <Korvel/input/Window.h>
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+namespace Korvel
+{
+    namespace
+    {
+        Application* sInstance = nullptr;
+        Application* sEngineApplication = nullptr;
+    }
+
+    Application::Application()
+    {
+        sInstance = this;
+        LoadConfig(GetExecutableDirectory() / "config.json");
+
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
+        {
+            myStartupError = fmt::format("Korvel: cannot start: SDL video is unavailable ({}).", SDL_GetError());
+            return;
+        }
+        mySdlStarted = true;
+
+        WindowSettings settings;
+        settings.title = myConfig.windowTitle;
+        settings.resolution = myConfig.resolution;
+        settings.size = myConfig.size;
+        settings.windowMode = myWindowMode;
+        settings.vsync = myConfig.vsync;
+        myWindow = std::make_unique<Window>(settings);
+        myWindow->SetEventCallback([this](Event& aEvent) { OnEvent(aEvent); });
+        if (!myWindow->Create())
+        {
+            // Without a window there is nothing to render into or take input
+            // from: start-up stops here and the caller reports it.
+            myStartupError = fmt::format("Korvel: cannot open the game window, no display is available ({}).", SDL_GetError());
+            return;
+        }
+
+        SetAssetRoot(myConfig.relativeAssets);
+
+        // The audio manager (start-up and the configured volumes) is not part
+        // of the engine yet.
+
+        AssetManager::Get()->Init();
+
+        ReseedRandomEngine();
+
+        // The renderer (device, swap chain and its resources on the window's
+        // native handle) and the three command lists "CommandList_0" to
+        // "CommandList_2" are not part of the engine yet, nor is its vsync
+        // setting; the debug keys have no renderer views to act on.
+        myDebugKeys = std::make_unique<DebugKeys>(DebugKeyActions{});
+
+        SetEngineGlobals(this);
+
+        // Physics start-up is not part of the engine yet.
+
+        myWindow->Show();
+        myWindow->EndFrame();
+
+        // The VFX manager is not part of the engine yet.
+
+        myWindow->SetFullscreen(true);
+    }
+
+    Application::~Application()
+    {
+        // Normally Run has shut down already; an application destroyed
+        // without running still stops its render thread and asset watcher.
+        if (!myShutDown && myStartupError.empty())
+        {
+            Shutdown();
+        }
+        if (sInstance == this)
+        {
+            sInstance = nullptr;
+        }
+        if (sEngineApplication == this)
+        {
+            sEngineApplication = nullptr;
+        }
+        // Members go in reverse order: the layers before the window, whose
+        // destruction shuts SDL down. Without a window SDL is shut down here.
+        if (!myWindow && mySdlStarted)
+        {
+            SDL_Quit();
+        }
+    }
+
+    void Application::Init()
+    {
+        myRunning = true;
+
+        // Script-graph pin types and node classes are registered here once
+        // the scripting runtime is part of the engine.
+
+        myLayerStack.ProcessPending();
+
+        const auto cursor = AssetManager::Get()->GetAsset<CursorAsset>("T_S_Cursor_C");
+        myWindow->SetCursor(cursor, InputSource::Keyboard);
+        myWindow->SetCursor(cursor, InputSource::MouseButton);
+        const auto gamepadCursor = AssetManager::Get()->GetAsset<CursorAsset>("T_S_GamepadCursor_C");
+        myWindow->SetCursor(gamepadCursor, InputSource::GamepadAxis);
+        myWindow->SetCursor(gamepadCursor, InputSource::GamepadButton);
+
+        myTimer.Reset();
+
+        myQuit = false;
+        myRenderThread = std::thread(&Application::RenderThread, this);
+    }
+
+    void Application::Run()
+    {
+        while (myRunning)
+        {
+            if (!myWindow->PollEvents())
+            {
+                // The window was closed: the rest of this frame is skipped.
+                myRunning = false;
+                break;
+            }
+            myTimer.Update();
+            const float deltaTime = myTimer.GetDeltaTime();
+            myDebugKeys->Update();
+            myLayerStack.Update(deltaTime);
+            // The audio manager and the VFX manager update here once they are
+            // part of the engine.
+            myLayerStack.LateUpdate(deltaTime);
+            Render();
+            myLayerStack.ProcessPending();
+            myWindow->EndFrame();
+            // Assets whose files changed are reloaded between frames, so their
+            // content never changes while a frame reads it.
+            AssetManager::Get()->ProcessPendingReloads();
+        }
+        Shutdown();
+    }
+
+    void Application::OnEvent(Event& aEvent)
+    {
+        myLayerStack.OnEvent(aEvent);
+    }
+
+    Camera* Application::GetActiveCamera()
+    {
+        GetCameraEvent event(&myCamera);
+        myLayerStack.OnEvent(event);
+        return &myCamera;
+    }
+
+    void Application::Render()
+    {
+        myFreeSlots.Acquire();
+        const int32_t slot = myWriteIndex;
+        (void)slot;
+
+        myRenderQueue.Clear();
+        myLayerStack.Render(myRenderQueue);
+        // The VFX manager submits its effects here once it is part of the
+        // engine.
+
+        GetCameraEvent cameraQuery(&myCamera);
+        myLayerStack.OnEvent(cameraQuery);
+        const auto& transform = myCamera.GetTransform();
+        myRenderQueue.Prepare({ transform(3, 0), transform(3, 1), transform(3, 2) });
+
+        // Recording the frame into the slot's command list (Begin,
+        // Renderer::BeginFrame, Renderer::RenderFrame with the camera, the
+        // queue and the frame times, Finish) waits for the renderer; the
+        // second camera query belongs to it.
+        GetCameraEvent recordQuery(&myCamera);
+        myLayerStack.OnEvent(recordQuery);
+
+        myWriteIndex = (myWriteIndex + 1) % SlotCount;
+        myRecordedSlots.Release();
+    }
+
+    void Application::RenderThread()
+    {
+        while (true)
+        {
+            myRecordedSlots.Acquire();
+            if (myQuit)
+            {
+                return;
+            }
+            const int32_t slot = myReadIndex;
+            {
+                std::lock_guard lock(myRenderMutex);
+                // Executing the slot's list and presenting wait for the
+                // renderer.
+                if (myFrameExecuted)
+                {
+                    myFrameExecuted(slot);
+                }
+            }
+            myReadIndex = (myReadIndex + 1) % SlotCount;
+            myFreeSlots.Release();
+        }
+    }
+
+    void Application::StopRenderThread()
+    {
+        if (!myRenderThread.joinable())
+        {
+            return;
+        }
+        myQuit = true;
+        // Wakes a render thread waiting for a recorded slot. With every slot
+        // recorded it is not waiting, and the release is refused rather than
+        // pushing the count past its maximum; it then sees the flag at once.
+        myRecordedSlots.Release();
+        myRenderThread.join();
+    }
+
+    void Application::Shutdown()
+    {
+        if (myShutDown)
+        {
+            return;
+        }
+        myShutDown = true;
+        StopRenderThread();
+        myLayerStack.DetachAll();
+        AssetManager::Destroy();
+        sInstance = nullptr;
+        // Physics shuts down here once it is part of the engine.
+        SaveConfig(GetExecutableDirectory() / "config.json");
+        // The command lists and the renderer are released here once they are
+        // part of the engine.
+    }
+
+    void Application::LoadConfig(const std::filesystem::path& aPath)
+    {
+        LoadConfigFile(aPath, myConfig);
+    }
+
+    void Application::SaveConfig(const std::filesystem::path& aPath)
+    {
+        // The volumes are the configured ones until the audio manager, whose
+        // current volumes belong here, is part of the engine; the vsync flag
+        // likewise until the renderer is.
+        ConfigWriteBack values;
+        values.masterVolume = myConfig.masterVolume;
+        values.musicVolume = myConfig.musicVolume;
+        values.sfxVolume = myConfig.sfxVolume;
+        values.vsync = myConfig.vsync;
+        SaveConfigFile(aPath, values);
+    }
+
+    Application* Application::Get() { return sInstance; }
+    float Application::GetDeltaTime() { return sInstance->myTimer.GetDeltaTime(); }
+    double Application::GetTotalTime() { return sInstance->myTimer.GetTotalTime(); }
+
+    float GetDeltaTime() { return Application::GetDeltaTime(); }
+    double GetTotalTime() { return Application::GetTotalTime(); }
+    Window* GetWindow() { return sEngineApplication ? sEngineApplication->GetWindow() : nullptr; }
+    Camera* GetActiveCamera() { return sEngineApplication ? sEngineApplication->GetActiveCamera() : nullptr; }
+
+    void SetEngineGlobals(Application* aApplication)
+    {
+        sEngineApplication = aApplication;
+        // The actor registry joins the engine globals once the entity core
+        // is part of the engine.
+    }
+}

@@ -1,0 +1,355 @@
+#include <Korvel/core/Application.h>
+#include <Korvel/core/InputEvents.h>
+#include <Korvel/core/QueryEvents.h>
+#include <Korvel/input/Window.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Korvel;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+    // A log written from the main thread and the render thread.
+    struct SharedLog
+    {
+        void Add(std::string aLine)
+        {
+            std::lock_guard lock(mutex);
+            lines.push_back(std::move(aLine));
+        }
+        Strings Get()
+        {
+            std::lock_guard lock(mutex);
+            return lines;
+        }
+        std::mutex mutex;
+        Strings lines;
+    };
+
+    class ProbeLayer : public Layer
+    {
+    public:
+        ProbeLayer(std::string aName, SharedLog& aLog) : myName(std::move(aName)), myLog(aLog) {}
+
+        std::string_view GetName() const override { return myName; }
+        void OnAttach() override { myLog.Add(myName + ".attach"); }
+        void OnDetach() override { myLog.Add(myName + ".detach"); }
+        void OnUpdate(float) override
+        {
+            ++frame;
+            myLog.Add(myName + ".update" + std::to_string(frame));
+            if (onUpdate)
+            {
+                onUpdate(frame);
+            }
+        }
+        void OnLateUpdate(float) override { myLog.Add(myName + ".late" + std::to_string(frame)); }
+        void OnRender(RenderQueue&) override
+        {
+            ++renders;
+            myLog.Add(myName + ".render" + std::to_string(frame));
+        }
+        void OnEvent(Event& aEvent) override
+        {
+            if (aEvent.GetEventType() == EventBase<GetCameraEvent>::GetStaticType())
+            {
+                ++cameraQueries;
+                if (camera)
+                {
+                    *static_cast<GetCameraEvent&>(aEvent).camera = *camera;
+                    aEvent.handled = true;
+                }
+            }
+            else if (aEvent.GetEventType() == EventBase<ActionEvent>::GetStaticType())
+            {
+                auto& action = static_cast<ActionEvent&>(aEvent);
+                myLog.Add(myName + ".action " + action.action + " " + std::to_string(action.phase));
+            }
+            else if (aEvent.GetEventType() == EventBase<AxisEvent>::GetStaticType())
+            {
+                myLog.Add(myName + ".axis " + static_cast<AxisEvent&>(aEvent).action);
+            }
+        }
+
+        std::function<void(int)> onUpdate;
+        const Camera* camera = nullptr;
+        int frame = 0;
+        std::atomic<int> renders{ 0 };
+        int cameraQueries = 0;
+
+    private:
+        std::string myName;
+        SharedLog& myLog;
+    };
+
+    void PushKey(SDL_Keycode aKey, bool aDown)
+    {
+        SDL_Event e{};
+        e.type = aDown ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = aKey;
+        SDL_PushEvent(&e);
+    }
+
+    void PushQuit()
+    {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+
+    class ApplicationTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            myApplication = std::make_unique<Application>();
+            ASSERT_EQ(myApplication->GetStartupError(), "");
+            myApplication->SetFrameExecutedCallback([this](int32_t aSlot) {
+                myLog.Add("executed" + std::to_string(aSlot));
+                if (onExecuted)
+                {
+                    onExecuted(aSlot);
+                }
+            });
+            // Start-up's own window events (shown, fullscreen...) are not
+            // what these tests look at.
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        }
+
+        void TearDown() override { myApplication.reset(); }
+
+        ProbeLayer* AttachProbe(const std::string& aName)
+        {
+            ProbeLayer* layer = myApplication->PushLayer<ProbeLayer>(aName, myLog);
+            myApplication->GetLayerStack().ProcessPending();
+            return layer;
+        }
+
+        Strings MainThreadLines()
+        {
+            Strings result;
+            for (const auto& line : myLog.Get())
+            {
+                if (line.rfind("executed", 0) != 0)
+                {
+                    result.push_back(line);
+                }
+            }
+            return result;
+        }
+
+        Strings ExecutedSlots()
+        {
+            Strings result;
+            for (const auto& line : myLog.Get())
+            {
+                if (line.rfind("executed", 0) == 0)
+                {
+                    result.push_back(line);
+                }
+            }
+            return result;
+        }
+
+        std::function<void(int32_t)> onExecuted;
+        SharedLog myLog;
+        std::unique_ptr<Application> myApplication;
+    };
+}
+
+TEST_F(ApplicationTest, QuitDuringUpdateStillRendersAndAppliesThatFrame)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    myLog.lines.clear();
+    probe->onUpdate = [&](int aFrame) {
+        if (aFrame == 2)
+        {
+            myApplication->Quit();
+            myApplication->PushLayer<ProbeLayer>("b", myLog);
+        }
+    };
+    myApplication->Init();
+    PushKey(SDLK_RETURN, true);
+    myApplication->Run();
+
+    EXPECT_EQ(MainThreadLines(), (Strings{
+        "a.action UI Confirm 0", "a.update1", "a.late1", "a.render1", "a.axis UI Confirm",
+        "a.update2", "a.late2", "a.render2", "b.attach",
+        // The layer attached in the quitting frame already sees its end.
+        "b.action UI Confirm 1", "a.action UI Confirm 1", "b.axis UI Confirm", "a.axis UI Confirm",
+        "b.detach", "a.detach" }));
+    EXPECT_EQ(probe->renders, 2);
+    // Render asks for the camera twice a frame.
+    EXPECT_EQ(probe->cameraQueries, 4);
+    EXPECT_EQ(Application::Get(), nullptr);
+}
+
+TEST_F(ApplicationTest, WindowCloseCutsTheFrameShort)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    myLog.lines.clear();
+    probe->onUpdate = [&](int aFrame) {
+        if (aFrame == 1)
+        {
+            PushKey(SDLK_RETURN, true);
+            PushQuit();
+        }
+    };
+    myApplication->Init();
+    myApplication->Run();
+
+    // The key before the quit still reaches the input (phase 0), but the
+    // closing frame runs no update, render or end of frame.
+    EXPECT_EQ(MainThreadLines(), (Strings{ "a.update1", "a.late1", "a.render1", "a.action UI Confirm 0", "a.detach" }));
+    EXPECT_FALSE(myApplication->IsRunning());
+}
+
+TEST_F(ApplicationTest, SlotsRotateInRecordingOrder)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    std::atomic<int> executed{ 0 };
+    onExecuted = [&](int32_t) { ++executed; };
+    probe->onUpdate = [&](int aFrame) {
+        // Keep the render thread in step so that frames 1 to 7 are executed
+        // before shutdown.
+        while (executed < aFrame - 1)
+        {
+            std::this_thread::yield();
+        }
+        if (aFrame == 8)
+        {
+            myApplication->Quit();
+        }
+    };
+    myApplication->Init();
+    myApplication->Run();
+    const Strings slots = ExecutedSlots();
+    ASSERT_GE(slots.size(), 7u);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        EXPECT_EQ(slots[i], "executed" + std::to_string(i % 3)) << i;
+    }
+}
+
+TEST_F(ApplicationTest, FourthFrameWaitsForTheFirstToBePresented)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    std::atomic<int> updates{ 0 };
+    std::atomic<int> rendersWhileBlocked{ -1 };
+    bool first = true;
+    onExecuted = [&](int32_t) {
+        if (!first)
+        {
+            return;
+        }
+        first = false;
+        // A slow render thread: the main thread runs ahead until the fourth
+        // frame has updated, and must then wait in Render.
+        while (updates < 4)
+        {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rendersWhileBlocked = probe->renders.load();
+    };
+    probe->onUpdate = [&](int aFrame) {
+        ++updates;
+        if (aFrame == 5)
+        {
+            myApplication->Quit();
+        }
+    };
+    myApplication->Init();
+    myApplication->Run();
+    EXPECT_EQ(rendersWhileBlocked.load(), 3);
+    EXPECT_EQ(probe->renders, 5);
+}
+
+TEST_F(ApplicationTest, ShutdownDropsFramesNotYetExecuted)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    std::atomic<bool> firstTaken{ false };
+    onExecuted = [&](int32_t) {
+        if (!firstTaken)
+        {
+            firstTaken = true;
+            // Hold the first frame until shutdown has asked the render
+            // thread to stop; frames 2 and 3 are recorded meanwhile.
+            while (!myApplication->IsRenderThreadStopping())
+            {
+                std::this_thread::yield();
+            }
+        }
+    };
+    probe->onUpdate = [&](int aFrame) {
+        while (aFrame == 2 && !firstTaken)
+        {
+            std::this_thread::yield();
+        }
+        if (aFrame == 3)
+        {
+            myApplication->Quit();
+        }
+    };
+    myApplication->Init();
+    myApplication->Run();
+    EXPECT_EQ(probe->renders, 3);
+    EXPECT_EQ(ExecutedSlots(), (Strings{ "executed0" }));
+}
+
+TEST_F(ApplicationTest, ShutdownWakesAnIdleRenderThread)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    std::atomic<int> executed{ 0 };
+    onExecuted = [&](int32_t) { ++executed; };
+    probe->onUpdate = [&](int) {
+        // Let the render thread drain and wait on an empty queue.
+        while (executed < probe->frame - 1)
+        {
+            std::this_thread::yield();
+        }
+        myApplication->Quit();
+    };
+    myApplication->Init();
+    myApplication->Run();
+    EXPECT_EQ(probe->renders, 1);
+}
+
+TEST_F(ApplicationTest, ActiveCameraIsTheLastOneALayerGave)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    Camera* camera = myApplication->GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetTransform()(3, 0), 0.0f);
+    EXPECT_EQ(camera->GetTransform()(0, 0), 1.0f);
+
+    Camera game;
+    game.transform(3, 0) = 5.0f;
+    game.farPlane = 100.0f;
+    probe->camera = &game;
+    EXPECT_EQ(myApplication->GetActiveCamera()->GetTransform()(3, 0), 5.0f);
+
+    // Without an answer the camera keeps the last copy.
+    probe->camera = nullptr;
+    EXPECT_EQ(GetActiveCamera()->farPlane, 100.0f);
+}
+
+TEST_F(ApplicationTest, AccessorsReachTheRunningApplication)
+{
+    EXPECT_EQ(Application::Get(), myApplication.get());
+    EXPECT_EQ(GetWindow(), myApplication->GetWindow());
+    EXPECT_TRUE(GetWindow()->IsFullscreen());
+    // Without a config.json beside the test the defaults hold.
+    EXPECT_EQ(myApplication->GetConfig().windowTitle, "Korvel");
+    EXPECT_EQ(myApplication->GetConfig().relativeAssets, "../../Assets");
+}

@@ -1,0 +1,175 @@
+#include <Korvel/core/ApplicationConfig.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Korvel;
+namespace fs = std::filesystem;
+
+namespace
+{
+    class ConfigTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            myFolder = fs::temp_directory_path() / ("korvel-config-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            fs::remove_all(myFolder);
+            fs::create_directories(myFolder);
+            myPath = myFolder / "config.json";
+        }
+        void TearDown() override { fs::remove_all(myFolder); }
+
+        void Write(const std::string& aText)
+        {
+            std::ofstream(myPath, std::ios::binary) << aText;
+        }
+        std::string Read() const
+        {
+            std::ifstream in(myPath, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        }
+        ApplicationConfig Load(const std::string& aText)
+        {
+            Write(aText);
+            ApplicationConfig config;
+            LoadConfigFile(myPath, config);
+            return config;
+        }
+        size_t FileCount() const
+        {
+            return static_cast<size_t>(std::distance(fs::directory_iterator(myFolder), fs::directory_iterator()));
+        }
+
+        fs::path myFolder;
+        fs::path myPath;
+    };
+}
+
+TEST_F(ConfigTest, MissingOrMalformedFileGivesTheDefaults)
+{
+    for (const char* text : { "", "{", "[1, 2", "{\"Window\": {\"Title\": \"X\",}}", "// comment\n{}" })
+    {
+        const ApplicationConfig config = Load(text);
+        EXPECT_EQ(config.name, L"Korvel") << text;
+        EXPECT_EQ(config.relativeAssets, "../../Assets") << text;
+        EXPECT_EQ(config.windowTitle, "Korvel") << text;
+        EXPECT_EQ(config.resolution, (CommonUtilities::Vector2<int>{ 1920, 1080 })) << text;
+        EXPECT_EQ(config.size, (CommonUtilities::Vector2<int>{ 1920, 1080 })) << text;
+        EXPECT_TRUE(config.vsync) << text;
+        EXPECT_EQ(config.masterVolume, 1.0f) << text;
+    }
+    fs::remove(myPath);
+    ApplicationConfig config;
+    LoadConfigFile(myPath, config);
+    EXPECT_EQ(config.windowTitle, "Korvel");
+}
+
+TEST_F(ConfigTest, OnlyTheAcceptedKindOfValueIsTaken)
+{
+    struct Case { const char* json; float master; bool vsync; CommonUtilities::Vector2<int> resolution; };
+    const Case cases[] = {
+        { R"({"Application":{"MasterVolume":1}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Application":{"MasterVolume":0}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Application":{"MasterVolume":0.0}})", 0.0f, true, { 1920, 1080 } },
+        { R"({"Application":{"MasterVolume":5e-1}})", 0.5f, true, { 1920, 1080 } },
+        { R"({"Application":{"MasterVolume":1e300}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Application":{"MasterVolume":"0.5"}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Window":{"Vsync":0}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Window":{"Vsync":false}})", 1.0f, false, { 1920, 1080 } },
+        { R"({"Window":{"Resolution":[1280,720]}})", 1.0f, true, { 1280, 720 } },
+        { R"({"Window":{"Resolution":[1280,720,1]}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Window":{"Resolution":{"x":1280,"y":720}}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Window":{"Resolution":[1280.5,720]}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Window":{"Resolution":["1280",720]}})", 1.0f, true, { 1920, 1080 } },
+        // A broken section does not stop the other one.
+        { R"({"Application":5,"Window":{"Vsync":false}})", 1.0f, false, { 1920, 1080 } },
+        { R"({"Application":{"MasterVolume":0.25},"Window":[]})", 0.25f, true, { 1920, 1080 } },
+    };
+    for (const Case& c : cases)
+    {
+        const ApplicationConfig config = Load(c.json);
+        EXPECT_EQ(config.masterVolume, c.master) << c.json;
+        EXPECT_EQ(config.vsync, c.vsync) << c.json;
+        EXPECT_EQ(config.resolution, c.resolution) << c.json;
+    }
+}
+
+TEST_F(ConfigTest, ReadsEveryMember)
+{
+    const ApplicationConfig config = Load(
+        "{\"Application\":{\"Name\":\"G\xC3\xA9\",\"RelativeAssets\":\"Data\",\"StartScene\":\"L_1\","
+        "\"MasterVolume\":0.5,\"MusicVolume\":0.25,\"SFXVolume\":0.75},"
+        "\"Window\":{\"Title\":\"T\",\"Vsync\":false,\"Resolution\":[800,600],\"Size\":[640,480]},\"Other\":1}");
+    // The name is widened byte by byte, not decoded.
+    EXPECT_EQ(config.name, (std::wstring{ L'G', wchar_t(0xC3), wchar_t(0xA9) }));
+    EXPECT_EQ(config.relativeAssets, "Data");
+    EXPECT_EQ(config.startScene, "L_1");
+    EXPECT_EQ(config.masterVolume, 0.5f);
+    EXPECT_EQ(config.musicVolume, 0.25f);
+    EXPECT_EQ(config.sfxVolume, 0.75f);
+    EXPECT_EQ(config.windowTitle, "T");
+    EXPECT_FALSE(config.vsync);
+    EXPECT_EQ(config.resolution, (CommonUtilities::Vector2<int>{ 800, 600 }));
+    EXPECT_EQ(config.size, (CommonUtilities::Vector2<int>{ 640, 480 }));
+}
+
+TEST_F(ConfigTest, WriteBackIsExactAndCompact)
+{
+    struct Case { const char* before; ConfigWriteBack values; const char* after; };
+    const Case cases[] = {
+        // Members in table order: each set moves the section's last member
+        // into the freed place and appends the new one.
+        { R"({"Application": {"Name": "Korvel", "RelativeAssets": "../../Assets", "StartScene": "",
+              "MasterVolume": 1.0, "MusicVolume": 1.0, "SFXVolume": 1.0},
+             "Window": {"Title": "Korvel", "Vsync": true, "Resolution": [1920, 1080], "Size": [1920, 1080]}})",
+          { 0.7f, 1.0f, 0.5f, false },
+          R"({"Application":{"Name":"Korvel","RelativeAssets":"../../Assets","StartScene":"","MusicVolume":1.0,"MasterVolume":0.699999988079071,"SFXVolume":0.5},"Window":{"Title":"Korvel","Size":[1920,1080],"Resolution":[1920,1080],"Vsync":false}})" },
+        // No "Window" section: none is added. A missing volume is appended.
+        { R"({"Application":{"MasterVolume":1,"Extra":[1,2]},"Keep":{"a":null}})",
+          { 0.8f, 0.25f, 1.0f, true },
+          R"({"Application":{"Extra":[1,2],"MasterVolume":0.800000011920929,"MusicVolume":0.25,"SFXVolume":1.0},"Keep":{"a":null}})" },
+        // Sections that are not objects are left as they are.
+        { R"({"Application":[1],"Window":"w"})", { 0.5f, 0.5f, 0.5f, false }, R"({"Application":[1],"Window":"w"})" },
+    };
+    for (const Case& c : cases)
+    {
+        Write(c.before);
+        EXPECT_TRUE(SaveConfigFile(myPath, c.values)) << c.before;
+        EXPECT_EQ(Read(), c.after) << c.before;
+    }
+    // Only the target remains: the temporary file was renamed over it.
+    EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(ConfigTest, RoundTripKeepsWhatWasRead)
+{
+    Write(R"({"Application":{"MasterVolume":0.5,"MusicVolume":0.25,"SFXVolume":0.75},"Window":{"Vsync":false}})");
+    ApplicationConfig config;
+    LoadConfigFile(myPath, config);
+    ASSERT_TRUE(SaveConfigFile(myPath, { config.masterVolume, config.musicVolume, config.sfxVolume, config.vsync }));
+    ApplicationConfig again;
+    LoadConfigFile(myPath, again);
+    EXPECT_EQ(again.masterVolume, 0.5f);
+    EXPECT_EQ(again.musicVolume, 0.25f);
+    EXPECT_EQ(again.sfxVolume, 0.75f);
+    EXPECT_FALSE(again.vsync);
+}
+
+TEST_F(ConfigTest, MissingOrMalformedFileIsNotWritten)
+{
+    EXPECT_FALSE(SaveConfigFile(myPath, {}));
+    EXPECT_FALSE(fs::exists(myPath));
+
+    const std::string malformed = "{\"Application\": {\"MasterVolume\": 0.5,}\n";
+    Write(malformed);
+    EXPECT_FALSE(SaveConfigFile(myPath, {}));
+    EXPECT_EQ(Read(), malformed);
+    EXPECT_EQ(FileCount(), 1u);
+}
