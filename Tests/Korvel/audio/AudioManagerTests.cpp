@@ -1,5 +1,6 @@
 #include "AudioTestAssets.h"
 
+#include <Korvel/assets/AssetPaths.h>
 #include <Korvel/audio/AudioEngine.h>
 #include <Korvel/audio/AudioManager.h>
 #include <Korvel/core/JsonDocument.h>
@@ -370,8 +371,10 @@ TEST_F(AudioManagerTest, BrokenFilesLeaveAudioSilent)
 
 TEST_F(AudioManagerTest, ShippedAssetsRegisterEveryEvent)
 {
+    // The start-up entry point, finding everything below the asset root.
+    Korvel::SetAssetRoot(std::string(KORVEL_SOURCE_DIR) + "/Assets");
+    myManager.Init();
     const std::filesystem::path fmod = std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets/FMOD";
-    myManager.Init((fmod / "Desktop").string(), fmod / "JSONS/Buses.json", fmod / "JSONS/Events.json");
     Korvel::JsonDocument index;
     ASSERT_TRUE(index.LoadFromFile((fmod / "JSONS/Events.json").string()));
     std::size_t listed = 0;
