@@ -243,3 +243,17 @@ TEST_F(AudioEngineTest, BusVolumeOnlyForLoadedBuses)
     // The SFX bus was never looked up, so its volume stayed.
     EXPECT_FLOAT_EQ(Mix(1)[0], 0.5f + 0.125f);
 }
+
+TEST_F(AudioEngineTest, OnlyTheFirst512EventsOfABankAreKept)
+{
+    std::string events;
+    for (int i = 0; i < 513; ++i)
+    {
+        events += AudioTest::EventLine("event:/E" + std::to_string(i), "../Sounds/short.wav", false, "bus:/SFX");
+    }
+    AudioTest::WriteText(myFolder / "Desktop/Big.bank", AudioTest::BankText({}, events));
+    ASSERT_TRUE(AudioEngine::Create((myFolder / "Desktop").string()));
+    ASSERT_TRUE(AudioEngine::LoadBank("Big.bank", 0));
+    EXPECT_TRUE(AudioEngine::CreateInstance("event:/E511").IsValid());
+    EXPECT_FALSE(AudioEngine::CreateInstance("event:/E512").IsValid());
+}
