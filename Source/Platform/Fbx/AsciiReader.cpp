@@ -165,8 +165,9 @@ namespace Korvel::Fbx
 				if (myLexer.Take().kind != TokenKind::Number || myLexer.Take().kind != TokenKind::Open)
 					return Fail("malformed array");
 				const Token key = myLexer.Take();
-				bool anyReal = false;
-				std::vector<Property> values;
+				// Values go straight into the typed array: integers until the
+				// first real number, then everything as reals.
+				aOut.kind = Property::Kind::IntegerArray;
 				if (key.kind == TokenKind::Key)
 				{
 					for (;;)
@@ -178,10 +179,19 @@ namespace Korvel::Fbx
 						Property v;
 						if (!ParseNumber(t.text, v))
 							return Fail("malformed number");
-						anyReal |= v.kind == Property::Kind::Real;
-						if (++myValueCount > ReadLimits::maxArrayBytes / 8)
+						if (++myValueCount > ReadLimits::maxTotalBytes / 8)
 							return Fail("too many values");
-						values.push_back(v);
+						if (v.kind == Property::Kind::Real && aOut.kind == Property::Kind::IntegerArray)
+						{
+							aOut.kind = Property::Kind::RealArray;
+							aOut.reals.assign(aOut.integers.begin(), aOut.integers.end());
+							aOut.integers.clear();
+							aOut.integers.shrink_to_fit();
+						}
+						if (aOut.kind == Property::Kind::RealArray)
+							aOut.reals.push_back(v.AsReal());
+						else
+							aOut.integers.push_back(v.integer);
 						if (myLexer.Peek().kind != TokenKind::Comma)
 							break;
 						myLexer.Take();
@@ -191,20 +201,6 @@ namespace Korvel::Fbx
 				}
 				else if (key.kind != TokenKind::Close)
 					return Fail("malformed array");
-				if (anyReal)
-				{
-					aOut.kind = Property::Kind::RealArray;
-					aOut.reals.reserve(values.size());
-					for (const Property& v : values)
-						aOut.reals.push_back(v.AsReal());
-				}
-				else
-				{
-					aOut.kind = Property::Kind::IntegerArray;
-					aOut.integers.reserve(values.size());
-					for (const Property& v : values)
-						aOut.integers.push_back(v.integer);
-				}
 				return true;
 			}
 

@@ -53,8 +53,8 @@ namespace Korvel::Fbx
 	struct ReadLimits
 	{
 		static constexpr int maxDepth = 64;
-		static constexpr uint64_t maxArrayBytes = 1ull << 30;  // one inflated array
-		static constexpr uint64_t maxTotalBytes = 4ull << 30;  // all arrays of a file
+		static constexpr uint64_t maxArrayBytes = 256ull << 20; // one inflated array
+		static constexpr uint64_t maxTotalBytes = 1ull << 30;   // all arrays of a file
 		static constexpr uint64_t maxRecords = 1ull << 24;
 	};
 

@@ -54,7 +54,7 @@ namespace Korvel::Fbx
 		// Ear clipping of one polygon in its own plane; corners are positions
 		// 0..n-1 of aPoints. Falls back to a fan when no ear can be found
 		// (self-intersecting or degenerate outlines).
-		void ClipEars(const std::vector<Vec3>& aPoints, std::vector<int>& aOut)
+		void ClipEars(const std::vector<Vec3>& aPoints, std::vector<int>& aOut, uint64_t& aBudget)
 		{
 			const size_t n = aPoints.size();
 			if (n == 3)
@@ -75,8 +75,10 @@ namespace Korvel::Fbx
 			auto inside = [&](const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
 				return Dot(Cross(b - a, p - a), normal) >= 0 && Dot(Cross(c - b, p - b), normal) >= 0 && Dot(Cross(a - c, p - c), normal) >= 0;
 			};
-			// Clipping costs n^2 per ear; very large outlines go straight to a fan.
-			while (remaining.size() > 3 && n <= 256)
+			// Clipping costs up to n^2 per ear: a mesh spends a bounded budget on
+			// it, so a hostile file of huge polygons cannot stall the import;
+			// past the budget (and for very large outlines) a fan is used.
+			while (remaining.size() > 3 && n <= 256 && aBudget > 0)
 			{
 				bool clipped = false;
 				for (size_t i = 0; i < remaining.size(); ++i)
@@ -88,6 +90,7 @@ namespace Korvel::Fbx
 					if (Dot(Cross(b - a, c - b), normal) <= 0)
 						continue; // reflex or flat corner
 					bool ear = true;
+					aBudget -= std::min<uint64_t>(aBudget, remaining.size());
 					for (int other : remaining)
 						if (other != ia && other != ib && other != ic && !(aPoints[other] == a) && !(aPoints[other] == b) && !(aPoints[other] == c) && inside(aPoints[other], a, b, c))
 						{
@@ -149,6 +152,7 @@ namespace Korvel::Fbx
 		oldCorner.reserve(polygonVertices.size() * 2);
 		std::vector<Vec3> points;
 		std::vector<int> triangles;
+		uint64_t budget = 50'000'000;
 		for (int32_t p = 0; p < count; ++p)
 		{
 			const int32_t size = PolygonSize(p);
@@ -161,7 +165,7 @@ namespace Korvel::Fbx
 				const Vec4& c = controlPoints[static_cast<size_t>(PolygonVertex(p, k))];
 				points.push_back({ c.x, c.y, c.z });
 			}
-			ClipEars(points, triangles);
+			ClipEars(points, triangles, budget);
 			for (size_t t = 0; t < triangles.size(); t += 3)
 			{
 				for (int j = 0; j < 3; ++j)

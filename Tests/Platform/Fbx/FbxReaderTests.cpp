@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace Korvel;
 using namespace Korvel::FbxTest;
@@ -482,4 +483,56 @@ TEST(FbxReader, GeneratedTangentsFollowTheUVs)
 	noNormals.normals.clear();
 	EXPECT_FALSE(noNormals.GenerateTangentsData(0, false));
 	EXPECT_FALSE(mesh.GenerateTangentsData(3, false));
+}
+
+// Random damage to valid files in both encodings: whatever loads must be
+// safe to use (the sanitizer build turns any bad read into a failure).
+TEST(FbxReader, RandomlyDamagedFilesLoadSafelyOrNotAtAll)
+{
+	SceneWriter w = RichScene();
+	const int64_t animated = w.AddNode("Animated", "Null");
+	w.AddStack("Take", 0, 1);
+	w.AddCurve(animated, "Lcl Rotation", 2, { { 0.0, 0.0, 0x8, 1, 2 }, { 1.0, 90.0 } });
+	const std::string sources[] = { w.Binary({ 7400, false }), w.Binary({ 7500, true }), w.Ascii() };
+	std::mt19937 random(20261214);
+	int loaded = 0;
+	for (int round = 0; round < 300; ++round)
+	{
+		std::string bytes = sources[round % 3];
+		const int flips = 1 + static_cast<int>(random() % 4);
+		for (int f = 0; f < flips; ++f)
+		{
+			const size_t at = 27 + random() % (bytes.size() - 27);
+			bytes[at] = round % 3 == 2 ? "0123456789-,{}\"*a:"[random() % 18] : static_cast<char>(random());
+		}
+		Fbx::LoadResult result = Load(bytes);
+		if (!result.scene)
+			continue;
+		++loaded;
+		Fbx::Scene& scene = *result.scene;
+		scene.ConvertToCentimetres();
+		if (!scene.Triangulate(true))
+			scene.Triangulate(false);
+		for (Fbx::Node* node : scene.GetNodes())
+		{
+			(void)node->EvaluateGlobalTransform(Fbx::theTicksPerSecond / 2);
+			if (!node->mesh)
+				continue;
+			Fbx::Mesh& mesh = *node->mesh;
+			if (mesh.uvs.empty())
+				mesh.InitTextureUV();
+			mesh.GenerateTangentsData(0, false);
+			for (int32_t p = 0; p < mesh.PolygonCount(); ++p)
+				for (int32_t k = 0; k < mesh.PolygonSize(p); ++k)
+				{
+					ASSERT_GE(mesh.PolygonVertex(p, k), 0);
+					ASSERT_LT(static_cast<size_t>(mesh.PolygonVertex(p, k)), mesh.controlPoints.size());
+					for (const auto* list : { &mesh.normals, &mesh.uvs, &mesh.colors, &mesh.tangents })
+						for (const Fbx::LayerElement& e : *list)
+							(void)e.DirectAt(mesh.ElementEntry(e, p, k));
+				}
+		}
+		scene.ConvertAxes(Fbx::AxisSystem::DirectX());
+	}
+	EXPECT_GT(loaded, 0);
 }
