@@ -1,0 +1,262 @@
+#include <Korvel/scripting/ScriptGraphNode.h>
+
+#include <Korvel/scripting/ScriptGraph.h>
+#include <Korvel/scripting/ScriptGraphRegistry.h>
+
+#include <fmt/format.h>
+
+#include <vector>
+
+ScriptGraphNode::ScriptGraphNode() = default;
+
+ScriptGraphNode::~ScriptGraphNode()
+{
+	myPinNames.clear();
+	myErrorText.clear();
+	myPins.clear();
+}
+
+const ScriptGraphNode::SchemaSet& ScriptGraphNode::GetSchemas()
+{
+	static const SchemaSet schemas{ std::type_index(typeid(ScriptGraphSchema)) };
+	return schemas;
+}
+
+ScriptGraphNodeResult ScriptGraphNode::DoOperation(std::uint32_t, bool)
+{
+	ClearError();
+	return Execute();
+}
+
+ScriptGraphNodeResult ScriptGraphNode::Execute()
+{
+	return Finish();
+}
+
+void ScriptGraphNode::OnDynamicPinAdded(ScriptGraphPin& aPin)
+{
+	RenamePin(aPin.GetId(), fmt::format("Pin_{}", aPin.GetId()));
+}
+
+void ScriptGraphNode::OnDynamicPinRemoved(const ScriptGraphPin&)
+{
+}
+
+ScriptGraphPin& ScriptGraphNode::AddPin(ScriptGraphPin&& aPin)
+{
+	SCRIPT_GRAPH_REQUIRE(myPinNames.find(aPin.GetName()) == myPinNames.end(), "a node cannot have two pins of one name");
+	SCRIPT_GRAPH_REQUIRE(myPins.find(aPin.GetId()) == myPins.end(), "a node cannot have two pins of one id");
+	const std::uint32_t id = aPin.GetId();
+	myPinNames.emplace(aPin.GetName(), id);
+	ScriptGraphPin& stored = myPins.emplace(id, std::move(aPin)).first->second;
+	if (stored.IsDynamic())
+		OnDynamicPinAdded(stored);
+	return stored;
+}
+
+ScriptGraphPin& ScriptGraphNode::AddDataPin(std::string_view aName, const std::type_info& aType, ScriptGraphPinDirection aDirection, bool aDisplay)
+{
+	ScriptGraphPin pin(this, aName, ScriptGraphPinKind::Data, aDirection, aDisplay);
+	pin.SetValueType(aType);
+	return AddPin(std::move(pin));
+}
+
+ScriptGraphPin& ScriptGraphNode::AddExecPin(std::string_view aName, ScriptGraphPinDirection aDirection, bool aDisplay)
+{
+	SCRIPT_GRAPH_REQUIRE(!HasFlag(ScriptGraphNodeFlags::NoExecPins), "exec pin added to a node that refuses exec pins");
+	ScriptGraphPin pin(this, aName, ScriptGraphPinKind::Exec, aDirection, aDisplay);
+	myHasExecPins = true;
+	return AddPin(std::move(pin));
+}
+
+ScriptGraphPin& ScriptGraphNode::AddWildcardPin(std::string_view aName, ScriptGraphPinDirection aDirection, bool aDisplay, const TypeSet& aAllowedTypes, const std::type_info& aInitialType)
+{
+	ScriptGraphPin pin(this, aName, ScriptGraphPinKind::Data, aDirection, aDisplay);
+	pin.SetWildcard(aAllowedTypes);
+	pin.SetValueType(aInitialType);
+	return AddPin(std::move(pin));
+}
+
+bool ScriptGraphNode::CanAddDynamicPin(std::string_view aName, ScriptGraphPinKind aKind, ScriptGraphPinDirection aDirection) const
+{
+	if (HasPin(aName))
+		return false;
+	const bool input = aDirection == ScriptGraphPinDirection::Input;
+	const bool output = aDirection == ScriptGraphPinDirection::Output;
+	if (aKind == ScriptGraphPinKind::Data)
+		return (input && HasFlag(ScriptGraphNodeFlags::DynamicDataInputs)) || (output && HasFlag(ScriptGraphNodeFlags::DynamicDataOutputs));
+	if (HasFlag(ScriptGraphNodeFlags::NoExecPins))
+		return false;
+	return (input && HasFlag(ScriptGraphNodeFlags::DynamicExecInputs)) || (output && HasFlag(ScriptGraphNodeFlags::DynamicExecOutputs));
+}
+
+std::uint32_t ScriptGraphNode::AddDynamicDataPin(std::string_view aName, const std::type_info& aType, ScriptGraphPinDirection aDirection)
+{
+	SCRIPT_GRAPH_REQUIRE(CanAddDynamicPin(aName, ScriptGraphPinKind::Data, aDirection), "the node does not accept this dynamic data pin");
+	ScriptGraphPin pin(this, aName, ScriptGraphPinKind::Data, aDirection, false);
+	pin.SetValueType(aType);
+	pin.SetDynamic(true);
+	return AddPin(std::move(pin)).GetId();
+}
+
+std::uint32_t ScriptGraphNode::AddDynamicExecPin(std::string_view aName, ScriptGraphPinDirection aDirection)
+{
+	SCRIPT_GRAPH_REQUIRE(CanAddDynamicPin(aName, ScriptGraphPinKind::Exec, aDirection), "the node does not accept this dynamic exec pin");
+	ScriptGraphPin pin(this, aName, ScriptGraphPinKind::Exec, aDirection, false);
+	pin.SetDynamic(true);
+	myHasExecPins = true;
+	return AddPin(std::move(pin)).GetId();
+}
+
+void ScriptGraphNode::RemovePin(std::uint32_t aPinId)
+{
+	const auto it = myPins.find(aPinId);
+	if (it == myPins.end())
+		return;
+	ScriptGraphPin copy = std::move(it->second);
+	myPinNames.erase(copy.GetName());
+	myPins.erase(it);
+	if (copy.IsDynamic())
+		OnDynamicPinRemoved(copy);
+}
+
+void ScriptGraphNode::RenamePin(std::uint32_t aPinId, std::string_view aNewName)
+{
+	const auto it = myPins.find(aPinId);
+	if (it == myPins.end())
+		return;
+	const auto existing = myPinNames.find(aNewName);
+	SCRIPT_GRAPH_REQUIRE(existing == myPinNames.end() || existing->second == aPinId, "a pin cannot take the name of another pin");
+	myPinNames.erase(it->second.GetName());
+	it->second.SetName(aNewName);
+	myPinNames.emplace(it->second.GetName(), aPinId);
+}
+
+void ScriptGraphNode::RemoveDynamicPins()
+{
+	std::vector<std::uint32_t> dynamicPins;
+	for (const auto& [id, pin] : myPins)
+	{
+		if (pin.IsDynamic())
+			dynamicPins.push_back(id);
+	}
+	for (const std::uint32_t id : dynamicPins)
+		RemovePin(id);
+}
+
+ScriptGraphNodeResult ScriptGraphNode::ExitViaPin(std::string_view aName, ScriptGraphNodeResult::Code aCode)
+{
+	const ScriptGraphPin& pin = GetPin(aName);
+	SCRIPT_GRAPH_REQUIRE(pin.IsExec(), "ExitViaPin names a data pin");
+	return { aCode, pin.GetId() };
+}
+
+ScriptGraphNodeResult ScriptGraphNode::Fail(std::string_view aMessage)
+{
+	SetError(aMessage);
+	return ScriptGraphNodeResult::Failure();
+}
+
+bool ScriptGraphNode::HasPin(std::string_view aName) const
+{
+	return myPinNames.find(aName) != myPinNames.end();
+}
+
+ScriptGraphPin* ScriptGraphNode::FindPin(std::string_view aName)
+{
+	const auto name = myPinNames.find(aName);
+	if (name == myPinNames.end())
+		return nullptr;
+	return &myPins.at(name->second);
+}
+
+ScriptGraphPin* ScriptGraphNode::FindPinById(std::uint32_t aPinId)
+{
+	const auto it = myPins.find(aPinId);
+	return it == myPins.end() ? nullptr : &it->second;
+}
+
+ScriptGraphPin& ScriptGraphNode::GetPin(std::string_view aName)
+{
+	ScriptGraphPin* pin = FindPin(aName);
+	SCRIPT_GRAPH_REQUIRE(pin != nullptr, "GetPin with a name the node does not have");
+	return *pin;
+}
+
+const ScriptGraphPin& ScriptGraphNode::GetPin(std::string_view aName) const
+{
+	return const_cast<ScriptGraphNode*>(this)->GetPin(aName);
+}
+
+ScriptGraphPin& ScriptGraphNode::GetPinById(std::uint32_t aPinId)
+{
+	ScriptGraphPin* pin = FindPinById(aPinId);
+	SCRIPT_GRAPH_REQUIRE(pin != nullptr, "GetPinById with an id the node does not have");
+	return *pin;
+}
+
+ScriptGraphPin* ScriptGraphNode::ResolvePin(std::string_view aName)
+{
+	ScriptGraphPin* pin = FindPin(aName);
+	if (pin == nullptr)
+		return nullptr;
+	// A node outside any graph has no links: it reads its own pins.
+	if (myGraph == nullptr)
+		return pin;
+	return myGraph->ResolveInputPin(pin->GetId());
+}
+
+bool ScriptGraphNode::GetWildcardPinData(std::string_view aName, ScriptGraphValue& aOut)
+{
+	ScriptGraphPin* pin = FindPin(aName);
+	if (pin == nullptr)
+	{
+		FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
+		return false;
+	}
+	aOut = ScriptGraphValue(*pin->GetType()->myType);
+	const bool ok = pin->IsOutput() ? pin->GetValue().CopyTo(aOut) : ReadInputValue(aName, aOut);
+	if (!ok)
+		FailFormatted("Failed to get '{}' pin data! | {}", aName);
+	return ok;
+}
+
+ScriptGraphNodeResult ScriptGraphNode::FailFormatted(std::string_view aMessage)
+{
+	std::string text;
+	try
+	{
+		text = fmt::format(fmt::runtime(aMessage), GetTitle());
+	}
+	catch (const fmt::format_error&)
+	{
+		text = std::string(aMessage);
+	}
+	return Fail(text);
+}
+
+ScriptGraphNodeResult ScriptGraphNode::FailFormatted(std::string_view aMessage, std::string_view aPinName)
+{
+	std::string text;
+	try
+	{
+		text = fmt::format(fmt::runtime(aMessage), aPinName, GetTitle());
+	}
+	catch (const fmt::format_error&)
+	{
+		text = std::string(aMessage);
+	}
+	return Fail(text);
+}
+
+void ScriptGraphNode::SetError(std::string_view aText)
+{
+	myHasError = true;
+	myErrorText = std::string(aText);
+}
+
+void ScriptGraphNode::ClearError()
+{
+	myHasError = false;
+	myErrorText.clear();
+}

@@ -1,0 +1,225 @@
+#pragma once
+// Base of every script node: its pins, its virtual operations, the results
+// it reports, and the typed pin access that node code reads and writes with.
+#include <Korvel/scripting/NodeGraphObject.h>
+#include <Korvel/scripting/ScriptGraphHash.h>
+#include <Korvel/scripting/ScriptGraphLantentHandle.h>
+#include <Korvel/scripting/ScriptGraphPin.h>
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_set>
+
+class ScriptGraph;
+
+struct ScriptGraphNodeFlags
+{
+	static constexpr std::uint32_t Variable = 0x2;
+	static constexpr std::uint32_t Latent = 0x4;
+	static constexpr std::uint32_t DynamicDataInputs = 0x8;
+	static constexpr std::uint32_t DynamicDataOutputs = 0x10;
+	static constexpr std::uint32_t DynamicExecInputs = 0x20;
+	static constexpr std::uint32_t DynamicExecOutputs = 0x40;
+	static constexpr std::uint32_t NoExecPins = 0x800;
+};
+
+enum class ScriptGraphNodeKind : std::uint8_t
+{
+	Event = 0,
+	CustomEvent = 1,
+	Variable = 2,
+	FlowControl = 3,
+	Generic = 5,
+};
+
+struct ScriptGraphNodeResult
+{
+	enum class Code : std::uint8_t
+	{
+		Finished = 0,
+		InProgress = 1,
+		Call = 2,
+		Error = 3,
+	};
+
+	Code myCode = Code::Finished;
+	std::uint32_t myPin = 0;
+
+	// The Error result that Fail returns; for node code that already recorded
+	// its failure through a typed pin access.
+	static ScriptGraphNodeResult Failure() { return { Code::Error, 0 }; }
+};
+
+class ScriptGraphNode : public NodeGraphObject
+{
+public:
+	using PinMap = ScriptGraphIdMap<ScriptGraphPin>;
+	using SchemaSet = std::unordered_set<std::type_index>;
+	using TypeSet = ScriptGraphPin::TypeSet;
+
+	ScriptGraphNode();
+	ScriptGraphNode(ScriptGraphNode&&) = delete;
+	ScriptGraphNode& operator=(ScriptGraphNode&&) = delete;
+	~ScriptGraphNode() override;
+
+	virtual std::string_view GetTitle() const = 0;
+	virtual std::string_view GetMenuName() const { return GetTitle(); }
+	virtual std::string_view GetCategory() const = 0;
+	virtual ScriptGraphNodeResult DoOperation(std::uint32_t aEnteredPin, bool aResumed);
+	virtual ScriptGraphNodeResult Execute();
+	virtual ScriptGraphNodeKind GetNodeKind() const { return ScriptGraphNodeKind::Generic; }
+	virtual void OnDynamicPinAdded(ScriptGraphPin& aPin);
+	virtual void OnDynamicPinRemoved(const ScriptGraphPin& aPin);
+	virtual void RemovePin(std::uint32_t aPinId);
+	virtual void RenamePin(std::uint32_t aPinId, std::string_view aNewName);
+	virtual void RemoveDynamicPins();
+	virtual ScriptGraphNodeResult ExitViaPin(std::string_view aName, ScriptGraphNodeResult::Code aCode);
+	virtual ScriptGraphNodeResult Fail(std::string_view aMessage);
+
+	static const SchemaSet& GetSchemas();
+
+	// Pin declaration.
+	ScriptGraphPin& AddDataPin(std::string_view aName, const std::type_info& aType, ScriptGraphPinDirection aDirection, bool aDisplay);
+	ScriptGraphPin& AddExecPin(std::string_view aName, ScriptGraphPinDirection aDirection, bool aDisplay);
+	ScriptGraphPin& AddWildcardPin(std::string_view aName, ScriptGraphPinDirection aDirection, bool aDisplay, const TypeSet& aAllowedTypes, const std::type_info& aInitialType);
+	std::uint32_t AddDynamicDataPin(std::string_view aName, const std::type_info& aType, ScriptGraphPinDirection aDirection);
+	std::uint32_t AddDynamicExecPin(std::string_view aName, ScriptGraphPinDirection aDirection);
+	ScriptGraphPin& AddPin(ScriptGraphPin&& aPin);
+	// Whether AddDynamicDataPin / AddDynamicExecPin would accept the pin; lets
+	// the loader skip what a file asks for wrongly instead of trapping.
+	bool CanAddDynamicPin(std::string_view aName, ScriptGraphPinKind aKind, ScriptGraphPinDirection aDirection) const;
+
+	void AddFlags(std::uint32_t aBits) { myFlags |= aBits; }
+	bool HasFlag(std::uint32_t aBits) const { return (myFlags & aBits) != 0; }
+	std::uint32_t GetFlags() const { return myFlags; }
+
+	// Pin access.
+	bool HasPin(std::string_view aName) const;
+	ScriptGraphPin& GetPin(std::string_view aName);
+	const ScriptGraphPin& GetPin(std::string_view aName) const;
+	ScriptGraphPin& GetPinById(std::uint32_t aPinId);
+	ScriptGraphPin* FindPin(std::string_view aName);
+	ScriptGraphPin* FindPinById(std::uint32_t aPinId);
+	PinMap& GetPins() { return myPins; }
+	const PinMap& GetPins() const { return myPins; }
+	// The pin that supplies the named pin's value; null when there is no such
+	// pin or its pure source failed.
+	ScriptGraphPin* ResolvePin(std::string_view aName);
+
+	bool HasExecPins() const { return myHasExecPins; }
+	bool HasError() const { return myHasError; }
+	std::string_view GetErrorText() const { return myErrorText; }
+	ScriptGraphLantentHandle GetLatentHandle() const { return { myLatentHandle }; }
+	void SetLatentHandle(std::uint32_t aHandle) { myLatentHandle = aHandle; }
+	ScriptGraph* GetGraph() const { return myGraph; }
+	void SetGraph(ScriptGraph* aGraph) { myGraph = aGraph; }
+	float GetPositionX() const { return myPositionX; }
+	float GetPositionY() const { return myPositionY; }
+	void SetPosition(float aX, float aY)
+	{
+		myPositionX = aX;
+		myPositionY = aY;
+	}
+
+	// Results.
+	ScriptGraphNodeResult Finish() const { return { ScriptGraphNodeResult::Code::Finished, 0 }; }
+
+	// Typed pin access: primitives.
+	template <class T>
+	bool ReadInputValue(std::string_view aName, T& aOut)
+	{
+		const ScriptGraphPin* source = ResolvePin(aName);
+		bool ok = false;
+		if (source != nullptr)
+		{
+			if constexpr (std::is_same_v<T, ScriptGraphValue>)
+				ok = source->GetValue().CopyTo(aOut);
+			else
+				ok = source->TryGetValue(aOut);
+		}
+		if (!ok)
+			SetError("Failed to read pin value!");
+		return ok;
+	}
+
+	template <class T>
+	bool SetPinValue(std::string_view aName, const T& aValue)
+	{
+		ScriptGraphPin* pin = FindPin(aName);
+		if (pin == nullptr)
+			return false;
+		if constexpr (std::is_same_v<T, ScriptGraphValue>)
+		{
+			return aValue.CopyTo(pin->GetValue());
+		}
+		else
+		{
+			if (!pin->GetValue().Holds<T>())
+				return false;
+			pin->GetValue().Get<T>() = aValue;
+			return true;
+		}
+	}
+
+	// Typed pin access: the full form, whose failures name the pin and the
+	// node's title. On false the node has failed; return Failure().
+	template <class T>
+	bool GetPinData(std::string_view aName, T& aOut)
+	{
+		ScriptGraphPin* pin = FindPin(aName);
+		if (pin == nullptr)
+		{
+			FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
+			return false;
+		}
+		const bool ok = pin->IsOutput() ? pin->TryGetValue(aOut) : ReadInputValue(aName, aOut);
+		if (!ok)
+			FailFormatted("Failed to get '{}' pin data! | {}", aName);
+		return ok;
+	}
+
+	bool GetWildcardPinData(std::string_view aName, ScriptGraphValue& aOut);
+
+	template <class T>
+	bool SetPinData(std::string_view aName, const T& aValue)
+	{
+		if (!HasPin(aName))
+		{
+			FailFormatted("Failed to set '{}' pin! That pin does not exist! | {}", aName);
+			return false;
+		}
+		if (!SetPinValue(aName, aValue))
+		{
+			FailFormatted("Failed to set '{}' pin data! | {}", aName);
+			return false;
+		}
+		return true;
+	}
+
+	// Formats the message with the node's title as its only argument.
+	ScriptGraphNodeResult FailFormatted(std::string_view aMessage);
+	// Formats the message with the pin name, then the node's title.
+	ScriptGraphNodeResult FailFormatted(std::string_view aMessage, std::string_view aPinName);
+
+protected:
+	void SetError(std::string_view aText);
+	void ClearError();
+
+private:
+	friend class ScriptGraph;
+
+	std::uint32_t myLatentHandle = 0;
+	bool myHasError = false;
+	bool myHasExecPins = false;
+	bool myIsEvaluating = false; // guards pure-node cycles during pulls
+	ScriptGraph* myGraph = nullptr;
+	PinMap myPins;
+	std::uint32_t myFlags = 0;
+	float myPositionX = 0.0f;
+	float myPositionY = 0.0f;
+	std::string myErrorText;
+	ScriptGraphStringMap<std::uint32_t> myPinNames;
+};
