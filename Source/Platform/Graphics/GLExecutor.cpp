@@ -566,8 +566,12 @@ namespace Gfx
 
 	void GLExecutor::Do(const Cmd::ClearState&) { ClearState(); }
 
+	// Setters mark state dirty only on a change: redundant GL state calls cost
+	// the driver a revalidation per draw.
 	void GLExecutor::Do(const Cmd::SetInputLayout& aCmd)
 	{
+		if (myState.layout == aCmd.layout)
+			return;
 		myState.layout = aCmd.layout;
 		myVertexDirty = true;
 	}
@@ -578,6 +582,9 @@ namespace Gfx
 	{
 		if (aCmd.slot >= VertexInputSlots)
 			return;
+		if (myState.vertexBuffers[aCmd.slot] == aCmd.buffer && myState.strides[aCmd.slot] == aCmd.stride &&
+			myState.offsets[aCmd.slot] == aCmd.offset)
+			return;
 		myState.vertexBuffers[aCmd.slot] = aCmd.buffer;
 		myState.strides[aCmd.slot] = aCmd.stride;
 		myState.offsets[aCmd.slot] = aCmd.offset;
@@ -586,6 +593,8 @@ namespace Gfx
 
 	void GLExecutor::Do(const Cmd::SetIndexBuffer& aCmd)
 	{
+		if (myState.indexBuffer == aCmd.buffer && myState.indexFormat == aCmd.format && myState.indexOffset == aCmd.offset)
+			return;
 		myState.indexBuffer = aCmd.buffer;
 		myState.indexFormat = aCmd.format;
 		myState.indexOffset = aCmd.offset;
@@ -594,6 +603,8 @@ namespace Gfx
 
 	void GLExecutor::Do(const Cmd::SetShader& aCmd)
 	{
+		if (myState.stages[size_t(aCmd.stage)].shader == aCmd.shader)
+			return;
 		myState.stages[size_t(aCmd.stage)].shader = aCmd.shader;
 		myProgramDirty = true;
 	}
@@ -626,12 +637,16 @@ namespace Gfx
 
 	void GLExecutor::Do(const Cmd::SetRasterizer& aCmd)
 	{
+		if (myState.rasterizer == aCmd.state)
+			return;
 		myState.rasterizer = aCmd.state;
 		myRasterizerDirty = true;
 	}
 
 	void GLExecutor::Do(const Cmd::SetViewport& aCmd)
 	{
+		if (std::memcmp(&myState.viewport, &aCmd.viewport, sizeof(Viewport)) == 0)
+			return;
 		myState.viewport = aCmd.viewport;
 		myViewportDirty = true;
 	}
@@ -644,6 +659,9 @@ namespace Gfx
 
 	void GLExecutor::Do(const Cmd::SetBlend& aCmd)
 	{
+		if (myState.blend == aCmd.state && myState.sampleMask == aCmd.sampleMask &&
+			std::equal(aCmd.factor, aCmd.factor + 4, myState.blendFactor))
+			return;
 		myState.blend = aCmd.state;
 		std::copy(aCmd.factor, aCmd.factor + 4, myState.blendFactor);
 		myState.sampleMask = aCmd.sampleMask;
@@ -652,6 +670,8 @@ namespace Gfx
 
 	void GLExecutor::Do(const Cmd::SetDepthStencil& aCmd)
 	{
+		if (myState.depthStencil == aCmd.state && myState.stencilRef == aCmd.stencilRef)
+			return;
 		myState.depthStencil = aCmd.state;
 		myState.stencilRef = aCmd.stencilRef;
 		myDepthDirty = true;
