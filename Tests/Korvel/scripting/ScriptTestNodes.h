@@ -4,6 +4,7 @@
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
+#include <Korvel/scripting/ScriptGraphEngineTypes.h>
 #include <Korvel/scripting/ScriptGraphEventNode.h>
 #include <Korvel/scripting/ScriptGraphRegistry.h>
 #include <Korvel/scripting/ScriptGraphText.h>
@@ -268,6 +269,7 @@ inline void RegisterScriptTestNodes()
 {
 	static const bool registered = [] {
 		RegisterScriptGraphBuiltins();
+		RegisterScriptGraphEngineTypes();
 		ScriptGraphRegistry& registry = GetScriptGraphRegistry();
 		registry.RegisterNode<TestConstFloat>("TestConstFloat");
 		registry.RegisterNode<TestAddFloat>("TestAddFloat");

@@ -3,6 +3,8 @@
 #include <Korvel/scripting/ScriptGraphTypes.h>
 #include <Korvel/scripting/ScriptTimer.h>
 
+#include <Korvel/ecs/Actor.h>
+
 #include <CommonUtilities/Vector2.h>
 #include <CommonUtilities/Vector4.h>
 
@@ -216,4 +218,30 @@ TEST_F(ValueTests, ArgumentsKeepTheirFirstTypeAndMergeCopies)
 	EXPECT_EQ(merged.Find("Delta Time")->Get<float>(), 0.5f);
 	merged.Merge(arguments);
 	EXPECT_EQ(merged.Find("Delta Time")->Get<float>(), 0.25f);
+}
+
+TEST_F(ValueTests, ActorAndLayerBytesNeverCarryPointers)
+{
+	ScriptGraphValue actor(typeid(Korvel::Actor));
+	EXPECT_EQ(actor.GetTypeName(), "Actor");
+	EXPECT_EQ(actor.Get<Korvel::Actor>(), Korvel::Actor());
+
+	ScriptGraphBytes image = Bytes({ 7, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x00 });
+	actor.ReadBytes(image);
+	EXPECT_EQ(actor.Get<Korvel::Actor>().GetID(), 7u);
+	EXPECT_EQ(actor.Get<Korvel::Actor>().GetScene(), nullptr);
+	actor.ReadBytes(Bytes({ 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+	EXPECT_EQ(actor.Get<Korvel::Actor>(), Korvel::Actor());
+	actor.ReadBytes(ScriptGraphBytes(17, 1));
+	EXPECT_EQ(actor.Get<Korvel::Actor>().GetID(), 0u);
+
+	ScriptGraphValue layer(typeid(Korvel::Layer*));
+	EXPECT_EQ(layer.GetTypeName(), "Layer");
+	layer.ReadBytes(Bytes({ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x00 }));
+	EXPECT_EQ(layer.Get<Korvel::Layer*>(), nullptr);
+
+	// Engine code hands actors to graphs through arguments.
+	ScriptGraphArguments arguments;
+	arguments.Set("Self", Korvel::Actor(3, nullptr));
+	EXPECT_EQ(arguments.Find("Self")->Get<Korvel::Actor>().GetID(), 3u);
 }
