@@ -222,8 +222,8 @@ namespace Korvel::Fbx
 		if (!makeTangents && !makeBinormals)
 			return true;
 		const LayerElement& uv = uvs[static_cast<size_t>(aUVSet)];
+		const LayerElement& normal = normals.front();
 		const size_t cornerCount = polygonVertices.size();
-		std::vector<Vec3> accumT(cornerCount), accumB(cornerCount);
 		auto position = [&](int32_t p, int32_t k) {
 			const Vec4& c = controlPoints[static_cast<size_t>(PolygonVertex(p, k))];
 			return Vec3{ c.x, c.y, c.z };
@@ -232,9 +232,22 @@ namespace Korvel::Fbx
 			const auto v = uv.DirectAt(ElementEntry(uv, p, k));
 			return std::pair<double, double>{ v[0], v[1] };
 		};
+		LayerElement tangentOut, binormalOut;
+		for (LayerElement* e : { &tangentOut, &binormalOut })
+		{
+			e->mapping = MappingMode::ByPolygonVertex;
+			e->reference = ReferenceMode::Direct;
+			e->components = 3;
+			e->direct.resize(cornerCount * 3);
+		}
+		// Corners belong to one polygon each: the fan triangles of a polygon
+		// add their UV gradients into its corners, then the polygon is done.
+		std::vector<Vec3> accumT, accumB;
 		for (int32_t p = 0; p < PolygonCount(); ++p)
 		{
 			const int32_t size = PolygonSize(p);
+			accumT.assign(static_cast<size_t>(size), Vec3{});
+			accumB.assign(static_cast<size_t>(size), Vec3{});
 			for (int32_t i = 1; i + 1 < size; ++i)
 			{
 				const int32_t ks[3] = { 0, i, i + 1 };
@@ -251,40 +264,33 @@ namespace Korvel::Fbx
 				const Vec3 b = (e2 * du1 - e1 * du2) * (1.0 / r);
 				for (int32_t k : ks)
 				{
-					const size_t v = static_cast<size_t>(PolygonVertexIndex(p, k));
-					accumT[v] = accumT[v] + t;
-					accumB[v] = accumB[v] + b;
+					accumT[static_cast<size_t>(k)] = accumT[static_cast<size_t>(k)] + t;
+					accumB[static_cast<size_t>(k)] = accumB[static_cast<size_t>(k)] + b;
 				}
 			}
-		}
-		LayerElement tangentOut, binormalOut;
-		for (LayerElement* e : { &tangentOut, &binormalOut })
-		{
-			e->mapping = MappingMode::ByPolygonVertex;
-			e->reference = ReferenceMode::Direct;
-			e->components = 3;
-			e->direct.reserve(cornerCount * 3);
-		}
-		for (int32_t p = 0; p < PolygonCount(); ++p)
-			for (int32_t k = 0; k < PolygonSize(p); ++k)
+			for (int32_t k = 0; k < size; ++k)
 			{
 				const size_t v = static_cast<size_t>(PolygonVertexIndex(p, k));
-				const auto nv = normals.front().DirectAt(ElementEntry(normals.front(), p, k));
+				const auto nv = normal.DirectAt(ElementEntry(normal, p, k));
 				Vec3 n{ nv[0], nv[1], nv[2] };
 				const double nl = Length(n);
 				n = nl > 0 ? n * (1.0 / nl) : Vec3{ 0, 1, 0 };
 				// Gram-Schmidt against the normal; without a usable UV gradient
 				// any direction perpendicular to the normal serves.
-				Vec3 t = accumT[v] - n * Dot(n, accumT[v]);
+				const Vec3& at = accumT[static_cast<size_t>(k)];
+				Vec3 t = at - n * Dot(n, at);
 				if (Length(t) < 1e-12)
 					t = Cross(std::abs(n.x) < 0.9 ? Vec3{ 1, 0, 0 } : Vec3{ 0, 1, 0 }, n);
 				t = t * (1.0 / Length(t));
 				Vec3 b = Cross(n, t);
-				if (Dot(b, accumB[v]) < 0)
+				if (Dot(b, accumB[static_cast<size_t>(k)]) < 0)
 					b = b * -1.0;
-				tangentOut.direct.insert(tangentOut.direct.end(), { t.x, t.y, t.z });
-				binormalOut.direct.insert(binormalOut.direct.end(), { b.x, b.y, b.z });
+				double* tOut = &tangentOut.direct[v * 3];
+				double* bOut = &binormalOut.direct[v * 3];
+				tOut[0] = t.x, tOut[1] = t.y, tOut[2] = t.z;
+				bOut[0] = b.x, bOut[1] = b.y, bOut[2] = b.z;
 			}
+		}
 		if (makeTangents)
 		{
 			tangents.clear();
