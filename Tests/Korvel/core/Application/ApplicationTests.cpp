@@ -1,6 +1,7 @@
 #include <Korvel/core/Application.h>
 #include <Korvel/core/InputEvents.h>
 #include <Korvel/core/QueryEvents.h>
+#include <Korvel/ecs/Scene.h>
 #include <Korvel/input/Window.h>
 
 #include <SDL.h>
@@ -89,6 +90,23 @@ namespace
     private:
         std::string myName;
         SharedLog& myLog;
+    };
+
+    // Answers actor queries from its own scene, as scene layers do.
+    class SceneProbeLayer : public Layer
+    {
+    public:
+        std::string_view GetName() const override { return "scene"; }
+        void OnEvent(Event& aEvent) override
+        {
+            DispatchEvent<GetActorEvent>(aEvent, [this](GetActorEvent& aQuery) {
+                ++queries;
+                aQuery.actor = scene.FindActor(aQuery.name);
+                return aQuery.actor.IsValid();
+            });
+        }
+        Scene scene;
+        int queries = 0;
     };
 
     void PushKey(SDL_Keycode aKey, bool aDown)
@@ -352,4 +370,52 @@ TEST_F(ApplicationTest, AccessorsReachTheRunningApplication)
     // Without a config.json beside the test the defaults hold.
     EXPECT_EQ(myApplication->GetConfig().windowTitle, "Korvel");
     EXPECT_EQ(myApplication->GetConfig().relativeAssets, "../../Assets");
+}
+
+TEST_F(ApplicationTest, ActorByNameComesFromTheTopmostSceneThatKnowsIt)
+{
+    auto* lower = myApplication->PushLayer<SceneProbeLayer>();
+    auto* upper = myApplication->PushLayer<SceneProbeLayer>();
+    myApplication->GetLayerStack().ProcessPending();
+    const Actor lowerPlayer = lower->scene.CreateActor("Player");
+    const Actor upperPlayer = upper->scene.CreateActor("Player");
+    const Actor door = lower->scene.CreateActor("Door");
+
+    EXPECT_EQ(GetActorByName("Player").GetScene(), &upper->scene);
+    EXPECT_EQ(GetActorByName("Player").GetID(), upperPlayer.GetID());
+    EXPECT_EQ(lower->queries, 0);
+    EXPECT_EQ(GetActorByName("Door").GetID(), door.GetID());
+    EXPECT_NE(lowerPlayer.GetID(), upperPlayer.GetID());
+
+    const Actor none = GetActorByName("Nobody");
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_EQ(none.GetScene(), nullptr);
+    EXPECT_EQ(upper->queries, 4);
+    EXPECT_EQ(lower->queries, 2);
+}
+
+TEST_F(ApplicationTest, MainCameraActorIsCopiedWhole)
+{
+    Scene scene;
+    const Actor a = scene.CreateActor("A");
+    const Actor b = scene.CreateActor("B");
+    std::atomic<bool> stop{ false };
+    // A level loader thread writes while the main thread reads: a read never
+    // sees the id of one write with the scene of another.
+    std::thread loader([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            SetMainCameraActor((i % 2) ? a : Actor{});
+        }
+        stop = true;
+    });
+    while (!stop)
+    {
+        const Actor seen = GetMainCameraActor();
+        EXPECT_TRUE((seen.GetID() == a.GetID() && seen.GetScene() == &scene) || (!seen.IsValid() && seen.GetScene() == nullptr));
+    }
+    loader.join();
+    SetMainCameraActor(b);
+    EXPECT_EQ(GetMainCameraActor().GetID(), b.GetID());
+    SetMainCameraActor({});
 }

@@ -8,6 +8,7 @@
 #include <Korvel/core/RandomEngine.h>
 #include <Korvel/core/Utilities.h>
 #include <Korvel/input/Window.h>
+#include <Korvel/rendering/Renderer.h>
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -18,6 +19,9 @@ namespace Korvel
     {
         Application* sInstance = nullptr;
         Application* sEngineApplication = nullptr;
+
+        std::mutex sMainCameraMutex;
+        Actor sMainCameraActor;
     }
 
     Application::Application()
@@ -57,11 +61,30 @@ namespace Korvel
 
         ReseedRandomEngine();
 
-        // The renderer (device, swap chain and its resources on the window's
-        // native handle) and the three command lists "CommandList_0" to
-        // "CommandList_2" are not part of the engine yet, nor is its vsync
-        // setting; the debug keys have no renderer views to act on.
+        Renderer::Create();
+        if (!Renderer::Get()->Init(myWindow->GetSdlWindow()))
+        {
+            // Frames could be neither recorded nor shown.
+            myStartupError = "Korvel: cannot start the renderer: no OpenGL 4.5 device on this display.";
+            return;
+        }
+
+        // The renderer's views (debug view, bloom, ambient occlusion, tone
+        // mapper, FXAA) are not part of it yet: the keys have nothing to switch.
         myDebugKeys = std::make_unique<DebugKeys>(DebugKeyActions{});
+
+        // Each list is made only when the one before it was.
+        for (int32_t i = 0; i < SlotCount; ++i)
+        {
+            auto list = std::make_unique<GraphicsCommandList>();
+            if (!Renderer::Get()->CreateCommandList(fmt::format("CommandList_{}", i), *list))
+            {
+                fmt::print("Korvel: command list {} could not be created; its frames are not drawn.\n", i);
+                break;
+            }
+            myCommandLists[static_cast<size_t>(i)] = std::move(list);
+        }
+        Renderer::Get()->SetVsync(myConfig.vsync);
 
         SetEngineGlobals(this);
 
@@ -90,6 +113,17 @@ namespace Korvel
         if (sEngineApplication == this)
         {
             sEngineApplication = nullptr;
+        }
+        if (Korvel::GetActorRegistry() == &myActorRegistry)
+        {
+            SetActorRegistry(nullptr);
+        }
+        // A start-up that stopped after the renderer was made never shuts
+        // down; the renderer goes here.
+        if (!myShutDown)
+        {
+            myCommandLists = {};
+            Renderer::Destroy();
         }
         // Members go in reverse order: the layers before the window, whose
         // destruction shuts SDL down. Without a window SDL is shut down here.
@@ -163,8 +197,7 @@ namespace Korvel
     void Application::Render()
     {
         myFreeSlots.Acquire();
-        const int32_t slot = myWriteIndex;
-        (void)slot;
+        GraphicsCommandList* list = myCommandLists[static_cast<size_t>(myWriteIndex)].get();
 
         myRenderQueue.Clear();
         myLayerStack.Render(myRenderQueue);
@@ -176,12 +209,21 @@ namespace Korvel
         const auto& transform = myCamera.GetTransform();
         myRenderQueue.Prepare({ transform(3, 0), transform(3, 1), transform(3, 2) });
 
-        // Recording the frame into the slot's command list (Begin,
-        // Renderer::BeginFrame, Renderer::RenderFrame with the camera, the
-        // queue and the frame times, Finish) waits for the renderer; the
-        // second camera query belongs to it.
-        GetCameraEvent recordQuery(&myCamera);
-        myLayerStack.OnEvent(recordQuery);
+        if (list)
+        {
+            list->Begin();
+            // The renderer's frame passes (BeginFrame, then RenderFrame with
+            // the camera, the queue and the frame times) are not part of it
+            // yet: the list is finished with nothing recorded.
+            GetCameraEvent recordQuery(&myCamera);
+            myLayerStack.OnEvent(recordQuery);
+            list->Finish();
+        }
+        else
+        {
+            GetCameraEvent recordQuery(&myCamera);
+            myLayerStack.OnEvent(recordQuery);
+        }
 
         myWriteIndex = (myWriteIndex + 1) % SlotCount;
         myRecordedSlots.Release();
@@ -199,8 +241,11 @@ namespace Korvel
             const int32_t slot = myReadIndex;
             {
                 std::lock_guard lock(myRenderMutex);
-                // Executing the slot's list and presenting wait for the
-                // renderer.
+                if (GraphicsCommandList* list = myCommandLists[static_cast<size_t>(slot)].get())
+                {
+                    Renderer::Get()->ExecuteCommandList(*list);
+                }
+                Renderer::Get()->Present();
                 if (myFrameExecuted)
                 {
                     myFrameExecuted(slot);
@@ -238,8 +283,10 @@ namespace Korvel
         sInstance = nullptr;
         // Physics shuts down here once it is part of the engine.
         SaveConfig(GetExecutableDirectory() / "config.json");
-        // The command lists and the renderer are released here once they are
-        // part of the engine.
+        myCommandLists[0].reset();
+        myCommandLists[1].reset();
+        myCommandLists[2].reset();
+        Renderer::Destroy();
     }
 
     void Application::LoadConfig(const std::filesystem::path& aPath)
@@ -250,13 +297,12 @@ namespace Korvel
     void Application::SaveConfig(const std::filesystem::path& aPath)
     {
         // The volumes are the configured ones until the audio manager, whose
-        // current volumes belong here, is part of the engine; the vsync flag
-        // likewise until the renderer is.
+        // current volumes belong here, is part of the engine.
         ConfigWriteBack values;
         values.masterVolume = myConfig.masterVolume;
         values.musicVolume = myConfig.musicVolume;
         values.sfxVolume = myConfig.sfxVolume;
-        values.vsync = myConfig.vsync;
+        values.vsync = Renderer::Get() ? Renderer::Get()->IsVsyncEnabled() : myConfig.vsync;
         SaveConfigFile(aPath, values);
     }
 
@@ -269,10 +315,31 @@ namespace Korvel
     Window* GetWindow() { return sEngineApplication ? sEngineApplication->GetWindow() : nullptr; }
     Camera* GetActiveCamera() { return sEngineApplication ? sEngineApplication->GetActiveCamera() : nullptr; }
 
+    Actor GetActorByName(std::string_view aName)
+    {
+        GetActorEvent event{ std::string(aName) };
+        if (sEngineApplication)
+        {
+            sEngineApplication->OnEvent(event);
+        }
+        return event.actor;
+    }
+
+    Actor GetMainCameraActor()
+    {
+        std::lock_guard lock(sMainCameraMutex);
+        return sMainCameraActor;
+    }
+
+    void SetMainCameraActor(Actor aActor)
+    {
+        std::lock_guard lock(sMainCameraMutex);
+        sMainCameraActor = aActor;
+    }
+
     void SetEngineGlobals(Application* aApplication)
     {
         sEngineApplication = aApplication;
-        // The actor registry joins the engine globals once the entity core
-        // is part of the engine.
+        SetActorRegistry(aApplication ? &aApplication->GetActorRegistry() : nullptr);
     }
 }

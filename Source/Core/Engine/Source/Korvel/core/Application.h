@@ -1,9 +1,12 @@
 #pragma once
 #include <Korvel/core/ApplicationConfig.h>
 #include <Korvel/core/CountingSemaphore.h>
+#include <Korvel/core/EngineGlobals.h>
 #include <Korvel/core/Event.h>
 #include <Korvel/core/Timer.h>
+#include <Korvel/ecs/ActorRegistry.h>
 #include <Korvel/layers/LayerStack.h>
+#include <Korvel/rendering/GraphicsCommandList.h>
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/RenderQueue.h>
 
@@ -67,6 +70,7 @@ namespace Korvel
         Window* GetWindow() const { return myWindow.get(); }
         const Timer& GetTimer() const { return myTimer; }
         const ApplicationConfig& GetConfig() const { return myConfig; }
+        ActorRegistry& GetActorRegistry() { return myActorRegistry; }
 
         // Observes the render thread: called on it after each frame it has
         // executed and presented, with the slot number, while it still holds
@@ -92,8 +96,8 @@ namespace Korvel
         RenderQueue myRenderQueue;
         Camera myCamera;
         LayerStack myLayerStack;
-        // The command lists of the three slots arrive with the graphics
-        // device; until then a slot records nothing and only rotates.
+        ActorRegistry myActorRegistry;
+        std::array<std::unique_ptr<GraphicsCommandList>, SlotCount> myCommandLists;
         std::thread myRenderThread;
 
         // Frame hand-off: the main thread records into a free slot and hands
@@ -111,10 +115,4 @@ namespace Korvel
         bool myShutDown = false;
     };
 
-    float GetDeltaTime();
-    double GetTotalTime();
-    Window* GetWindow();
-    Camera* GetActiveCamera();
-    // Stores the application as the engine-global one.
-    void SetEngineGlobals(Application* aApplication);
 }
