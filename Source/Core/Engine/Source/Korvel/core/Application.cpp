@@ -2,6 +2,7 @@
 
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
+#include <Korvel/audio/AudioManager.h>
 #include <Korvel/assets/CursorAsset.h>
 #include <Korvel/core/DebugKeys.h>
 #include <Korvel/core/QueryEvents.h>
@@ -9,6 +10,7 @@
 #include <Korvel/core/Utilities.h>
 #include <Korvel/input/Window.h>
 #include <Korvel/rendering/Renderer.h>
+#include <Korvel/scripting/ScriptGraphBuiltins.h>
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -54,8 +56,11 @@ namespace Korvel
 
         SetAssetRoot(myConfig.relativeAssets);
 
-        // The audio manager (start-up and the configured volumes) is not part
-        // of the engine yet.
+        AudioManager& audio = AudioManager::Get();
+        audio.Init();
+        audio.SetMasterVolume(myConfig.masterVolume);
+        audio.SetMusicVolume(myConfig.musicVolume);
+        audio.SetSFXVolume(myConfig.sfxVolume);
 
         AssetManager::Get()->Init();
 
@@ -137,8 +142,9 @@ namespace Korvel
     {
         myRunning = true;
 
-        // Script-graph pin types and node classes are registered here once
-        // the scripting runtime is part of the engine.
+        RegisterScriptGraphBuiltins();
+        // The engine's own script nodes and pin types ("Actor", "Layer") are
+        // registered here once they are part of the engine.
 
         myLayerStack.ProcessPending();
 
@@ -169,8 +175,8 @@ namespace Korvel
             const float deltaTime = myTimer.GetDeltaTime();
             myDebugKeys->Update();
             myLayerStack.Update(deltaTime);
-            // The audio manager and the VFX manager update here once they are
-            // part of the engine.
+            AudioManager::Get().Update();
+            // The VFX manager updates here once it is part of the engine.
             myLayerStack.LateUpdate(deltaTime);
             Render();
             myLayerStack.ProcessPending();
@@ -296,12 +302,11 @@ namespace Korvel
 
     void Application::SaveConfig(const std::filesystem::path& aPath)
     {
-        // The volumes are the configured ones until the audio manager, whose
-        // current volumes belong here, is part of the engine.
+        const AudioManager& audio = AudioManager::Get();
         ConfigWriteBack values;
-        values.masterVolume = myConfig.masterVolume;
-        values.musicVolume = myConfig.musicVolume;
-        values.sfxVolume = myConfig.sfxVolume;
+        values.masterVolume = audio.GetMasterVolume();
+        values.musicVolume = audio.GetMusicVolume();
+        values.sfxVolume = audio.GetSFXVolume();
         values.vsync = Renderer::Get() ? Renderer::Get()->IsVsyncEnabled() : myConfig.vsync;
         SaveConfigFile(aPath, values);
     }
