@@ -536,3 +536,27 @@ TEST(FbxReader, RandomlyDamagedFilesLoadSafelyOrNotAtAll)
 	}
 	EXPECT_GT(loaded, 0);
 }
+
+TEST(FbxReader, BindPosesFollowTheAxisConversion)
+{
+	SceneWriter w;
+	w.frontAxisSign = 1; // Y up, right-handed: z is mirrored on conversion
+	const int64_t bone = w.AddNode("Bone", "LimbNode");
+	w.AddBindPose("Bind", { { bone, { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1 } }, { 424242, {} } });
+	for (const std::string& bytes : { w.Binary(), w.Ascii() })
+	{
+		Fbx::LoadResult loaded = Load(bytes);
+		ASSERT_TRUE(loaded.scene) << loaded.error;
+		ASSERT_EQ(loaded.scene->GetBindPoses().size(), 1u);
+		const Fbx::BindPose& pose = loaded.scene->GetBindPoses()[0];
+		EXPECT_EQ(pose.name, "Bind");
+		ASSERT_EQ(pose.nodes.size(), 1u); // the entry naming no node is dropped
+		EXPECT_EQ(pose.nodes[0].first->name, "Bone");
+		EXPECT_EQ(pose.nodes[0].second.GetTranslation(), (Fbx::Vec3{ 1, 2, 3 }));
+		loaded.scene->ConvertAxes(Fbx::AxisSystem::DirectX());
+		const Fbx::Vec3 t = loaded.scene->GetBindPoses()[0].nodes[0].second.GetTranslation();
+		EXPECT_NEAR(t.x, 1, theEps);
+		EXPECT_NEAR(t.y, 2, theEps);
+		EXPECT_NEAR(t.z, -3, theEps);
+	}
+}

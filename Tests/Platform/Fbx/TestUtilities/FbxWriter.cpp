@@ -335,6 +335,20 @@ namespace Korvel::FbxTest
 		}
 	}
 
+	void SceneWriter::AddBindPose(const std::string& aName, const std::vector<std::pair<int64_t, std::array<double, 16>>>& aNodes)
+	{
+		Record& pose = myObjects.Add("Pose", { Value::Long(NextId()), Value::Name(aName, "Pose"), Value::String("BindPose") });
+		pose.Add("Type", { Value::String("BindPose") });
+		pose.Add("Version", { Value::Int(100) });
+		pose.Add("NbPoseNodes", { Value::Int(static_cast<int64_t>(aNodes.size())) });
+		for (const auto& [node, matrix] : aNodes)
+		{
+			Record& entry = pose.Add("PoseNode");
+			entry.Add("Node", { Value::Long(node) });
+			entry.Add("Matrix", { Value::Doubles(std::vector<double>(matrix.begin(), matrix.end())) });
+		}
+	}
+
 	void SceneWriter::AddStack(const std::string& aName, double aStart, double aStop, bool aWriteTake)
 	{
 		const int64_t stack = NextId();

@@ -120,6 +120,8 @@ namespace Korvel::FbxTest
 		int64_t AddMaterial(const std::string& aName);
 		void Connect(int64_t aChild, int64_t aParent);
 		void AddSkin(int64_t aGeometry, const std::vector<ClusterSpec>& aClusters);
+		// A bind pose: each node with its global matrix at bind time.
+		void AddBindPose(const std::string& aName, const std::vector<std::pair<int64_t, std::array<double, 16>>>& aNodes);
 		// An animation stack with one layer; its take spans the given seconds
 		// (written as take information unless aWriteTake is false).
 		void AddStack(const std::string& aName, double aStart, double aStop, bool aWriteTake = true);
