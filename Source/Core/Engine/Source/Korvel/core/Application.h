@@ -95,8 +95,10 @@ namespace Korvel
         Timer myTimer;
         RenderQueue myRenderQueue;
         Camera myCamera;
-        LayerStack myLayerStack;
+        // Declared before the layer stack so that it outlives the layers:
+        // scene layers destroy their actors through it.
         ActorRegistry myActorRegistry;
+        LayerStack myLayerStack;
         std::array<std::unique_ptr<GraphicsCommandList>, SlotCount> myCommandLists;
         std::thread myRenderThread;
 
