@@ -33,11 +33,10 @@ namespace Korvel
 		const std::filesystem::path root = GetAssetRootPath();
 		std::unique_lock lock(myMutex);
 		WalkDirectorySorted(root,
-			[this](const std::filesystem::directory_entry& aEntry) {
-				std::error_code error;
-				if (aEntry.is_regular_file(error))
+			[this](const DirectoryWalkEntry& aEntry) {
+				if (aEntry.IsRegularFile())
 				{
-					AddEntryLocked(aEntry.path());
+					AddEntryLocked(aEntry.GetPath());
 				}
 			},
 			[](const std::filesystem::path& aFolder, const std::error_code& aError) {

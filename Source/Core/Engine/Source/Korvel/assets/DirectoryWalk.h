@@ -3,10 +3,38 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Korvel
 {
+	// One entry met by WalkDirectorySorted. Queries go through the open
+	// folder, so they look up one name instead of the whole path.
+	class DirectoryWalkEntry
+	{
+	public:
+		DirectoryWalkEntry(int aFolder, const std::string& aName, unsigned char aType, std::filesystem::path aPath);
+
+		const std::filesystem::path& GetPath() const { return myPath; }
+
+		// Both follow symbolic links, like a status query.
+		bool IsRegularFile() const;
+		bool IsDirectory() const;
+		bool IsSymlink() const;
+
+		// False when the entry can no longer be queried (removed since it was
+		// listed, for example).
+		bool GetLastWriteTime(std::filesystem::file_time_type& aOutTime) const;
+
+	private:
+		unsigned char ResolvedType() const;
+
+		int myFolder;
+		const std::string& myName;
+		unsigned char myType;
+		std::filesystem::path myPath;
+	};
+
 	// Depth-first walk below aRoot that lists each folder's entries sorted by
 	// name, so that "first file met" never depends on the order the file
 	// system happens to return (ext4 lists in hash order). Each folder is
@@ -15,9 +43,9 @@ namespace Korvel
 	// error) and skipped; the walk goes on. Returns false when aRoot itself
 	// cannot be listed.
 	bool WalkDirectorySorted(const std::filesystem::path& aRoot,
-		const std::function<void(const std::filesystem::directory_entry&)>& aVisit,
+		const std::function<void(const DirectoryWalkEntry&)>& aVisit,
 		const std::function<void(const std::filesystem::path&, const std::error_code&)>& aOnError = {});
 
-	// Every folder below aRoot in walk order.
+	// Every folder below aRoot (symbolic links to folders included) in walk order.
 	std::vector<std::filesystem::path> ListFoldersSorted(const std::filesystem::path& aRoot);
 }

@@ -37,9 +37,9 @@ namespace Korvel
 		myIgnoredExtensions.emplace_back(aExtension);
 	}
 
-	bool FileWatcher::IsIgnored(const std::filesystem::directory_entry& aEntry) const
+	bool FileWatcher::IsIgnored(const std::filesystem::path& aPath) const
 	{
-		const std::string entryText = aEntry.path().lexically_normal().string();
+		const std::string entryText = myIgnoredDirectories.empty() ? std::string() : aPath.lexically_normal().string();
 		for (const std::filesystem::path& directory : myIgnoredDirectories)
 		{
 			// A plain text prefix: a folder ending in Data also covers DataOld.
@@ -49,7 +49,7 @@ namespace Korvel
 				return true;
 			}
 		}
-		const std::filesystem::path extension = aEntry.path().extension();
+		const std::filesystem::path extension = aPath.extension();
 		for (const std::string& ignored : myIgnoredExtensions)
 		{
 			if (extension == std::filesystem::path(ignored))
@@ -86,19 +86,14 @@ namespace Korvel
 		// no removals.
 		bool complete = true;
 		WalkDirectorySorted(myRoot,
-			[&](const std::filesystem::directory_entry& aEntry) {
-				if (IsIgnored(aEntry))
+			[&](const DirectoryWalkEntry& aEntry) {
+				const std::filesystem::path& path = aEntry.GetPath();
+				if (IsIgnored(path) || !aEntry.IsRegularFile())
 				{
 					return;
 				}
-				std::error_code error;
-				if (!aEntry.is_regular_file(error))
-				{
-					return;
-				}
-				const std::filesystem::path& path = aEntry.path();
-				const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
-				if (error)
+				std::filesystem::file_time_type time;
+				if (!aEntry.GetLastWriteTime(time))
 				{
 					// Deleted between listing and query: the next poll sees it gone.
 					return;

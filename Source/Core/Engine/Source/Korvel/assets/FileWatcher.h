@@ -39,7 +39,7 @@ namespace Korvel
 		// Ignore rules are not guarded: add them before Start.
 		void AddIgnoredDirectory(const std::filesystem::path& aDirectory);
 		void AddIgnoredExtension(const char* aExtension);
-		bool IsIgnored(const std::filesystem::directory_entry& aEntry) const;
+		bool IsIgnored(const std::filesystem::path& aPath) const;
 
 		void Start();
 
