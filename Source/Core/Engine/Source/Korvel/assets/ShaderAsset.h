@@ -1,15 +1,23 @@
 #pragma once
 
 #include <Korvel/assets/Asset.h>
+#include <Korvel/rendering/Shader.h>
 
 namespace Korvel
 {
-	// Shaders are compiled by the renderer, which the engine does not have yet.
-	// The type is registered so that its names resolve; every load is
-	// refused until then.
+	// An HLSL file compiled by the renderer; the name's suffix ("_VS", "_PS",
+	// "_GS", "_CS") chooses the stage.
 	class ShaderAsset : public Asset
 	{
 	public:
-		bool Load(const std::filesystem::path&) override { return false; }
+		// Refused without a renderer. A reload that fails to compile keeps the
+		// shader it had.
+		bool Load(const std::filesystem::path& aPath) override;
+
+		const Shader& GetShader() const { return myShader; }
+		Shader& GetShader() { return myShader; }
+
+	private:
+		Shader myShader;
 	};
 }

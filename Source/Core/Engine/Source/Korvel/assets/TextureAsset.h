@@ -1,15 +1,22 @@
 #pragma once
 
 #include <Korvel/assets/Asset.h>
+#include <Korvel/rendering/Texture.h>
 
 namespace Korvel
 {
-	// Textures are created by the renderer, which the engine does not have yet.
-	// The type is registered so that its names resolve; every load is
-	// refused until then.
+	// A DDS texture (name beginning "T_") created by the renderer.
 	class TextureAsset : public Asset
 	{
 	public:
-		bool Load(const std::filesystem::path&) override { return false; }
+		// Refused without a renderer. A reload that fails keeps the texture
+		// it had.
+		bool Load(const std::filesystem::path& aPath) override;
+
+		const Texture& GetTexture() const { return myTexture; }
+		Texture& GetTexture() { return myTexture; }
+
+	private:
+		Texture myTexture;
 	};
 }
