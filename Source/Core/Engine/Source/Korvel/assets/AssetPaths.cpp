@@ -2,9 +2,9 @@
 
 #include <Korvel/assets/AssetNames.h>
 #include <Korvel/assets/DirectoryWalk.h>
+#include <Korvel/core/Utilities.h>
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -16,18 +16,6 @@ namespace Korvel
 		{
 			static std::string root;
 			return root;
-		}
-
-		// The folder of the running executable; empty when /proc cannot tell.
-		std::filesystem::path ExecutableDirectory()
-		{
-			std::error_code error;
-			const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-			if (error)
-			{
-				return {};
-			}
-			return exe.parent_path();
 		}
 
 		std::string NormalizeSeparators(std::string_view aText)
@@ -49,7 +37,7 @@ namespace Korvel
 
 	std::filesystem::path GetRawAssetRootPath()
 	{
-		return ExecutableDirectory() / std::filesystem::path(RelativeRoot());
+		return GetExecutableDirectory() / std::filesystem::path(RelativeRoot());
 	}
 
 	std::filesystem::path GetAssetRootPath()
