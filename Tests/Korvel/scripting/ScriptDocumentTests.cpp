@@ -221,6 +221,10 @@ TEST_F(DocumentTests, LoadFailuresKeepWhatWasBuiltAndNoData)
 	EXPECT_TRUE(myGraph.HasEntryPoint("Same"));
 	EXPECT_EQ(myGraph.GetSourceData(), nullptr);
 
+	// A second node of an event class whose entry point exists cannot be created.
+	EXPECT_FALSE(Load({ { "nodes", { Node(1, "TestEventNode"), Node(2, "TestEventNode") } } }));
+	EXPECT_EQ(myGraph.GetNodes().size(), 1u);
+
 	const Json unnamedCustom{ { "nodes", {
 		Json{ { "id", 1 }, { "type", "CustomEventNode" }, { "pos", { { "x", 0 }, { "y", 0 } } }, { "pins", nullptr } } } } };
 	EXPECT_TRUE(Load(unnamedCustom));
