@@ -5,6 +5,7 @@
 #include "Platform/Graphics/Validation.h"
 
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstring>
@@ -37,11 +38,21 @@ namespace Gfx
 	{
 		if (myDeferred)
 			myRecording->myCommands.emplace_back(aCommand);
-		else
+		else if (RequireGLThread())
 		{
 			static const std::vector<RenderTargetView*> noPool;
 			myExecutor->Execute(Command(aCommand), noPool);
 		}
+	}
+
+	bool Context::RequireGLThread()
+	{
+		if (myDevice->IsGLThread())
+			return true;
+		// A GL call here would run without a context; refuse it instead.
+		if (!myWarnedThread.exchange(true))
+			fmt::print("Graphics: immediate context used on a thread that does not hold the GL context\n");
+		return false;
 	}
 
 	void Context::ClearState()
@@ -173,6 +184,8 @@ namespace Gfx
 			Submit(Cmd::SetRenderTargets{aCount, first, aDepth.get()});
 			return;
 		}
+		if (!RequireGLThread())
+			return;
 		std::vector<RenderTargetView*> pool;
 		for (uint32_t i = 0; i < aCount; ++i)
 		{

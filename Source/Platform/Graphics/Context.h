@@ -5,6 +5,7 @@
 // time) that the immediate context executes later.
 #include "Platform/Graphics/Commands.h"
 
+#include <atomic>
 #include <memory>
 #include <string_view>
 
@@ -90,8 +91,10 @@ namespace Gfx
 		template <class T>
 		void Submit(const T& aCommand);
 		void Keep(const std::shared_ptr<Object>& aObject);
+		bool RequireGLThread();
 
 		bool myDeferred;
+		std::atomic<bool> myWarnedThread{false};
 		std::shared_ptr<CommandList> myRecording;   // deferred
 		std::unique_ptr<GLExecutor> myExecutor;     // immediate
 		// Objects bound through direct immediate calls stay alive until ClearState.

@@ -3,6 +3,8 @@
 // hazard rule, map-discard writes recorded per draw, and sampled textures.
 #include "GfxTestSupport.h"
 
+#include <thread>
+
 using namespace Gfx;
 using GfxTest::Pixel;
 using GfxTest::Rgba;
@@ -343,4 +345,16 @@ TEST_F(DrawTest, AdapterNameIsTheGLRenderer)
 	EXPECT_EQ(myDevice->GetBackBuffer()->GetDesc().height, 48u);
 	myDevice->Present(1);
 	myDevice->Present(0);
+}
+
+TEST_F(DrawTest, ImmediateContextRefusesThreadsWithoutTheGLContext)
+{
+	Context& context = myDevice->GetImmediateContext();
+	testing::internal::CaptureStdout();
+	std::thread other([&context] {
+		context.Draw(3, 0);
+		context.Flush();
+	});
+	other.join();
+	EXPECT_NE(testing::internal::GetCapturedStdout().find("does not hold the GL context"), std::string::npos);
 }
