@@ -21,13 +21,12 @@ namespace FMOD
             return output;
         }
         // SDL does not fall back by itself when the default driver has no
-        // device: retry with the dummy driver.
+        // device: retry with the dummy driver. The hint only steers this one
+        // start: later outputs try the configured driver again.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        if (output->TryOpen())
-        {
-            return output;
-        }
-        return nullptr;
+        const bool opened = output->TryOpen();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        return opened ? std::move(output) : nullptr;
     }
 
     bool MixOutput::TryOpen()

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 using Korvel::AudioEngine;
@@ -65,4 +68,47 @@ TEST(AudioManagerDevice, FramesRunWhileTheDeviceMixes)
         AudioEngine::Create("");
     }
     Korvel::SetActorRegistry(nullptr);
+}
+
+TEST(AudioManagerDevice, ShippedSoundReachesTheDevice)
+{
+    // SDL's disk driver writes what the device would play into a file.
+    AudioTest::TempFolder folder;
+    const std::filesystem::path capture = folder / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    FMOD::SetDefaultOutputType(FMOD_OUTPUTTYPE_DEVICE);
+
+    const std::filesystem::path fmod = std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets/FMOD";
+    AudioManager manager;
+    manager.Init((fmod / "Desktop").string(), fmod / "JSONS/Buses.json", fmod / "JSONS/Events.json");
+    manager.SetMasterVolume(1.0f);
+    EXPECT_TRUE(manager.PlayOneShot("event:/MenuSelect"));
+    manager.PlayMusic("event:/Music_level_1");
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        manager.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Closing the device flushes and closes the file; the replacement
+    // engine opens none.
+    FMOD::SetDefaultOutputType(FMOD_OUTPUTTYPE_MANUAL);
+    AudioEngine::Create("");
+
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0.0f;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+    {
+        samples.push_back(sample);
+    }
+    float peak = 0.0f;
+    for (float s : samples)
+    {
+        ASSERT_TRUE(std::isfinite(s));
+        peak = std::max(peak, std::abs(s));
+    }
+    EXPECT_GT(samples.size(), 48000u / 10u);
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LE(peak, 1.0f);
 }
