@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <unordered_map>
 
@@ -479,24 +478,29 @@ namespace Platform::ShaderCompiler
 		// at the given binding: identical bytes, and it binds like a cbuffer.
 		std::string WrapFlattenedBlocks(const std::string& aGlsl, const std::map<std::string, uint32_t>& aBindings)
 		{
-			static const std::regex pattern(R"(uniform\s+(u|i)?vec4\s+(\w+)\[(\d+)\];)");
-			std::string out;
-			auto begin = std::sregex_iterator(aGlsl.begin(), aGlsl.end(), pattern);
-			size_t last = 0;
-			for (auto it = begin; it != std::sregex_iterator(); ++it)
+			std::string out = aGlsl;
+			for (const auto& [name, binding] : aBindings)
 			{
-				const std::smatch& match = *it;
-				const auto binding = aBindings.find(match[2].str());
-				if (binding == aBindings.end())
+				for (const char* type : { "vec4", "uvec4", "ivec4" })
 				{
-					continue;
+					const std::string declaration = std::string("uniform ") + type + " " + name + "[";
+					const size_t at = out.find(declaration);
+					if (at == std::string::npos)
+					{
+						continue;
+					}
+					const size_t close = out.find("];", at);
+					if (close == std::string::npos)
+					{
+						break;
+					}
+					const std::string count = out.substr(at + declaration.size(), close - at - declaration.size());
+					const std::string wrapped = "layout(binding = " + std::to_string(binding) + ", std140) uniform " + name + "_block { " + type +
+						" " + name + "[" + count + "]; };";
+					out.replace(at, close + 2 - at, wrapped);
+					break;
 				}
-				out.append(aGlsl, last, static_cast<size_t>(match.position(0)) - last);
-				out += "layout(binding = " + std::to_string(binding->second) + ", std140) uniform " + match[2].str() + "_block { " +
-					match[1].str() + "vec4 " + match[2].str() + "[" + match[3].str() + "]; };";
-				last = static_cast<size_t>(match.position(0) + match.length(0));
 			}
-			out.append(aGlsl, last, std::string::npos);
 			return out;
 		}
 
