@@ -141,4 +141,18 @@ namespace Korvel
 		}
 		return pending.size();
 	}
+
+	void AssetManager::RegisterCustomComponentLoader(std::string_view aClassName, CustomComponentLoader aLoader)
+	{
+		std::unique_lock lock(myLoadersMutex);
+		// The first loader of a name stays: a found loader is never replaced under its caller.
+		myCustomComponentLoaders.try_emplace(std::string(aClassName), std::move(aLoader));
+	}
+
+	const CustomComponentLoader* AssetManager::FindCustomComponentLoader(std::string_view aClassName) const
+	{
+		std::shared_lock lock(myLoadersMutex);
+		const auto found = myCustomComponentLoaders.find(aClassName);
+		return found == myCustomComponentLoaders.end() ? nullptr : &found->second;
+	}
 }

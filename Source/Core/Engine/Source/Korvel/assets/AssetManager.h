@@ -1,13 +1,18 @@
 #pragma once
 
 #include <Korvel/assets/AssetRegistry.h>
+#include <Korvel/assets/CustomComponentLoader.h>
 #include <Korvel/assets/FileWatcher.h>
+
+#include <CommonUtilities/Hash.h>
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Korvel
@@ -62,6 +67,22 @@ namespace Korvel
 
 		AssetRegistry& GetRegistry() { return myAssetRegistry; }
 
+		// Level component loaders by exact editor class name. Filled at
+		// start-up before levels load; level loader threads look them up.
+		void RegisterCustomComponentLoader(std::string_view aClassName, CustomComponentLoader aLoader);
+		// A loader that adds one T and lets it read its own entry.
+		template <class T>
+		void RegisterCustomComponent(std::string_view aClassName)
+		{
+			RegisterCustomComponentLoader(aClassName, [](const JsonValue&, const JsonValue& aEntry, const CommonUtilities::Matrix4x4<float>& aTransform, auto& aActor)
+				{
+					aActor.template AddComponent<T>()->Deserialize(aEntry, aTransform);
+				});
+		}
+		// Null when no loader has that name. A registered name keeps its first
+		// loader and is never removed, so the result stays valid.
+		const CustomComponentLoader* FindCustomComponentLoader(std::string_view aClassName) const;
+
 	private:
 		AssetManager();
 		~AssetManager();
@@ -70,5 +91,7 @@ namespace Korvel
 		std::mutex myPendingMutex;
 		std::vector<std::string> myPendingReloads;
 		FileWatcher myFileWatcher;
+		mutable std::shared_mutex myLoadersMutex;
+		std::unordered_map<std::string, CustomComponentLoader, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myCustomComponentLoaders;
 	};
 }

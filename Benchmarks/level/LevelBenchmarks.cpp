@@ -1,0 +1,97 @@
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/ecs/ActorRegistry.h>
+#include <Korvel/ecs/Component.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/level/LevelAsset.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+	// A component that reads one value from its entry, as most editor components do.
+	class ReadingComponent : public Korvel::Component
+	{
+	public:
+		void Deserialize(const Korvel::JsonValue& aEntry, const CommonUtilities::Matrix4x4<float>& aTransform) override
+		{
+			const auto speed = aEntry.FindMember("Speed");
+			mySpeed = speed != aEntry.MemberEnd() && speed->value.IsNumber() ? speed->value.GetFloat() : 0.0f;
+			myTransform = aTransform;
+		}
+		float mySpeed = 0.0f;
+		CommonUtilities::Matrix4x4<float> myTransform;
+	};
+
+	// A level of aCount actors, each with a transform, one custom component
+	// with its own parent transform, one script-variables entry and two tags.
+	std::filesystem::path WriteLevel(const std::filesystem::path& aFolder, int aCount)
+	{
+		std::filesystem::create_directories(aFolder);
+		const std::filesystem::path path = aFolder / "Bench_Level.json";
+		std::ofstream file(path);
+		file << "{\"Actors\":[";
+		for (int i = 0; i < aCount; ++i)
+		{
+			file << (i ? "," : "") << "{\"Name\":\"Actor_" << i << "\",\"Transform\":[1,0,0,0,0,1,0,0,0,0,1,0," << i << ",2,3,1],"
+				 << "\"Components\":[{\"TypeID\":-1,\"CustomType\":\"BP_Reading_C\",\"Parent\":\"Root\",\"Speed\":4.5,"
+				 << "\"Transform\":[1,0,0,0,0,1,0,0,0,0,1,0,1,1,1,1]},{\"TypeID\":-1,\"CustomType\":\"VS_Vars\"}],"
+				 << "\"Tags\":[\"Enemy\",\"Spawn\"]}";
+		}
+		file << "]}";
+		return path;
+	}
+
+	void InstantiateLevel(benchmark::State& aState)
+	{
+		const int count = static_cast<int>(aState.range(0));
+		const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvel-level-bench";
+		Korvel::SetAssetRoot(root.string());
+		const std::filesystem::path path = WriteLevel(root / "Levels", count);
+		Korvel::AssetManager::Get()->RegisterCustomComponent<ReadingComponent>("BP_Reading_C");
+
+		auto level = std::make_shared<Korvel::LevelAsset>();
+		level->SetName("Bench_Level");
+		if (!level->Load(path))
+		{
+			aState.SkipWithError("level did not load");
+			return;
+		}
+		Korvel::ActorRegistry registry;
+		Korvel::SetActorRegistry(&registry);
+		for (auto _ : aState)
+		{
+			auto scene = std::make_unique<Korvel::Scene>();
+			level->Instantiate(*scene);
+			benchmark::DoNotOptimize(scene->GetActors().data());
+			aState.PauseTiming();
+			scene->Clear();
+			scene.reset();
+			aState.ResumeTiming();
+		}
+		aState.SetItemsProcessed(aState.iterations() * count);
+		Korvel::SetActorRegistry(nullptr);
+		Korvel::AssetManager::Destroy();
+		std::filesystem::remove_all(root);
+	}
+	BENCHMARK(InstantiateLevel)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+	void LoadLevelFile(benchmark::State& aState)
+	{
+		const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvel-level-bench-load";
+		const std::filesystem::path path = WriteLevel(root, static_cast<int>(aState.range(0)));
+		auto level = std::make_shared<Korvel::LevelAsset>();
+		level->SetName("Bench_Level");
+		for (auto _ : aState)
+		{
+			benchmark::DoNotOptimize(level->Load(path));
+		}
+		std::filesystem::remove_all(root);
+	}
+	BENCHMARK(LoadLevelFile)->Arg(10000)->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,290 @@
+#include <Korvel/level/LevelAsset.h>
+
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetNames.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/ecs/TransformComponent.h>
+#include <Korvel/level/LevelMatrix.h>
+#include <Korvel/level/LevelSettings.h>
+#include <Korvel/level/LevelSky.h>
+
+#include <fmt/core.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace Korvel
+{
+	namespace
+	{
+		const JsonValue* FindMember(const JsonValue& aObject, const char* aName)
+		{
+			const auto member = aObject.FindMember(aName);
+			return member == aObject.MemberEnd() ? nullptr : &member->value;
+		}
+	}
+
+	LevelAsset::~LevelAsset() = default;
+
+	std::shared_ptr<const rapidjson::Document> LevelAsset::GetDocument() const
+	{
+		std::lock_guard lock(myDocumentMutex);
+		return myDocument;
+	}
+
+	bool LevelAsset::Load(const std::filesystem::path& aPath)
+	{
+		if (myName.size() < 6 || !EndsWith(myName, "_Level"))
+		{
+			return false;
+		}
+		std::ifstream file(aPath);
+		if (!file.is_open())
+		{
+			return false;
+		}
+		const std::string text(std::istreambuf_iterator<char>(file), {});
+		auto document = std::make_shared<rapidjson::Document>();
+		document->Parse(text.c_str(), text.size());
+		if (document->HasParseError() || !document->IsObject())
+		{
+			return false;
+		}
+		const JsonValue* actors = FindMember(*document, "Actors");
+		if (actors == nullptr)
+		{
+			return false;
+		}
+		if (!actors->IsArray())
+		{
+			fmt::print("Level \"{}\" refused: \"Actors\" is not an array\n", myName);
+			return false;
+		}
+		std::lock_guard lock(myDocumentMutex);
+		myDocument = std::move(document);
+		return true;
+	}
+
+	void LevelAsset::Instantiate(Scene& aScene, std::stop_token aStop)
+	{
+		const std::shared_ptr<const rapidjson::Document> document = GetDocument();
+		if (document)
+		{
+			LoadActors(aScene, *document, aStop);
+		}
+		else
+		{
+			aScene.SetName(myName);
+		}
+		if (aStop.stop_requested())
+		{
+			return;
+		}
+
+		std::filesystem::path settingsPath;
+		if (FindJsonFile(GetAssetPath("Level"), GetLevelSettingsStem(myName), settingsPath))
+		{
+			LoadLevelSettings(aScene, settingsPath);
+		}
+	}
+
+	void LevelAsset::LoadActors(Scene& aScene, const rapidjson::Document& aDocument, const std::stop_token& aStop)
+	{
+		aScene.SetName(myName);
+		mySkippedKinds = 0;
+		const JsonValue* actors = FindMember(aDocument, "Actors");
+		if (actors == nullptr || !actors->IsArray())
+		{
+			return;
+		}
+		for (rapidjson::SizeType i = 0; i < actors->Size() && !aStop.stop_requested(); ++i)
+		{
+			LoadActor(aScene, (*actors)[i], i);
+		}
+		if (mySkippedKinds > 0)
+		{
+			fmt::print("Level \"{}\": {} mesh, light or collider entries not created: their components are not part of this build\n", myName, mySkippedKinds);
+		}
+	}
+
+	void LevelAsset::LoadActor(Scene& aScene, const JsonValue& aActorEntry, std::size_t aIndex)
+	{
+		const JsonValue* name = aActorEntry.IsObject() ? FindMember(aActorEntry, "Name") : nullptr;
+		if (name == nullptr || !name->IsString())
+		{
+			fmt::print("Level \"{}\": actor {} skipped: no string \"Name\"\n", myName, aIndex);
+			return;
+		}
+		const JsonValue* transform = FindMember(aActorEntry, "Transform");
+		if (transform == nullptr || !IsJsonMatrix(*transform))
+		{
+			fmt::print("Level \"{}\": actor {} \"{}\" skipped: \"Transform\" is not an array of 16 numbers\n", myName, aIndex, name->GetString());
+			return;
+		}
+
+		Actor actor = aScene.CreateActor(std::string_view(name->GetString(), name->GetStringLength()));
+		actor.GetTransform()->SetLocalMatrix(ReadMatrixFromJson(*transform));
+
+		if (const JsonValue* components = FindMember(aActorEntry, "Components"))
+		{
+			if (!components->IsArray())
+			{
+				fmt::print("Level \"{}\": actor {}: \"Components\" is not an array, no components read\n", myName, aIndex);
+			}
+			else
+			{
+				for (const JsonValue& component : components->GetArray())
+				{
+					LoadComponent(aActorEntry, component, actor, aIndex);
+				}
+			}
+		}
+
+		if (const JsonValue* tags = FindMember(aActorEntry, "Tags"))
+		{
+			if (!tags->IsArray())
+			{
+				fmt::print("Level \"{}\": actor {}: \"Tags\" is not an array, no tags read\n", myName, aIndex);
+				return;
+			}
+			for (const JsonValue& tag : tags->GetArray())
+			{
+				if (!tag.IsString())
+				{
+					fmt::print("Level \"{}\": actor {}: a tag that is not a string is ignored\n", myName, aIndex);
+				}
+				// "CharacterController", "RigidBody" and "Player" add the
+				// controller, rigid-body and player components, which come
+				// with the physics and game code; every other tag means nothing.
+			}
+		}
+	}
+
+	bool LevelAsset::ReadComponentTransform(const JsonValue& aComponentEntry, const JsonValue& aActorEntry, CommonUtilities::Matrix4x4<float>& aOut) const
+	{
+		aOut = CommonUtilities::Matrix4x4<float>();
+		const JsonValue* parent = FindMember(aComponentEntry, "Parent");
+		if (parent == nullptr || !parent->IsString() || parent->GetStringLength() == 0)
+		{
+			return true;
+		}
+		const JsonValue* breakdown = FindMember(aComponentEntry, "TransformBreakdown");
+		const JsonValue* world = breakdown != nullptr && breakdown->IsObject() ? FindMember(*breakdown, "WorldTransform") : nullptr;
+		if (world != nullptr)
+		{
+			if (!IsJsonMatrix(*world))
+			{
+				return false;
+			}
+			// The actor entry's own matrix was checked before its components are read.
+			const CommonUtilities::Matrix4x4<float> actorMatrix = ReadMatrixFromJson(aActorEntry["Transform"]);
+			aOut = ReadMatrixFromJson(*world) * CommonUtilities::Matrix4x4<float>::GetInverse(actorMatrix);
+			return true;
+		}
+		const JsonValue* transform = FindMember(aComponentEntry, "Transform");
+		if (transform == nullptr || !IsJsonMatrix(*transform))
+		{
+			return false;
+		}
+		aOut = ReadMatrixFromJson(*transform);
+		return true;
+	}
+
+	void LevelAsset::LoadComponent(const JsonValue& aActorEntry, const JsonValue& aComponentEntry, Actor& aActor, std::size_t aActorIndex)
+	{
+		if (!aComponentEntry.IsObject())
+		{
+			fmt::print("Level \"{}\": actor {}: a component entry that is not an object is skipped\n", myName, aActorIndex);
+			return;
+		}
+		int64_t typeID = 0;
+		if (const JsonValue* type = FindMember(aComponentEntry, "TypeID"))
+		{
+			if (!type->IsInt64())
+			{
+				fmt::print("Level \"{}\": actor {}: a component whose \"TypeID\" is not an integer is skipped\n", myName, aActorIndex);
+				return;
+			}
+			typeID = type->GetInt64();
+		}
+
+		CommonUtilities::Matrix4x4<float> transform;
+		if (!ReadComponentTransform(aComponentEntry, aActorEntry, transform))
+		{
+			fmt::print("Level \"{}\": actor {}: a component with a \"Parent\" but no 16-number \"Transform\" or \"WorldTransform\" is skipped\n", myName, aActorIndex);
+			return;
+		}
+
+		if (typeID == -1)
+		{
+			const JsonValue* customType = FindMember(aComponentEntry, "CustomType");
+			if (customType == nullptr || !customType->IsString())
+			{
+				fmt::print("Level \"{}\": actor {}: a custom component without a string \"CustomType\" is skipped\n", myName, aActorIndex);
+				return;
+			}
+			const std::string_view className(customType->GetString(), customType->GetStringLength());
+			// Script-graph variable values, read by the script component's loader.
+			if (StartsWith(className, "VS_"))
+			{
+				return;
+			}
+			if (const CustomComponentLoader* loader = AssetManager::Get()->FindCustomComponentLoader(className))
+			{
+				(*loader)(aActorEntry, aComponentEntry, transform, aActor);
+			}
+			return;
+		}
+		if (typeID >= 1 && typeID <= 8)
+		{
+			// Meshes (1, 2), lights (3 to 5) and colliders (6 to 8).
+			++mySkippedKinds;
+		}
+	}
+
+	void LevelAsset::LoadLevelSettings(Scene& aScene, const std::filesystem::path& aPath)
+	{
+		auto settings = std::make_unique<JsonDocument>();
+		if (!settings->LoadFromFile(aPath.string()) || !settings->GetRoot().IsObject())
+		{
+			return;
+		}
+
+		aScene.LoadLevelSettings(*settings);
+		for (const ActorID id : aScene.GetActors())
+		{
+			aScene.ForEachComponent(id, [&settings](Component* aComponent) { aComponent->LoadLevelSettings(*settings); });
+		}
+
+		const JsonValue& root = settings->GetRoot();
+		const JsonValue* skybox = FindMember(root, "Skybox");
+		LevelSky::SetEnvironmentTexture(skybox == nullptr ? "T_CM_Level_Y" : (skybox->IsString() ? skybox->GetString() : ""));
+
+		if (const JsonValue* sky = FindMember(root, "SkyboxSettings"))
+		{
+			const SkySettings defaults;
+			std::string model = defaults.skyboxModel;
+			std::string material = defaults.skyboxMaterial;
+			// A "SkyboxSettings" that is not an object names neither.
+			if (sky->IsObject())
+			{
+				if (const JsonValue* value = FindMember(*sky, "SkyboxModel"))
+				{
+					model = value->IsString() ? value->GetString() : "";
+				}
+				if (const JsonValue* value = FindMember(*sky, "SkyboxMaterial"))
+				{
+					material = value->IsString() ? value->GetString() : "";
+				}
+			}
+			LevelSky::SetSkybox(model, material);
+		}
+		else
+		{
+			LevelSky::ResetSkybox();
+		}
+		aScene.SetLevelSettingsDocument(std::move(settings));
+	}
+}
