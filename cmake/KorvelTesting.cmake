@@ -15,6 +15,10 @@ function(korvel_add_test name)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
+  if(KORVEL_SANITIZE STREQUAL "address")
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/KeepLibrariesLoaded.c)
+    target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
