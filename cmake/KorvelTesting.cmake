@@ -3,8 +3,10 @@
 # Builds a GoogleTest executable and registers its tests with ctest.
 # THREADED tests carry the "threaded" label and are the only ones built in
 # the ThreadSanitizer configuration (target korvel_threaded_tests).
-# Every test runs headless: SDL uses its offscreen video driver and the
-# dummy audio driver unless a test chooses otherwise.
+# Every test runs headless: SDL uses its offscreen video driver unless a
+# test chooses otherwise. Sanitizer settings are compiled into the programs
+# (Tests/Support/SanitizerDefaults.c), so one environment entry is all ctest
+# passes.
 if(NOT TARGET korvel_threaded_tests)
   add_custom_target(korvel_threaded_tests)
 endif()
@@ -16,8 +18,10 @@ function(korvel_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   if(KORVEL_SANITIZE STREQUAL "address")
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/KeepLibrariesLoaded.c)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/SanitizerDefaults.c)
     target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  elseif(KORVEL_SANITIZE STREQUAL "thread")
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Support/ThreadSanitizerDefaults.c)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -34,17 +38,9 @@ function(korvel_add_test name)
     set(labels threaded)
     add_dependencies(korvel_threaded_tests ${name})
   endif()
-  set(env
-    "SDL_VIDEODRIVER=offscreen"
-    "SDL_AUDIODRIVER=dummy"
-    "LP_NUM_THREADS=2"
-    "ASAN_OPTIONS=detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/Tests/asan.supp"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/lsan.supp:print_suppressions=0"
-    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/tsan.supp:second_deadlock_stack=1"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
 endfunction()
 
 # korvel_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark

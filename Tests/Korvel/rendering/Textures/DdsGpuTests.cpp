@@ -22,7 +22,7 @@ namespace
 		{
 			for (int i = 0; i < aBits; ++i, ++myBit)
 			{
-				if ((aValue >> i) & 1u)
+				if (i < 32 && ((aValue >> i) & 1u))
 				{
 					myBytes[myBit / 8] |= static_cast<uint8_t>(1u << (myBit % 8));
 				}
