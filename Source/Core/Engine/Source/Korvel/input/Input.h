@@ -2,7 +2,7 @@
 #include <Korvel/core/Event.h>
 #include <Korvel/input/InputMap.h>
 #include <Korvel/input/PlatformEvent.h>
-#include <Korvel/input/StringHash.h>
+#include <CommonUtilities/Hash.h>
 
 #include <CommonUtilities/Vector2.h>
 
@@ -85,7 +85,7 @@ namespace Korvel
         std::vector<std::shared_ptr<InputMap>> myInputMaps;
         std::unordered_map<uint32_t, ButtonState> myKeyStates;
         std::unordered_map<uint32_t, ButtonState> myMouseButtonStates;
-        std::unordered_map<std::string, ActionValue, StringHash, std::equal_to<>> myActionValues;
+        std::unordered_map<std::string, ActionValue, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myActionValues;
         std::vector<MatchedBinding> myMatchedBindings;
         std::map<int32_t, _SDL_GameController*> myGamepads;
         std::map<int32_t, ButtonState> myGamepadButtonStates;

@@ -1,5 +1,5 @@
 #pragma once
-#include <Korvel/input/StringHash.h>
+#include <CommonUtilities/Hash.h>
 
 #include <cstdint>
 #include <string>
@@ -29,7 +29,7 @@ namespace Korvel
     class InputMap
     {
     public:
-        using BindingTable = std::unordered_map<std::string, std::vector<InputBinding>, StringHash, std::equal_to<>>;
+        using BindingTable = std::unordered_map<std::string, std::vector<InputBinding>, CommonUtilities::FnvHash<std::string>, std::equal_to<>>;
 
         explicit InputMap(std::string aName);
 
