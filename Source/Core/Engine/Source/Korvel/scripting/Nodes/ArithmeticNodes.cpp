@@ -1,0 +1,399 @@
+#include <Korvel/scripting/Nodes/ArithmeticNodes.h>
+
+#include <Korvel/scripting/Nodes/NodeMath.h>
+#include <Korvel/scripting/Nodes/NodeMessages.h>
+
+#include <CommonUtilities/Vector2.h>
+#include <CommonUtilities/Vector3.h>
+#include <CommonUtilities/Vector4.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace
+{
+	using namespace CommonUtilities;
+	constexpr auto In = ScriptGraphPinDirection::Input;
+	constexpr auto Out = ScriptGraphPinDirection::Output;
+	constexpr std::string_view DivisionByZero = "Failed to set pin data! Division by zero | {}";
+	constexpr std::string_view DivisionOverflow = "Failed to set pin data! Division result out of range | {}";
+
+	using Result = std::optional<ScriptGraphNodeResult>;
+
+	const ScriptGraphNode::TypeSet& NumberTypes()
+	{
+		static const ScriptGraphNode::TypeSet types{ typeid(float), typeid(int) };
+		return types;
+	}
+
+	const ScriptGraphNode::TypeSet& VectorTypes()
+	{
+		static const ScriptGraphNode::TypeSet types{ typeid(float), typeid(int), typeid(Vector2<float>), typeid(Vector2<int>),
+			typeid(Vector3<float>), typeid(Vector3<int>), typeid(Vector4<float>), typeid(Vector4<int>) };
+		return types;
+	}
+
+	const ScriptGraphNode::TypeSet& VectorAndStringTypes()
+	{
+		static const ScriptGraphNode::TypeSet types = [] {
+			ScriptGraphNode::TypeSet set = VectorTypes();
+			set.insert(typeid(std::string));
+			return set;
+		}();
+		return types;
+	}
+
+	const ScriptGraphNode::TypeSet& FloatVectorTypes()
+	{
+		static const ScriptGraphNode::TypeSet types{ typeid(float), typeid(Vector2<float>), typeid(Vector3<float>), typeid(Vector4<float>) };
+		return types;
+	}
+
+	void AddBinaryPins(ScriptGraphNode& aNode, const ScriptGraphNode::TypeSet& aAllowed)
+	{
+		aNode.AddWildcardPin("A", In, true, aAllowed, typeid(std::nullptr_t));
+		aNode.AddWildcardPin("B", In, true, aAllowed, typeid(std::nullptr_t));
+		aNode.AddWildcardPin("Result", Out, true, aAllowed, typeid(std::nullptr_t));
+	}
+
+	void AddUnaryPins(ScriptGraphNode& aNode)
+	{
+		aNode.AddWildcardPin("A", In, true, NumberTypes(), typeid(std::nullptr_t));
+		aNode.AddWildcardPin("Result", Out, true, NumberTypes(), typeid(std::nullptr_t));
+	}
+
+	// Scalar operations: float in single precision, int wrapping.
+	float Add(float aA, float aB) { return aA + aB; }
+	int Add(int aA, int aB) { return NodeMath::WrapAdd(aA, aB); }
+	float Subtract(float aA, float aB) { return aA - aB; }
+	int Subtract(int aA, int aB) { return NodeMath::WrapSubtract(aA, aB); }
+	float Multiply(float aA, float aB) { return aA * aB; }
+	int Multiply(int aA, int aB) { return NodeMath::WrapMultiply(aA, aB); }
+
+	// Component-wise application of a scalar operation.
+	template <class T, class F>
+	Vector2<T> Zip(const Vector2<T>& aA, const Vector2<T>& aB, F aF) { return { aF(aA.x, aB.x), aF(aA.y, aB.y) }; }
+	template <class T, class F>
+	Vector3<T> Zip(const Vector3<T>& aA, const Vector3<T>& aB, F aF) { return { aF(aA.x, aB.x), aF(aA.y, aB.y), aF(aA.z, aB.z) }; }
+	template <class T, class F>
+	Vector4<T> Zip(const Vector4<T>& aA, const Vector4<T>& aB, F aF)
+	{
+		return { aF(aA.x, aB.x), aF(aA.y, aB.y), aF(aA.z, aB.z), aF(aA.w, aB.w) };
+	}
+	template <class T, class F>
+	Vector2<T> Map(const Vector2<T>& aA, F aF) { return { aF(aA.x), aF(aA.y) }; }
+	template <class T, class F>
+	Vector3<T> Map(const Vector3<T>& aA, F aF) { return { aF(aA.x), aF(aA.y), aF(aA.z) }; }
+	template <class T, class F>
+	Vector4<T> Map(const Vector4<T>& aA, F aF) { return { aF(aA.x), aF(aA.y), aF(aA.z), aF(aA.w) }; }
+
+	template <class T>
+	T AddAny(const T& aA, const T& aB)
+	{
+		if constexpr (std::is_arithmetic_v<T>)
+			return Add(aA, aB);
+		else if constexpr (std::is_same_v<T, std::string>)
+			return aA + aB;
+		else
+			return Zip(aA, aB, [](auto aX, auto aY) { return Add(aX, aY); });
+	}
+
+	template <class T>
+	T SubtractAny(const T& aA, const T& aB)
+	{
+		if constexpr (std::is_arithmetic_v<T>)
+			return Subtract(aA, aB);
+		else
+			return Zip(aA, aB, [](auto aX, auto aY) { return Subtract(aX, aY); });
+	}
+
+	template <class T>
+	ScriptGraphNodeResult Write(ScriptGraphNode& aNode, std::string_view aPin, const T& aValue)
+	{
+		return aNode.SetPinData(aPin, aValue) ? aNode.Finish() : ScriptGraphNodeResult::Failure();
+	}
+
+	// Calls aF with the value type of the first of Types that aValue holds.
+	template <class... Types, class F>
+	Result Dispatch(const ScriptGraphValue& aValue, F aF)
+	{
+		Result result;
+		(void)((aValue.Holds<Types>() && (result = aF(std::type_identity<Types>{}), true)) || ...);
+		return result;
+	}
+
+	bool ReadPair(ScriptGraphNode& aNode, std::string_view aFirst, std::string_view aSecond, ScriptGraphValue& aA, ScriptGraphValue& aB)
+	{
+		return aNode.GetWildcardPinData(aFirst, aA) && aNode.GetWildcardPinData(aSecond, aB);
+	}
+
+	// A vector times a scalar, in either order.
+	template <class V, class S>
+	Result TryScale(ScriptGraphNode& aNode, const ScriptGraphValue& aA, const ScriptGraphValue& aB)
+	{
+		const auto scale = [](const V& aVector, S aScalar) { return Map(aVector, [aScalar](S aX) { return Multiply(aX, aScalar); }); };
+		if (aA.Holds<V>() && aB.Holds<S>())
+			return Write(aNode, "Result", scale(aA.Get<V>(), aB.Get<S>()));
+		if (aA.Holds<S>() && aB.Holds<V>())
+			return Write(aNode, "Result", Map(aB.Get<V>(), [s = aA.Get<S>()](S aX) { return Multiply(s, aX); }));
+		return std::nullopt;
+	}
+
+	// Int division truncating toward zero, refusing the two divisions that
+	// have no int result (by zero, and the smallest int by -1).
+	std::string_view CheckIntDivision(int aNumerator, int aDenominator)
+	{
+		if (aDenominator == 0)
+			return DivisionByZero;
+		if (aDenominator == -1 && aNumerator == std::numeric_limits<int>::min())
+			return DivisionOverflow;
+		return {};
+	}
+
+	template <class V>
+	Result TryDivideFloatVector(ScriptGraphNode& aNode, const ScriptGraphValue& aA, const ScriptGraphValue& aB)
+	{
+		if (!aA.Holds<V>() || !aB.Holds<float>())
+			return std::nullopt;
+		// One reciprocal for all components.
+		const float reciprocal = 1.0f / aB.Get<float>();
+		return Write(aNode, "Result", Map(aA.Get<V>(), [reciprocal](float aX) { return aX * reciprocal; }));
+	}
+
+	template <class V>
+	Result TryDivideIntVector(ScriptGraphNode& aNode, const ScriptGraphValue& aA, const ScriptGraphValue& aB)
+	{
+		if (!aA.Holds<V>() || !aB.Holds<int>())
+			return std::nullopt;
+		if (!aNode.HasPin("Result"))
+			return aNode.FailFormatted(NodeMessages::SetPinMissing, "Result");
+		const int divisor = aB.Get<int>();
+		std::string_view problem;
+		Map(aA.Get<V>(), [&](int aX) {
+			if (problem.empty())
+				problem = CheckIntDivision(aX, divisor);
+			return 0;
+		});
+		if (!problem.empty())
+			return aNode.FailFormatted(problem);
+		return Write(aNode, "Result", Map(aA.Get<V>(), [divisor](int aX) { return aX / divisor; }));
+	}
+
+	ScriptGraphNodeResult NotHandled(ScriptGraphNode& aNode) { return aNode.FailFormatted(NodeMessages::NotHandled); }
+	ScriptGraphNodeResult DifferentTypes(ScriptGraphNode& aNode) { return aNode.FailFormatted(NodeMessages::DifferentTypes); }
+
+	// Shared body of the nodes whose one or two inputs take one type:
+	// reads them, checks they agree, and hands the type to aCompute.
+	template <class... Types, class F>
+	ScriptGraphNodeResult ExecuteSameType(ScriptGraphNode& aNode, std::string_view aFirst, std::string_view aSecond, F aCompute)
+	{
+		ScriptGraphValue a;
+		ScriptGraphValue b;
+		if (!ReadPair(aNode, aFirst, aSecond, a, b))
+			return ScriptGraphNodeResult::Failure();
+		if (a.GetEntry() != b.GetEntry())
+			return DifferentTypes(aNode);
+		const Result result = Dispatch<Types...>(a, [&](auto aTag) {
+			using T = typename decltype(aTag)::type;
+			return aCompute(a.Get<T>(), b.Get<T>());
+		});
+		return result ? *result : NotHandled(aNode);
+	}
+
+	template <class... Types, class F>
+	ScriptGraphNodeResult ExecuteUnary(ScriptGraphNode& aNode, F aCompute)
+	{
+		ScriptGraphValue a;
+		if (!aNode.GetWildcardPinData("A", a))
+			return ScriptGraphNodeResult::Failure();
+		const Result result = Dispatch<Types...>(a, [&](auto aTag) {
+			using T = typename decltype(aTag)::type;
+			return Write(aNode, "Result", aCompute(a.Get<T>()));
+		});
+		return result ? *result : NotHandled(aNode);
+	}
+}
+
+SGNode_MathPI::SGNode_MathPI()
+{
+	AddDataPin("Result", typeid(float), Out, true);
+	SetPinValue("Result", 3.14159274f);
+}
+
+SGNode_MathAdd::SGNode_MathAdd() { AddBinaryPins(*this, VectorAndStringTypes()); }
+SGNode_MathSubtract::SGNode_MathSubtract() { AddBinaryPins(*this, VectorTypes()); }
+SGNode_MathMultiply::SGNode_MathMultiply() { AddBinaryPins(*this, VectorTypes()); }
+SGNode_MathDivide::SGNode_MathDivide() { AddBinaryPins(*this, VectorTypes()); }
+SGNode_MathMin::SGNode_MathMin() { AddBinaryPins(*this, NumberTypes()); }
+SGNode_MathMax::SGNode_MathMax() { AddBinaryPins(*this, NumberTypes()); }
+SGNode_MathSquare::SGNode_MathSquare() { AddUnaryPins(*this); }
+SGNode_MathCube::SGNode_MathCube() { AddUnaryPins(*this); }
+SGNode_MathAbs::SGNode_MathAbs() { AddUnaryPins(*this); }
+
+SGNode_MathPow::SGNode_MathPow()
+{
+	AddWildcardPin("Base", In, false, NumberTypes(), typeid(std::nullptr_t));
+	AddWildcardPin("Exponent", In, false, NumberTypes(), typeid(std::nullptr_t));
+	AddWildcardPin("Result", Out, true, NumberTypes(), typeid(std::nullptr_t));
+}
+
+SGNode_MathLerp::SGNode_MathLerp()
+{
+	AddWildcardPin("Start", In, false, FloatVectorTypes(), typeid(std::nullptr_t));
+	AddWildcardPin("End", In, false, FloatVectorTypes(), typeid(std::nullptr_t));
+	AddDataPin("T", typeid(float), In, false);
+	AddWildcardPin("Result", Out, true, FloatVectorTypes(), typeid(std::nullptr_t));
+}
+
+SGNode_MathDirectionToEuler::SGNode_MathDirectionToEuler()
+{
+	AddDataPin("Direction", typeid(Vector3<float>), In, false);
+	AddDataPin("Euler", typeid(Vector3<float>), Out, false);
+}
+
+ScriptGraphNodeResult SGNode_MathAdd::Execute()
+{
+	return ExecuteSameType<float, int, std::string, Vector2<float>, Vector2<int>, Vector3<float>, Vector3<int>, Vector4<float>, Vector4<int>>(
+		*this, "A", "B", [this](const auto& aA, const auto& aB) { return Write(*this, "Result", AddAny(aA, aB)); });
+}
+
+ScriptGraphNodeResult SGNode_MathSubtract::Execute()
+{
+	return ExecuteSameType<float, int, Vector2<float>, Vector2<int>, Vector3<float>, Vector3<int>, Vector4<float>, Vector4<int>>(
+		*this, "A", "B", [this](const auto& aA, const auto& aB) { return Write(*this, "Result", SubtractAny(aA, aB)); });
+}
+
+ScriptGraphNodeResult SGNode_MathMultiply::Execute()
+{
+	ScriptGraphValue a;
+	ScriptGraphValue b;
+	if (!ReadPair(*this, "A", "B", a, b))
+		return ScriptGraphNodeResult::Failure();
+	for (const auto& scale : { &TryScale<Vector2<float>, float>, &TryScale<Vector3<float>, float>, &TryScale<Vector4<float>, float>,
+			 &TryScale<Vector2<int>, int>, &TryScale<Vector3<int>, int>, &TryScale<Vector4<int>, int> })
+	{
+		if (const Result result = scale(*this, a, b))
+			return *result;
+	}
+	if (a.GetEntry() != b.GetEntry())
+		return DifferentTypes(*this);
+	// Two vectors of one type have no product here: they reach NotHandled.
+	const Result result = Dispatch<float, int>(a, [&](auto aTag) {
+		using T = typename decltype(aTag)::type;
+		return Write(*this, "Result", Multiply(a.Get<T>(), b.Get<T>()));
+	});
+	return result ? *result : NotHandled(*this);
+}
+
+ScriptGraphNodeResult SGNode_MathDivide::Execute()
+{
+	ScriptGraphValue a;
+	ScriptGraphValue b;
+	if (!ReadPair(*this, "A", "B", a, b))
+		return ScriptGraphNodeResult::Failure();
+	for (const auto& divide : { &TryDivideFloatVector<Vector2<float>>, &TryDivideFloatVector<Vector3<float>>, &TryDivideFloatVector<Vector4<float>>,
+			 &TryDivideIntVector<Vector2<int>>, &TryDivideIntVector<Vector3<int>>, &TryDivideIntVector<Vector4<int>> })
+	{
+		if (const Result result = divide(*this, a, b))
+			return *result;
+	}
+	if (a.GetEntry() != b.GetEntry())
+		return DifferentTypes(*this);
+	if (a.Holds<float>())
+		return Write(*this, "Result", a.Get<float>() / b.Get<float>());
+	if (a.Holds<int>())
+	{
+		if (!HasPin("Result"))
+			return FailFormatted(NodeMessages::SetPinMissing, "Result");
+		const std::string_view problem = CheckIntDivision(a.Get<int>(), b.Get<int>());
+		if (!problem.empty())
+			return FailFormatted(problem);
+		return Write(*this, "Result", a.Get<int>() / b.Get<int>());
+	}
+	return NotHandled(*this);
+}
+
+ScriptGraphNodeResult SGNode_MathPow::Execute()
+{
+	return ExecuteSameType<float, int>(*this, "Base", "Exponent", [this](auto aBase, auto aExponent) {
+		if constexpr (std::is_same_v<decltype(aBase), float>)
+			return Write(*this, "Result", std::pow(aBase, aExponent));
+		else // computed in double; the int keeps the truncated power, saturated to the int range
+			return Write(*this, "Result", NodeMath::TruncateToInt(std::pow(static_cast<double>(aBase), static_cast<double>(aExponent))));
+	});
+}
+
+ScriptGraphNodeResult SGNode_MathMin::Execute()
+{
+	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return Write(*this, "Result", aB < aA ? aB : aA); });
+}
+
+ScriptGraphNodeResult SGNode_MathMax::Execute()
+{
+	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return Write(*this, "Result", aA < aB ? aB : aA); });
+}
+
+ScriptGraphNodeResult SGNode_MathSquare::Execute()
+{
+	return ExecuteUnary<float, int>(*this, [](auto aA) { return Multiply(aA, aA); });
+}
+
+ScriptGraphNodeResult SGNode_MathCube::Execute()
+{
+	return ExecuteUnary<float, int>(*this, [](auto aA) { return Multiply(Multiply(aA, aA), aA); });
+}
+
+ScriptGraphNodeResult SGNode_MathAbs::Execute()
+{
+	return ExecuteUnary<float, int>(*this, [](auto aA) {
+		if constexpr (std::is_same_v<decltype(aA), float>)
+			return 0.0f > aA ? aA * -1.0f : aA; // keeps -0 and NaN as they are
+		else
+			return aA < 0 ? NodeMath::WrapNegate(aA) : aA;
+	});
+}
+
+ScriptGraphNodeResult SGNode_MathLerp::Execute()
+{
+	ScriptGraphValue start;
+	ScriptGraphValue end;
+	float t = 0.0f;
+	if (!ReadPair(*this, "Start", "End", start, end) || !GetPinData("T", t))
+		return ScriptGraphNodeResult::Failure();
+	if (start.GetEntry() != end.GetEntry())
+		return DifferentTypes(*this);
+	const auto lerp = [t](float aStart, float aEnd) {
+		const float difference = aEnd - aStart;
+		const float scaled = difference * t;
+		return scaled + aStart;
+	};
+	const Result result = Dispatch<float, Vector2<float>, Vector3<float>, Vector4<float>>(start, [&](auto aTag) {
+		using T = typename decltype(aTag)::type;
+		if constexpr (std::is_same_v<T, float>)
+			return Write(*this, "Result", lerp(start.Get<float>(), end.Get<float>()));
+		else
+			return Write(*this, "Result", Zip(start.Get<T>(), end.Get<T>(), lerp));
+	});
+	return result ? *result : NotHandled(*this);
+}
+
+ScriptGraphNodeResult SGNode_MathDirectionToEuler::Execute()
+{
+	Vector3<float> direction;
+	if (!GetPinData("Direction", direction))
+		return ScriptGraphNodeResult::Failure();
+	if (!HasPin("Euler"))
+		return FailFormatted(NodeMessages::SetPinMissing, "Euler");
+	const float lengthSqr = direction.y * direction.y + direction.x * direction.x + direction.z * direction.z;
+	Vector3<float> unit;
+	if (lengthSqr > 1.1920929e-7f)
+	{
+		const float reciprocal = 1.0f / std::sqrt(lengthSqr);
+		unit = { direction.x * reciprocal, direction.y * reciprocal, direction.z * reciprocal };
+	}
+	const Vector3<float> euler(std::asin(-unit.y), std::atan2(unit.x, unit.z), 0.0f);
+	return Write(*this, "Euler", euler);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Pure math nodes over numbers, vectors and (Add) strings. Most pins are
+// wildcards; the graph gives them their types.
+#include <Korvel/scripting/ScriptGraphNode.h>
+
+#define KORVEL_MATH_NODE(Name, Title)                                                 \
+	class SGNode_Math##Name : public ScriptGraphNode                                  \
+	{                                                                                 \
+	public:                                                                           \
+		SGNode_Math##Name();                                                          \
+		std::string_view GetTitle() const override { return Title; }                  \
+		std::string_view GetCategory() const override { return "Math"; }              \
+		ScriptGraphNodeResult Execute() override;                                     \
+	};
+
+// A constant: its "Result" holds pi from construction on, and the base
+// Execute leaves it there.
+class SGNode_MathPI : public ScriptGraphNode
+{
+public:
+	SGNode_MathPI();
+	std::string_view GetTitle() const override { return "PI"; }
+	std::string_view GetCategory() const override { return "Math"; }
+};
+
+KORVEL_MATH_NODE(Add, "Add")
+KORVEL_MATH_NODE(Subtract, "Subtract")
+KORVEL_MATH_NODE(Multiply, "Multiply")
+KORVEL_MATH_NODE(Divide, "Divide")
+KORVEL_MATH_NODE(Pow, "Pow")
+KORVEL_MATH_NODE(Square, "Square")
+KORVEL_MATH_NODE(Cube, "Cube")
+KORVEL_MATH_NODE(Lerp, "Lerp")
+KORVEL_MATH_NODE(Min, "Min")
+KORVEL_MATH_NODE(Max, "Max")
+KORVEL_MATH_NODE(Abs, "Abs")
+KORVEL_MATH_NODE(DirectionToEuler, "Direction To Euler")
+
+#undef KORVEL_MATH_NODE

@@ -1,0 +1,23 @@
+#pragma once
+// Pure nodes converting a value into another type or unit.
+#include <Korvel/scripting/ScriptGraphNode.h>
+
+#define KORVEL_CAST_NODE(Name, Title)                                                 \
+	class SGNode_Casts##Name : public ScriptGraphNode                                 \
+	{                                                                                 \
+	public:                                                                           \
+		SGNode_Casts##Name();                                                         \
+		std::string_view GetTitle() const override { return Title; }                  \
+		std::string_view GetCategory() const override { return "Casts"; }             \
+		ScriptGraphNodeResult Execute() override;                                     \
+	};
+
+KORVEL_CAST_NODE(ToString, "To String")
+KORVEL_CAST_NODE(ToInteger, "To Integer")
+KORVEL_CAST_NODE(ToFloat, "To Float")
+KORVEL_CAST_NODE(MakeVectorF, "Make Float Vector")
+KORVEL_CAST_NODE(BreakVectorF, "Break Float Vector")
+KORVEL_CAST_NODE(DegToRad, "Deg To Rad")
+KORVEL_CAST_NODE(RadToDeg, "Rad To Deg")
+
+#undef KORVEL_CAST_NODE
