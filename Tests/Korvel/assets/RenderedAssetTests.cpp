@@ -23,6 +23,9 @@ namespace
 			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
 			myWindow = SDL_CreateWindow("asset test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
+			// The renderer fetches its built-in shaders through the asset manager.
+			Korvel::SetAssetRoot(KORVEL_SOURCE_DIR "/Assets");
+			Korvel::AssetManager::Get()->Init();
 			Korvel::Renderer::Create();
 			ASSERT_TRUE(Korvel::Renderer::Get()->Init(myWindow));
 			myRegistry.RegisterAssetType<TextureAsset>({".dds"});
@@ -32,6 +35,7 @@ namespace
 		void TearDown() override
 		{
 			Korvel::Renderer::Destroy();
+			Korvel::AssetManager::Destroy();
 			if (myWindow)
 			{
 				SDL_DestroyWindow(myWindow);

@@ -1,6 +1,8 @@
 // Frames recorded on one thread and executed on the render thread, with a
 // loader thread creating and dropping GPU resources meanwhile, as the
 // application, level loader and file watcher do.
+#include "../Support/RendererStartup.h"
+
 #include <Korvel/rendering/Renderer.h>
 
 #include <SDL.h>
@@ -49,6 +51,7 @@ TEST(RecordReplay, FramesRecordedOnOneThreadExecuteOnAnother)
 	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
 	SDL_Window* window = SDL_CreateWindow("threads", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 	ASSERT_NE(window, nullptr) << SDL_GetError();
+	KorvelTest::StartAssetManager();
 	Renderer::Create();
 	Renderer& renderer = *Renderer::Get();
 	ASSERT_TRUE(renderer.Init(window));
@@ -132,6 +135,7 @@ TEST(RecordReplay, FramesRecordedOnOneThreadExecuteOnAnother)
 	for (GraphicsCommandList& list : lists)
 		list.Begin();
 	Renderer::Destroy();
+	KorvelTest::StopAssetManager();
 	SDL_DestroyWindow(window);
 	SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -9,6 +9,9 @@ namespace Korvel
 	{
 		if (aDesc.myName.empty())
 			BrokenPrecondition("a pipeline state description needs a name");
+		// A failed shader skips the input layout, the rasterizer and the blend
+		// state; any failure skips the blend state and the name.
+		bool shaderFailed = false;
 		bool failed = false;
 		struct Stage
 		{
@@ -29,13 +32,13 @@ namespace Korvel
 			auto shader = myDevice->CreateShader(s.stage, s.code.myData, s.code.mySize);
 			if (!shader)
 			{
-				failed = true;
+				shaderFailed = failed = true;
 				continue;
 			}
 			shader->SetDebugName(fmt::format(fmt::runtime(s.pattern), aDesc.myName));
 			s.target = std::move(shader);
 		}
-		if (!aDesc.myInputElements.empty() && !failed)
+		if (!aDesc.myInputElements.empty() && !shaderFailed)
 		{
 			const std::vector<Gfx::InputElement> elements = MakeInputElements(aDesc.myInputElements);
 			auto layout = myDevice->CreateInputLayout(elements.data(), elements.size(), aDesc.myVertexShader.myData,
@@ -48,12 +51,14 @@ namespace Korvel
 			else
 				failed = true;
 		}
-		if (!failed)
+		if (!shaderFailed)
 		{
+			// An unknown mode fails the creation; the state is still made from
+			// the solid, back-culling start.
 			Gfx::RasterizerDesc rasterizer;
 			if (!MakeRasterizerDesc(aDesc.myRasterizerMode, rasterizer))
 				failed = true;
-			else if (auto state = myDevice->CreateRasterizerState(rasterizer))
+			if (auto state = myDevice->CreateRasterizerState(rasterizer))
 			{
 				state->SetDebugName(fmt::format("{}_RS", aDesc.myName));
 				aState.myRasterizerState = std::move(state);

@@ -79,11 +79,14 @@ namespace Korvel
 				context->Flush();
 			}
 		}
+		myPreloadedShaders.clear();
 		mySamplers.clear();
 		myConstantBuffers.clear();
 		myGBuffer = GBuffer{};
 		myGlobalInstanceBuffer = Buffer{};
 		myTargets.clear();
+		for (std::unique_ptr<PipelineState>& state : myPipelineStates)
+			state.reset();
 		myDeferredDepth = {};
 		myFullPassDepth = {};
 		myBackBuffer = {};
@@ -102,13 +105,25 @@ namespace Korvel
 		if (!myGraphicsDevice->Init(aWindow, myBackBuffer, myDepthBuffer))
 			return false;
 		myWindow = aWindow;
+		const bool ready = InitResources();
+		// The render thread takes the context over on its first use.
+		myGraphicsDevice->ReleaseCurrent();
+		return ready;
+	}
 
-		// Start-up resources the renderer cannot run without.
+	bool Renderer::InitResources()
+	{
+		// Fetching a shader compiles it: all of them are ready before the
+		// pipeline states read their bytecode.
+		PreloadShaders();
 		if (!CreateResources())
 		{
 			fmt::print("Renderer: failed to create the render targets\n");
 			return false;
 		}
+		// The renderer cannot run without its fixed pipeline states.
+		if (!CreatePipelineStates())
+			return false;
 		const auto [width, height] = GetBackBufferSize();
 		if (!myGraphicsDevice->CreateGBuffer("GBuffer", width, height, myGBuffer))
 		{
@@ -122,8 +137,6 @@ namespace Korvel
 		}
 		if (!myGraphicsDevice->CreateDynamicVertexBuffer("GlobalInstanceBuffer", 64, 100, myGlobalInstanceBuffer))
 			fmt::print("Renderer: failed to create the global instance buffer\n");
-		// The render thread takes the context over on its first use.
-		myGraphicsDevice->ReleaseCurrent();
 		return true;
 	}
 

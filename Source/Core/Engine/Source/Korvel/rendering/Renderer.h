@@ -3,13 +3,16 @@
 // render targets, G-buffer, constant buffers, samplers and the global
 // instance buffer, and the render thread's execute and present.
 //
-// Not built here yet: shader preloading, the fixed pipeline states, fonts,
-// default materials, the BRDF lookup table and the skybox; they come with the
-// asset-backed parts of the renderer.
+// the built-in shaders it keeps loaded and its fixed pipeline states.
+//
+// Not built here yet: fonts, default materials, the BRDF lookup table and the
+// skybox; they come with the text, material and sky parts of the renderer.
 #include "Korvel/rendering/ConstantBuffers.h"
 #include "Korvel/rendering/GraphicsCommandList.h"
 #include "Korvel/rendering/GraphicsDevice.h"
+#include "Korvel/rendering/RendererPipelineStates.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +25,8 @@ struct SDL_Window;
 
 namespace Korvel
 {
+	class ShaderAsset;
+
 	class Renderer
 	{
 	public:
@@ -33,7 +38,10 @@ namespace Korvel
 		Renderer();
 		~Renderer();
 
-		// Main thread, once. Leaves the GL context free for the render thread.
+		// Main thread, once, after the asset manager is up (the built-in
+		// shaders come through it). False when the device cannot be made or a
+		// start-up resource fails (a line on stdout names it). Leaves the GL
+		// context free for the render thread.
 		bool Init(SDL_Window* aWindow);
 
 		// Render thread, under the application mutex. A list that holds no
@@ -54,6 +62,12 @@ namespace Korvel
 		bool CreateConstantBuffer(ConstantBufferSlot aSlot, std::string_view aName, uint32_t aSize);
 		// The depth copies, screen targets, constant buffers and PostProcess data.
 		bool CreateResources();
+		// Fetches the built-in shaders through the asset manager and keeps
+		// them (an empty place for each that is missing or fails to compile).
+		void PreloadShaders();
+		// The fixed pipeline states, in table order; false (with a line on
+		// stdout) at the first that cannot be made.
+		bool CreatePipelineStates();
 
 		// A texture file (relative to the asset root, or absolute) into aTexture.
 		bool LoadTexture(const std::filesystem::path& aPath, Texture& aTexture);
@@ -70,12 +84,17 @@ namespace Korvel
 		const std::vector<Sampler>& GetSamplers() const { return mySamplers; }
 		const GBuffer& GetGBuffer() const { return myGBuffer; }
 		Buffer& GetGlobalInstanceBuffer() { return myGlobalInstanceBuffer; }
+		// Null until CreatePipelineStates has made it.
+		const PipelineState* GetPipelineState(FixedPipelineState aState) const;
+		const std::vector<std::shared_ptr<ShaderAsset>>& GetPreloadedShaders() const { return myPreloadedShaders; }
 
 		// Render targets by their names ("HDRBuffer" ...), the back buffer as
 		// "BackBuffer" and the main depth buffer as "DepthBuffer"; null if unknown.
 		Texture* GetTarget(std::string_view aName);
 
 	private:
+		// Everything the renderer makes once the device is up, in start-up order.
+		bool InitResources();
 		bool CreateSamplers();
 
 		SDL_Window* myWindow = nullptr;
@@ -96,6 +115,8 @@ namespace Korvel
 		GameBufferData myGameBufferData;
 		std::vector<Sampler> mySamplers;
 		Buffer myGlobalInstanceBuffer;
+		std::array<std::unique_ptr<PipelineState>, FixedPipelineStateCount> myPipelineStates;
+		std::vector<std::shared_ptr<ShaderAsset>> myPreloadedShaders;
 		bool myVsync = true;
 	};
 }

@@ -1,0 +1,131 @@
+#include "Korvel/rendering/RendererPipelineStates.h"
+#include "Korvel/rendering/Renderer.h"
+
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/ShaderAsset.h>
+
+#include <fmt/format.h>
+
+namespace Korvel
+{
+	const char* const PreloadedShaderNames[PreloadedShaderCount] = {
+		"Forward_Default_Lit_PS", "Deferred_Default_PS", "Shadow_GS", "Skybox_PS", "FullTexture_VS", "BRDF_LUT_PS",
+		"Deferred_AmbientLight_PS", "Deferred_DirectionalLight_PS", "Deferred_PointLight_PS", "Deferred_SpotLight_PS",
+		"Tonemap_Lottes_PS", "Tonemap_ACES_PS", "Tonemap_Unreal_PS", "Tonemap_Linear_PS", "FontMaterial_VS",
+		"FontMaterial_PS", "Video_PS", "RenderPassDebug_PS", "Effects_PS", "Luminance_PS", "Bloom_PS",
+		"GaussianBlur_Horizontal_PS", "GaussianBlur_Vertical_PS", "SSAOBlur_Horizontal_PS", "SSAOBlur_Vertical_PS",
+		"SSAO_PS", "FXAA_PS", "Resample_PS", "DrawModel_VS", "ID_PS", "Grid_PS", "Grid_VS",
+		// These two file names carry a space before the suffix.
+		"EdgeDetect_PostProcess _PS", "ColorGrading_PS", "DepthFog_PostProcess _PS", "DeathTransition_PostProcess_PS",
+		"Vignette_PS", "CompositeOutline_PS",
+	};
+
+	namespace
+	{
+		struct FixedPipelineRow
+		{
+			const char* name;
+			FixedPipelineState member;
+			const char* vertexShader; // null: none
+			const char* pixelShader;
+			const char* geometryShader;
+			RasterizerMode rasterizer;
+			uint8_t topology;
+			BlendMode blend;
+		};
+
+		constexpr const char* FullScreen = "FullTexture_VS";
+		constexpr RasterizerMode CullBack = RasterizerMode::FillSolidCullBack;
+		constexpr uint8_t Strip = Topology::TriangleStrip;
+
+		// Creation order. Every row reads and writes depth, has no stencil and
+		// no input layout; all but the shadow override draw a full-screen quad.
+		constexpr FixedPipelineRow FixedPipelineRows[] = {
+			{"ShadowPSO", FixedPipelineState::Shadow, nullptr, nullptr, "Shadow_GS", RasterizerMode::FillSolidCullFront, Topology::Undefined, BlendMode::Opaque},
+			{"DeferredAmbientLightPSO", FixedPipelineState::DeferredAmbientLight, FullScreen, "Deferred_AmbientLight_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"DeferredDirectionalLightPSO", FixedPipelineState::DeferredDirectionalLight, FullScreen, "Deferred_DirectionalLight_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"DeferredPointLightPSO", FixedPipelineState::DeferredPointLight, FullScreen, "Deferred_PointLight_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"DeferredSpotLightPSO", FixedPipelineState::DeferredSpotLight, FullScreen, "Deferred_SpotLight_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"EffectsPSO", FixedPipelineState::Effects, FullScreen, "Effects_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"LuminancePSO", FixedPipelineState::Luminance, FullScreen, "Luminance_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"ResamplePSO", FixedPipelineState::Resample, FullScreen, "Resample_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"ResampleAdditivePSO", FixedPipelineState::ResampleAdditive, FullScreen, "Resample_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"BloomPSO", FixedPipelineState::Bloom, FullScreen, "Bloom_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"GaussianBlurHorizontalPSO", FixedPipelineState::GaussianBlurHorizontal, FullScreen, "GaussianBlur_Horizontal_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"GaussianBlurVerticalPSO", FixedPipelineState::GaussianBlurVertical, FullScreen, "GaussianBlur_Vertical_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"Tonemap_Lottes_PSO", FixedPipelineState::TonemapLottes, FullScreen, "Tonemap_Lottes_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Tonemap_ACES_PSO", FixedPipelineState::TonemapACES, FullScreen, "Tonemap_ACES_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Tonemap_Unreal_PSO", FixedPipelineState::TonemapUnreal, FullScreen, "Tonemap_Unreal_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Tonemap_Linear_PSO", FixedPipelineState::TonemapLinear, FullScreen, "Tonemap_Linear_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Video_PSO", FixedPipelineState::Video, FullScreen, "Video_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"SSAO_PSO", FixedPipelineState::SSAO, FullScreen, "SSAO_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"FXAA_PSO", FixedPipelineState::FXAA, FullScreen, "FXAA_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"SSAOBlurHorizontalPSO", FixedPipelineState::SSAOBlurHorizontal, FullScreen, "SSAOBlur_Horizontal_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"SSAOBlurVerticalPSO", FixedPipelineState::SSAOBlurVertical, FullScreen, "SSAOBlur_Vertical_PS", nullptr, CullBack, Strip, BlendMode::Additive},
+			{"RenderPassDebug_PSO", FixedPipelineState::RenderPassDebug, FullScreen, "RenderPassDebug_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Transition_PSO", FixedPipelineState::Transition, FullScreen, "DeathTransition_PostProcess_PS", nullptr, CullBack, Strip, BlendMode::Alpha},
+		};
+		static_assert(std::size(FixedPipelineRows) == FixedPipelineStateCount);
+	}
+
+	void Renderer::PreloadShaders()
+	{
+		myPreloadedShaders.clear();
+		myPreloadedShaders.reserve(50);
+		AssetManager* assets = AssetManager::Get();
+		for (const char* name : PreloadedShaderNames)
+		{
+			// A failed fetch keeps its empty place; the pipeline states that
+			// need the shader report it.
+			std::shared_ptr<ShaderAsset> shader = assets->GetAsset<ShaderAsset>(name);
+			if (!shader)
+				fmt::print("Renderer: shader '{}' is missing or did not compile\n", name);
+			myPreloadedShaders.push_back(std::move(shader));
+		}
+	}
+
+	bool Renderer::CreatePipelineStates()
+	{
+		AssetManager* assets = AssetManager::Get();
+		for (const FixedPipelineRow& row : FixedPipelineRows)
+		{
+			PipelineStateDesc desc;
+			desc.myName = row.name;
+			// The assets keep the bytecode alive until the state is made.
+			std::shared_ptr<ShaderAsset> shaders[3];
+			const char* const names[3] = {row.vertexShader, row.pixelShader, row.geometryShader};
+			ShaderBytecode* const codes[3] = {&desc.myVertexShader, &desc.myPixelShader, &desc.myGeometryShader};
+			for (int i = 0; i < 3; ++i)
+			{
+				if (names[i] == nullptr)
+					continue;
+				shaders[i] = assets->GetAsset<ShaderAsset>(names[i]);
+				if (!shaders[i] || shaders[i]->GetShader().GetBytecode() == nullptr)
+				{
+					fmt::print("Renderer: cannot create the pipeline state '{}': shader '{}' is missing or did not compile\n",
+						row.name, names[i]);
+					return false;
+				}
+				codes[i]->myData = shaders[i]->GetShader().GetBytecode();
+				codes[i]->mySize = shaders[i]->GetShader().GetBytecodeSize();
+			}
+			desc.myRasterizerMode = uint8_t(row.rasterizer);
+			desc.myTopology = row.topology;
+			desc.myBlendMode = uint8_t(row.blend);
+
+			std::unique_ptr<PipelineState>& state = myPipelineStates[size_t(row.member)];
+			state = std::make_unique<PipelineState>();
+			if (!myGraphicsDevice->CreatePipelineState(desc, *state))
+			{
+				fmt::print("Renderer: cannot create the pipeline state '{}': {}\n", row.name, Gfx::LastError());
+				return false;
+			}
+		}
+		return true;
+	}
+
+	const PipelineState* Renderer::GetPipelineState(FixedPipelineState aState) const
+	{
+		return aState < FixedPipelineState::Count ? myPipelineStates[size_t(aState)].get() : nullptr;
+	}
+}

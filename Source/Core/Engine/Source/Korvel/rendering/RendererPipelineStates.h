@@ -1,0 +1,43 @@
+#pragma once
+// The renderer's fixed pipeline states (shadows, deferred lights,
+// post-processing) and the built-in shaders it keeps loaded.
+#include <cstddef>
+#include <cstdint>
+
+namespace Korvel
+{
+	// In the order the renderer holds them; creation follows its own table.
+	enum class FixedPipelineState : uint8_t
+	{
+		Shadow,
+		DeferredAmbientLight,
+		DeferredDirectionalLight,
+		DeferredPointLight,
+		DeferredSpotLight,
+		Effects,
+		Luminance,
+		Resample,
+		ResampleAdditive,
+		GaussianBlurHorizontal,
+		GaussianBlurVertical,
+		Bloom,
+		SSAO,
+		SSAOBlurHorizontal,
+		SSAOBlurVertical,
+		FXAA,
+		Video,
+		TonemapLottes,
+		TonemapACES,
+		TonemapUnreal,
+		TonemapLinear,
+		RenderPassDebug,
+		Transition,
+		Count,
+	};
+
+	constexpr size_t FixedPipelineStateCount = static_cast<size_t>(FixedPipelineState::Count);
+
+	// The shaders fetched (and so compiled) at start-up, in fetch order.
+	constexpr size_t PreloadedShaderCount = 38;
+	extern const char* const PreloadedShaderNames[PreloadedShaderCount];
+}

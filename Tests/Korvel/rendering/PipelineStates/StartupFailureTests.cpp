@@ -1,0 +1,111 @@
+// Start-up over a copy of the built-in shaders with one of them missing or
+// broken: a shader a fixed pipeline state needs stops start-up with lines
+// naming the shader and the state; one no state needs is only reported.
+#include "../Support/RendererStartup.h"
+
+#include <Korvel/assets/ShaderAsset.h>
+#include <Korvel/rendering/Renderer.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+using namespace Korvel;
+namespace fs = std::filesystem;
+
+namespace
+{
+	struct StartupCase
+	{
+		const char* what;
+		const char* file;     // below the copied asset root
+		const char* contents; // null: the file is removed
+		bool started;
+		std::vector<std::string> lines;
+	};
+
+	const StartupCase StartupCases[] = {
+		{"MissingPixelShader", "Shaders/Engine/Bloom_PS.hlsl", nullptr, false,
+			{"Renderer: shader 'Bloom_PS' is missing or did not compile\n",
+				"Renderer: cannot create the pipeline state 'BloomPSO': shader 'Bloom_PS' is missing or did not compile\n"}},
+		{"PixelShaderThatDoesNotCompile", "Shaders/Engine/Resample_PS.hlsl", "float4 main( : SV_TARGET {", false,
+			{"Renderer: shader 'Resample_PS' is missing or did not compile\n",
+				"Renderer: cannot create the pipeline state 'ResamplePSO': shader 'Resample_PS' is missing or did not compile\n"}},
+		{"MissingGeometryShader", "Shaders/Engine/Shadow_GS.hlsl", nullptr, false,
+			{"Renderer: cannot create the pipeline state 'ShadowPSO': shader 'Shadow_GS' is missing or did not compile\n"}},
+		// Every full-screen state's vertex shader includes it.
+		{"MissingSharedInclude", "Shaders/HLSLI/FullScreen.hlsli", nullptr, false,
+			{"Renderer: shader 'FullTexture_VS' is missing or did not compile\n",
+				"Renderer: cannot create the pipeline state 'DeferredAmbientLightPSO': shader 'FullTexture_VS' is missing or did not compile\n"}},
+		// No fixed pipeline state needs it: its place stays empty and start-up goes on.
+		{"MissingShaderNoStateNeeds", "Shaders/Engine/ID_PS.hlsl", nullptr, true,
+			{"Renderer: shader 'ID_PS' is missing or did not compile\n"}},
+	};
+
+	void PrintTo(const StartupCase& aCase, std::ostream* aOut) { *aOut << aCase.what; }
+
+	class StartupFailureTest : public ::testing::TestWithParam<StartupCase>
+	{
+	protected:
+		void SetUp() override
+		{
+			std::random_device random;
+			myRoot = fs::temp_directory_path() / ("korvel-startup-" + std::to_string(random()) + std::to_string(random()));
+			fs::create_directories(myRoot);
+			fs::copy(KorvelTest::RepositoryAssets / "Shaders", myRoot / "Shaders", fs::copy_options::recursive);
+		}
+
+		void TearDown() override
+		{
+			std::error_code error;
+			fs::remove_all(myRoot, error);
+		}
+
+		fs::path myRoot;
+	};
+}
+
+TEST_P(StartupFailureTest, ReportsTheShaderAndStopsOnlyWhenAStateNeedsIt)
+{
+	const StartupCase& c = GetParam();
+	const fs::path file = myRoot / c.file;
+	ASSERT_TRUE(fs::exists(file)) << file;
+	if (c.contents == nullptr)
+		fs::remove(file);
+	else
+		std::ofstream(file, std::ios::binary | std::ios::trunc) << c.contents;
+
+	KorvelTest::RendererWindow window(64, 64);
+	ASSERT_NE(window.Get(), nullptr);
+	KorvelTest::StartAssetManager(myRoot);
+	Renderer::Create();
+	testing::internal::CaptureStdout();
+	const bool started = Renderer::Get()->Init(window.Get());
+	fflush(stdout);
+	const std::string output = testing::internal::GetCapturedStdout();
+
+	EXPECT_EQ(started, c.started) << output;
+	for (const std::string& line : c.lines)
+		EXPECT_NE(output.find(line), std::string::npos) << "missing line: " << line << "in:\n" << output;
+	if (c.started)
+	{
+		size_t empty = 0;
+		for (const auto& shader : Renderer::Get()->GetPreloadedShaders())
+			empty += shader == nullptr;
+		EXPECT_EQ(empty, 1u);
+		EXPECT_EQ(Renderer::Get()->GetPreloadedShaders().size(), 38u);
+		EXPECT_NE(Renderer::Get()->GetPipelineState(FixedPipelineState::Transition), nullptr);
+	}
+	else
+	{
+		// Start-up stopped at the failed state: nothing after it was made.
+		EXPECT_EQ(Renderer::Get()->GetPipelineState(FixedPipelineState::Transition), nullptr);
+		EXPECT_TRUE(Renderer::Get()->GetSamplers().empty());
+	}
+	Renderer::Destroy();
+	KorvelTest::StopAssetManager();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaders, StartupFailureTest, ::testing::ValuesIn(StartupCases),
+	[](const ::testing::TestParamInfo<StartupCase>& aInfo) { return std::string(aInfo.param.what); });
