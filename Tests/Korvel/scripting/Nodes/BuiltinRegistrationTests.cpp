@@ -7,7 +7,7 @@ namespace
 {
 	// Set to true by the change that registers the timer and flow-control
 	// families in the built-in table.
-	constexpr bool ourTimerAndFlowRegistered = false;
+	constexpr bool ourTimerAndFlowRegistered = true;
 
 	const std::vector<std::string> ourTypeNames = { "Float", "Integer", "Boolean", "String", "Vector2f", "Vector2I", "Vector3f",
 		"Vector3i", "Vector4f", "Vector4i", "Timer", "ListVector3f", "ListString" };

@@ -9,9 +9,11 @@
 #include <Korvel/scripting/Nodes/BooleanNodes.h>
 #include <Korvel/scripting/Nodes/CastNodes.h>
 #include <Korvel/scripting/Nodes/ComparisonNodes.h>
+#include <Korvel/scripting/Nodes/FlowControlDelay.h>
+#include <Korvel/scripting/Nodes/FlowControlNodes.h>
 #include <Korvel/scripting/Nodes/ListNodes.h>
+#include <Korvel/scripting/Nodes/TimerNodes.h>
 #include <Korvel/scripting/Nodes/TrigonometryNodes.h>
-// [flow] Nodes/TimerNodes.h and Nodes/FlowControlNodes.h go here.
 
 void RegisterScriptGraphBuiltins()
 {
@@ -21,9 +23,6 @@ void RegisterScriptGraphBuiltins()
 
 // The order is part of the registry's contents (entries are listed in the
 // order they were added), so every class keeps its place in this table.
-// Places marked "[flow]" belong to the timer and flow-control families and
-// are filled in when those classes land, each marker becoming
-// registry.RegisterNode<SGNode_Name>("Name"); until then the names are absent.
 void RegisterScriptGraphNodes()
 {
 	ScriptGraphRegistry& registry = GetScriptGraphRegistry();
@@ -39,13 +38,13 @@ void RegisterScriptGraphNodes()
 	registry.RegisterNode<SGNode_CastsDegToRad>("CastsDegToRad");
 	registry.RegisterNode<SGNode_CastsRadToDeg>("CastsRadToDeg");
 
-	// [flow] TimerStartTimer
-	// [flow] TimerStopTimer
-	// [flow] TimerResetTimer
-	// [flow] TimerRestartTimer
-	// [flow] TimerGetTimerTime
-	// [flow] TimerSetTimerTime
-	// [flow] TimerIsTimerActive
+	registry.RegisterNode<SGNode_TimerStartTimer>("TimerStartTimer");
+	registry.RegisterNode<SGNode_TimerStopTimer>("TimerStopTimer");
+	registry.RegisterNode<SGNode_TimerResetTimer>("TimerResetTimer");
+	registry.RegisterNode<SGNode_TimerRestartTimer>("TimerRestartTimer");
+	registry.RegisterNode<SGNode_TimerGetTimerTime>("TimerGetTimerTime");
+	registry.RegisterNode<SGNode_TimerSetTimerTime>("TimerSetTimerTime");
+	registry.RegisterNode<SGNode_TimerIsTimerActive>("TimerIsTimerActive");
 
 	registry.RegisterNode<SGNode_ListInsertAt>("ListInsertAt");
 	registry.RegisterNode<SGNode_ListInsertLast>("ListInsertLast");
@@ -63,11 +62,11 @@ void RegisterScriptGraphNodes()
 	registry.RegisterNode<SGNode_BooleanXNOR>("BooleanXNOR");
 	registry.RegisterNode<SGNode_BooleanNOT>("BooleanNOT");
 
-	// [flow] FlowBranch
-	// [flow] FlowCancelHandle
-	// [flow] FlowDelay
-	// [flow] FlowFor
-	// [flow] FlowWhile
+	registry.RegisterNode<SGNode_FlowBranch>("FlowBranch");
+	registry.RegisterNode<SGNode_FlowCancelHandle>("FlowCancelHandle");
+	registry.RegisterNode<SGNode_FlowDelay>("FlowDelay");
+	registry.RegisterNode<SGNode_FlowFor>("FlowFor");
+	registry.RegisterNode<SGNode_FlowWhile>("FlowWhile");
 
 	registry.RegisterNode<SGNode_MathComparisonsLess>("MathComparisonsLess");
 	registry.RegisterNode<SGNode_MathComparisonsMore>("MathComparisonsMore");
