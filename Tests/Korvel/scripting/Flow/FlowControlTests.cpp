@@ -1,6 +1,9 @@
 #include "FlowTestNodes.h"
 
+#include <Korvel/scripting/GraphData.h>
+
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -331,4 +334,33 @@ TEST_F(FlowControlTests, CancelHandleRefusesHandleZeroAndLeavesOtherHandlesFiled
 	EXPECT_EQ(cancel.GetErrorText(), "Failed to unregister latent handle!");
 	graph.ResumeLatent(handle, nullptr);
 	EXPECT_EQ(resumed.myRuns.load(), 1);
+}
+
+TEST_F(FlowControlTests, GraphDocumentsNameTheNodesByTheirRegisteredNames)
+{
+	// Test Event -> For 1..3 -> Branch (true) -> Print "tick"; Completed ->
+	// Print "done".
+	using Json = nlohmann::json;
+	const auto node = [](int aId, const char* aType, Json aPins) {
+		return Json{ { "id", aId }, { "type", aType }, { "pos", { { "x", 0 }, { "y", 0 } } }, { "pins", std::move(aPins) } };
+	};
+	const auto pin = [](const char* aName, Json aBytes) { return Json{ { "name", aName }, { "dynamic", false }, { "value", std::move(aBytes) } }; };
+	const auto edge = [](const char* aFromPin, int aFromNode, const char* aToPin, int aToNode) {
+		return Json{ { "fromPin", aFromPin }, { "fromNode", aFromNode }, { "toPin", aToPin }, { "toNode", aToNode } };
+	};
+	const Json document{
+		{ "nodes",
+			{ node(1, "TestEventNode", Json::array()), node(2, "FlowFor", { pin("First Index", { 1, 0, 0, 0 }), pin("Last Index", { 3, 0, 0, 0 }) }),
+				node(3, "FlowBranch", { pin("Condition", { 1 }) }), node(4, "PrintString", { pin("String", { 't', 'i', 'c', 'k' }) }),
+				node(5, "PrintString", { pin("String", { 'd', 'o', 'n', 'e' }) }), node(6, "FlowWhile", Json::array()),
+				node(7, "FlowDelay", Json::array()), node(8, "FlowCancelHandle", Json::array()) } },
+		{ "edges",
+			{ edge("Output", 1, "Input", 2), edge("Loop Body", 2, "Input", 3), edge("True", 3, "Input", 4), edge("Completed", 2, "Input", 5) } },
+	};
+	ScriptGraph graph;
+	auto data = std::make_shared<GraphData>();
+	data->GetBytes() = ToBson(document);
+	ASSERT_TRUE(ScriptGraphBuilder(&graph).Load(data));
+	EXPECT_EQ(graph.GetNodes().size(), 8u);
+	EXPECT_EQ(RunAndCapture(graph, "TestEvent"), "tick\ntick\ntick\ndone\n");
 }
