@@ -1,13 +1,19 @@
 // Interpreter throughput: one entry point runs a loop of 1,000,000 iterations;
 // each iteration runs the loop node and one exec node, which pulls a chain of
-// two pure nodes. Items are node executions.
+// two pure library nodes (To Float, then Add). Items are node executions.
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
 #include <Korvel/scripting/ScriptGraphEventNode.h>
 #include <Korvel/scripting/ScriptGraphRegistry.h>
+#include <Korvel/scripting/Nodes/ArithmeticNodes.h>
+#include <Korvel/scripting/Nodes/CastNodes.h>
+
+#include <CommonUtilities/Vector3.h>
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace
 {
@@ -51,47 +57,6 @@ namespace
 		int myIndex = 0;
 	};
 
-	class BenchIntToFloat : public ScriptGraphNode
-	{
-	public:
-		BenchIntToFloat()
-		{
-			AddDataPin("A", typeid(int), In, false);
-			AddDataPin("Result", typeid(float), Out, false);
-		}
-		std::string_view GetTitle() const override { return "To Float"; }
-		std::string_view GetCategory() const override { return "Bench"; }
-		ScriptGraphNodeResult Execute() override
-		{
-			++ourExecutions;
-			int a = 0;
-			if (!GetPinData("A", a) || !SetPinData("Result", static_cast<float>(a)))
-				return ScriptGraphNodeResult::Failure();
-			return Finish();
-		}
-	};
-
-	class BenchAdd : public ScriptGraphNode
-	{
-	public:
-		BenchAdd()
-		{
-			AddDataPin("A", typeid(float), In, false);
-			AddDataPin("B", typeid(float), In, false);
-			AddDataPin("Result", typeid(float), Out, false);
-		}
-		std::string_view GetTitle() const override { return "Add"; }
-		std::string_view GetCategory() const override { return "Bench"; }
-		ScriptGraphNodeResult Execute() override
-		{
-			++ourExecutions;
-			float a = 0.0f, b = 0.0f;
-			if (!GetPinData("A", a) || !GetPinData("B", b) || !SetPinData("Result", a + b))
-				return ScriptGraphNodeResult::Failure();
-			return Finish();
-		}
-	};
-
 	class BenchAccumulate : public ScriptGraphNode
 	{
 	public:
@@ -121,8 +86,6 @@ namespace
 			RegisterScriptGraphBuiltins();
 			ScriptGraphRegistry& registry = GetScriptGraphRegistry();
 			registry.RegisterNode<BenchLoop>("BenchLoop");
-			registry.RegisterNode<BenchIntToFloat>("BenchIntToFloat");
-			registry.RegisterNode<BenchAdd>("BenchAdd");
 			registry.RegisterNode<BenchAccumulate>("BenchAccumulate");
 			return true;
 		}();
@@ -138,10 +101,12 @@ namespace
 		auto* event = static_cast<ScriptGraphCustomEvent*>(builder.CreateNode(typeid(ScriptGraphCustomEvent)));
 		builder.RegisterEvent(event, "Run");
 		auto* loop = static_cast<BenchLoop*>(builder.CreateNode(typeid(BenchLoop)));
-		auto* toFloat = static_cast<BenchIntToFloat*>(builder.CreateNode(typeid(BenchIntToFloat)));
-		auto* add = static_cast<BenchAdd*>(builder.CreateNode(typeid(BenchAdd)));
+		ScriptGraphNode* toFloat = builder.CreateNode(typeid(SGNode_CastsToFloat));
+		ScriptGraphNode* add = builder.CreateNode(typeid(SGNode_MathAdd));
 		auto* accumulate = static_cast<BenchAccumulate*>(builder.CreateNode(typeid(BenchAccumulate)));
 		loop->SetPinValue("Count", iterations);
+		// Linking types the wildcard pins; the unlinked "B" is typed here.
+		add->GetPin("B").SetValueType(typeid(float));
 		add->SetPinValue("B", 0.5f);
 		auto link = [&](ScriptGraphNode* aFrom, const char* aFromPin, ScriptGraphNode* aTo, const char* aToPin) {
 			builder.Link(aFrom->GetPin(aFromPin).GetId(), aTo->GetPin(aToPin).GetId());
@@ -152,15 +117,52 @@ namespace
 		link(toFloat, "Result", add, "A");
 		link(add, "Result", accumulate, "Value");
 
+		// The sum of (i + 0.5) for i below the count proves the chain ran.
+		graph.RunEntryPoint("Run", nullptr);
+		const double expected = static_cast<double>(iterations) * (iterations - 1) / 2.0 + 0.5 * iterations;
+		if (std::abs(accumulate->mySum - expected) > 1e-6 * expected)
+		{
+			aState.SkipWithError("the graph did not compute the expected sum");
+			return;
+		}
+
 		ourExecutions = 0;
 		for (auto _ : aState)
 		{
 			graph.RunEntryPoint("Run", nullptr);
 			benchmark::DoNotOptimize(accumulate->mySum);
 		}
-		aState.SetItemsProcessed(ourExecutions);
-		aState.counters["executions_per_run"] = static_cast<double>(ourExecutions) / static_cast<double>(aState.iterations());
+		// The loop and the accumulator count themselves; each accumulation
+		// pulls the two pure library nodes once.
+		const std::int64_t pureExecutions = 2 * static_cast<std::int64_t>(iterations) * static_cast<std::int64_t>(aState.iterations());
+		const std::int64_t executions = ourExecutions + pureExecutions;
+		aState.SetItemsProcessed(executions);
+		aState.counters["executions_per_run"] = static_cast<double>(executions) / static_cast<double>(aState.iterations());
 	}
 }
 
 BENCHMARK(BM_LoopThroughPureNodes)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+	// One evaluation of a wildcard Add of two Vector3f values, outside a
+	// graph: two wildcard reads (each making and dropping a value through the
+	// registry), the type checks and the write.
+	void BM_WildcardAddVector3(benchmark::State& aState)
+	{
+		RegisterBenchNodes();
+		SGNode_MathAdd add;
+		for (const char* pin : { "A", "B", "Result" })
+			add.GetPin(pin).SetValueType(typeid(CommonUtilities::Vector3<float>));
+		add.SetPinValue("A", CommonUtilities::Vector3<float>(1.0f, 2.0f, 3.0f));
+		add.SetPinValue("B", CommonUtilities::Vector3<float>(0.5f, 0.5f, 0.5f));
+		for (auto _ : aState)
+		{
+			const ScriptGraphNodeResult result = add.Execute();
+			benchmark::DoNotOptimize(result);
+		}
+		aState.SetItemsProcessed(aState.iterations());
+	}
+}
+
+BENCHMARK(BM_WildcardAddVector3);
