@@ -122,3 +122,102 @@ TEST_F(NodeLibraryTest, BuiltinsLoadByNameFromADocument)
 	EXPECT_TRUE(maker.myGraph.RunEntryPoint("Go", nullptr));
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "4\n");
 }
+
+namespace
+{
+	struct Signature
+	{
+		const char* myName;
+		const char* myTitle;
+		const char* myCategory;
+		// Pins in the order the constructor adds them: direction, name, exec
+		// or the registered type, "*N" for a wildcard allowing N types, and
+		// "shown" for the display flag.
+		const char* myPins;
+	};
+
+	const Signature ourSignatures[] = {
+		{ "CastsToString", "To String", "Casts", "in A Null *9 shown; out Result String shown" },
+		{ "CastsToInteger", "To Integer", "Casts", "in A Null *2 shown; out Result Integer shown" },
+		{ "CastsToFloat", "To Float", "Casts", "in A Null *2 shown; out Result Float shown" },
+		{ "CastsMakeVectorF", "Make Float Vector", "Casts", "in X Float; in Y Float; in Z Float; in W Float; out Vector Null *3" },
+		{ "CastsBreakVectorF", "Break Float Vector", "Casts", "in Vector Null *3; out X Float; out Y Float; out Z Float; out W Float" },
+		{ "CastsDegToRad", "Deg To Rad", "Casts", "in Deg Float; out Rad Float" },
+		{ "CastsRadToDeg", "Rad To Deg", "Casts", "in Rad Float; out Deg Float" },
+		{ "ListInsertAt", "Insert At", "List", "in Input exec; in List Null *2; in Value Null *2; in At Integer; out Output exec; out Result Null *2" },
+		{ "ListInsertLast", "Insert Last", "List", "in Input exec; in List Null *2; in Value Null *2; out Output exec; out Result Null *2" },
+		{ "ListRemoveLast", "Remove Last", "List", "in Input exec; in List Null *2; out Output exec; out Result Null *2" },
+		{ "ListRemoveAt", "Remove At", "List", "in Input exec; in List Null *2; in At Integer; out Output exec; out Result Null *2" },
+		{ "ListValueAt", "Value At", "List", "in Input exec; in List Null *2; in At Integer; out Output exec; out Value Null *2" },
+		{ "ListCount", "Count", "List", "in List Null *2; out Count Integer" },
+		{ "ListLastIndex", "Last Index", "List", "in List Null *2; out Last Index Integer" },
+		{ "BooleanAND", "AND", "Boolean Algebra", "in A Boolean shown; in B Boolean shown; out Result Boolean shown" },
+		{ "BooleanOR", "OR", "Boolean Algebra", "in A Boolean shown; in B Boolean shown; out Result Boolean shown" },
+		{ "BooleanXOR", "XOR", "Boolean Algebra", "in A Boolean shown; in B Boolean shown; out Result Boolean shown" },
+		{ "BooleanNAND", "NAND", "Boolean Algebra", "in A Boolean shown; in B Boolean shown; out Result Boolean shown" },
+		{ "BooleanNOR", "NOR", "Boolean Algebra", "in A Boolean shown; in B Boolean shown; out Result Boolean shown" },
+		{ "BooleanXNOR", "XNOR", "Boolean Algebra", "in A Boolean shown; in B Boolean shown; out Result Boolean shown" },
+		{ "BooleanNOT", "NOT", "Boolean Algebra", "in A Boolean shown; out Result Boolean shown" },
+		{ "MathComparisonsLess", "Less", "Math Comparisons", "in A Null *2 shown; in B Null *2 shown; out Result Boolean shown" },
+		{ "MathComparisonsMore", "More", "Math Comparisons", "in A Null *2 shown; in B Null *2 shown; out Result Boolean shown" },
+		{ "MathComparisonsEqual", "Equal", "Math Comparisons", "in A Null *3 shown; in B Null *3 shown; out Result Boolean shown" },
+		{ "MathComparisonsLessOrEqual", "LessOrEqual", "Math Comparisons", "in A Null *2 shown; in B Null *2 shown; out Result Boolean shown" },
+		{ "MathComparisonsMoreOrEqual", "MoreOrEqual", "Math Comparisons", "in A Null *2 shown; in B Null *2 shown; out Result Boolean shown" },
+		{ "MathComparisonsNotEqual", "NotEqual", "Math Comparisons", "in A Null *2 shown; in B Null *2 shown; out Result Boolean shown" },
+		{ "MathPI", "PI", "Math", "out Result Float shown" },
+		{ "MathAdd", "Add", "Math", "in A Null *9 shown; in B Null *9 shown; out Result Null *9 shown" },
+		{ "MathSubtract", "Subtract", "Math", "in A Null *8 shown; in B Null *8 shown; out Result Null *8 shown" },
+		{ "MathMultiply", "Multiply", "Math", "in A Null *8 shown; in B Null *8 shown; out Result Null *8 shown" },
+		{ "MathDivide", "Divide", "Math", "in A Null *8 shown; in B Null *8 shown; out Result Null *8 shown" },
+		{ "MathPow", "Pow", "Math", "in Base Null *2; in Exponent Null *2; out Result Null *2 shown" },
+		{ "MathSquare", "Square", "Math", "in A Null *2 shown; out Result Null *2 shown" },
+		{ "MathCube", "Cube", "Math", "in A Null *2 shown; out Result Null *2 shown" },
+		{ "MathLerp", "Lerp", "Math", "in Start Null *4; in End Null *4; in T Float; out Result Null *4 shown" },
+		{ "MathMin", "Min", "Math", "in A Null *2 shown; in B Null *2 shown; out Result Null *2 shown" },
+		{ "MathMax", "Max", "Math", "in A Null *2 shown; in B Null *2 shown; out Result Null *2 shown" },
+		{ "MathAbs", "Abs", "Math", "in A Null *2 shown; out Result Null *2 shown" },
+		{ "MathCos", "Cos", "Math", "in Angle Float shown; out Result Float shown" },
+		{ "MathSin", "Sin", "Math", "in Angle Float shown; out Result Float shown" },
+		{ "MathAtan2", "Atan2", "Math", "in A Float shown; in B Float shown; out Result Float shown" },
+		{ "MathCosD", "CosD", "Math", "in Angle Float shown; out Result Float shown" },
+		{ "MathSinD", "SinD", "Math", "in Angle Float shown; out Result Float shown" },
+		{ "MathAtan2D", "Atan2D", "Math", "in A Float shown; in B Float shown; out Result Float shown" },
+		{ "MathDirectionToEuler", "Direction To Euler", "Math", "in Direction Vector3f; out Euler Vector3f" },
+	};
+
+	std::string DescribePins(const ScriptGraphNode& aNode)
+	{
+		std::vector<const ScriptGraphPin*> pins;
+		for (const auto& [id, pin] : aNode.GetPins())
+			pins.push_back(&pin);
+		std::sort(pins.begin(), pins.end(), [](const ScriptGraphPin* aA, const ScriptGraphPin* aB) { return aA->GetId() < aB->GetId(); });
+		std::string text;
+		for (const ScriptGraphPin* pin : pins)
+		{
+			if (!text.empty())
+				text += "; ";
+			text += pin->IsInput() ? "in " : "out ";
+			text += pin->GetName();
+			text += pin->IsExec() ? std::string(" exec") : " " + pin->GetType()->myName;
+			if (pin->IsWildcard())
+				text += " *" + std::to_string(pin->GetAllowedTypes().size());
+			if (pin->IsDisplayed())
+				text += " shown";
+		}
+		return text;
+	}
+}
+
+TEST_F(NodeLibraryTest, LibraryNodeSignatures)
+{
+	for (const Signature& s : ourSignatures)
+	{
+		NodePtr node = Create(s.myName);
+		ASSERT_TRUE(node) << s.myName;
+		EXPECT_EQ(node->GetTitle(), s.myTitle) << s.myName;
+		EXPECT_EQ(node->GetMenuName(), s.myTitle) << s.myName;
+		EXPECT_EQ(node->GetCategory(), s.myCategory) << s.myName;
+		EXPECT_EQ(node->GetNodeKind(), ScriptGraphNodeKind::Generic) << s.myName;
+		EXPECT_EQ(DescribePins(*node), s.myPins) << s.myName;
+	}
+}

@@ -1,6 +1,7 @@
 #include "NodeTestSupport.h"
 
 #include <Korvel/scripting/ScriptGraphTypes.h>
+#include <Korvel/scripting/ScriptGraphVariableNodes.h>
 
 namespace
 {
@@ -132,4 +133,33 @@ TEST_F(NodeLibraryTest, ListReadsCountsAndVectors)
 	Put(insert, "Value", Vec3f(0.5f, 0.5f, 0.5f));
 	EXPECT_EQ(RunNode(insert), "");
 	EXPECT_EQ(Read<ScriptGraphVector3List>(insert, "Result").size(), 4u);
+}
+
+TEST_F(NodeLibraryTest, ListNodesCopyAVariablesList)
+{
+	// Go -> Insert Last(List = the variable "Items", Value = "v"), run twice.
+	GraphMaker maker;
+	ASSERT_TRUE(maker.myBuilder.AddVariable("Items", typeid(Strings)));
+	maker.myGraph.FindVariable("Items")->GetValue().Get<Strings>() = { "a" };
+	auto& go = maker.AddCustomEvent("Go");
+	auto& get = maker.Add<SGNode_GetVariable>();
+	auto& insert = maker.Add<SGNode_ListInsertLast>();
+	auto& count = maker.Add<SGNode_ListCount>();
+	ASSERT_TRUE(maker.myBuilder.BindVariableNode(get.GetId(), "Items"));
+	ASSERT_TRUE(maker.Link(go, "Output", insert, "Input"));
+	ASSERT_TRUE(maker.Link(get, "Get Items", insert, "List"));
+	ASSERT_TRUE(maker.Link(insert, "Result", count, "List"));
+	// Linking "List" typed "Result" too; "Value" is unlinked and typed here.
+	EXPECT_TRUE(insert.GetPin("Result").GetValue().Holds<Strings>());
+	Put(insert, "Value", std::string("v"));
+
+	for (int run = 0; run < 2; ++run)
+	{
+		EXPECT_TRUE(maker.myGraph.RunEntryPoint("Go", nullptr));
+		EXPECT_EQ(Read<Strings>(insert, "Result"), (Strings{ "a", "v" })) << "run " << run;
+		EXPECT_EQ(maker.myGraph.FindVariable("Items")->GetValue().Get<Strings>(), Strings{ "a" });
+	}
+	// Reading an exec node's output takes what its last run wrote.
+	EXPECT_EQ(RunNode(count), "");
+	EXPECT_EQ(Read<int>(count, "Count"), 2);
 }
