@@ -1,6 +1,7 @@
-// Interpreter throughput: one entry point runs a loop of 1,000,000 iterations;
-// each iteration runs the loop node and one exec node, which pulls a chain of
-// two pure library nodes (To Float, then Add). Items are node executions.
+// Interpreter throughput: one entry point runs a For loop of 1,000,000
+// iterations; each iteration runs the loop node and one exec node, which
+// pulls a chain of two pure library nodes (To Float, then Add). Items are
+// node executions.
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
@@ -8,6 +9,7 @@
 #include <Korvel/scripting/ScriptGraphRegistry.h>
 #include <Korvel/scripting/Nodes/ArithmeticNodes.h>
 #include <Korvel/scripting/Nodes/CastNodes.h>
+#include <Korvel/scripting/Nodes/FlowControlNodes.h>
 
 #include <CommonUtilities/Vector3.h>
 
@@ -21,41 +23,6 @@ namespace
 	constexpr auto In = ScriptGraphPinDirection::Input;
 	constexpr auto Out = ScriptGraphPinDirection::Output;
 	std::int64_t ourExecutions = 0;
-
-	class BenchLoop : public ScriptGraphNode
-	{
-	public:
-		BenchLoop()
-		{
-			AddExecPin("Input", In, false);
-			AddExecPin("Body", Out, false);
-			AddExecPin("Completed", Out, false);
-			AddDataPin("Count", typeid(int), In, false);
-			AddDataPin("Index", typeid(int), Out, false);
-		}
-		std::string_view GetTitle() const override { return "Loop"; }
-		std::string_view GetCategory() const override { return "Bench"; }
-		ScriptGraphNodeResult DoOperation(std::uint32_t aEnteredPin, bool aResumed) override
-		{
-			myResumed = aResumed;
-			return ScriptGraphNode::DoOperation(aEnteredPin, aResumed);
-		}
-		ScriptGraphNodeResult Execute() override
-		{
-			++ourExecutions;
-			int count = 0;
-			if (!GetPinData("Count", count))
-				return ScriptGraphNodeResult::Failure();
-			myIndex = myResumed ? myIndex + 1 : 0;
-			if (!SetPinData("Index", myIndex))
-				return ScriptGraphNodeResult::Failure();
-			return myIndex < count ? ExitViaPin("Body", Code::InProgress) : ExitViaPin("Completed", Code::Finished);
-		}
-
-	private:
-		bool myResumed = false;
-		int myIndex = 0;
-	};
 
 	class BenchAccumulate : public ScriptGraphNode
 	{
@@ -85,7 +52,6 @@ namespace
 		static const bool registered = [] {
 			RegisterScriptGraphBuiltins();
 			ScriptGraphRegistry& registry = GetScriptGraphRegistry();
-			registry.RegisterNode<BenchLoop>("BenchLoop");
 			registry.RegisterNode<BenchAccumulate>("BenchAccumulate");
 			return true;
 		}();
@@ -100,11 +66,12 @@ namespace
 		ScriptGraphBuilder builder(&graph);
 		auto* event = static_cast<ScriptGraphCustomEvent*>(builder.CreateNode(typeid(ScriptGraphCustomEvent)));
 		builder.RegisterEvent(event, "Run");
-		auto* loop = static_cast<BenchLoop*>(builder.CreateNode(typeid(BenchLoop)));
+		ScriptGraphNode* loop = builder.CreateNode(typeid(SGNode_FlowFor));
 		ScriptGraphNode* toFloat = builder.CreateNode(typeid(SGNode_CastsToFloat));
 		ScriptGraphNode* add = builder.CreateNode(typeid(SGNode_MathAdd));
 		auto* accumulate = static_cast<BenchAccumulate*>(builder.CreateNode(typeid(BenchAccumulate)));
-		loop->SetPinValue("Count", iterations);
+		loop->SetPinValue("First Index", 0);
+		loop->SetPinValue("Last Index", iterations - 1);
 		// Linking types the wildcard pins; the unlinked "B" is typed here.
 		add->GetPin("B").SetValueType(typeid(float));
 		add->SetPinValue("B", 0.5f);
@@ -112,7 +79,7 @@ namespace
 			builder.Link(aFrom->GetPin(aFromPin).GetId(), aTo->GetPin(aToPin).GetId());
 		};
 		link(event, "Output", loop, "Input");
-		link(loop, "Body", accumulate, "Input");
+		link(loop, "Loop Body", accumulate, "Input");
 		link(loop, "Index", toFloat, "A");
 		link(toFloat, "Result", add, "A");
 		link(add, "Result", accumulate, "Value");
@@ -132,10 +99,9 @@ namespace
 			graph.RunEntryPoint("Run", nullptr);
 			benchmark::DoNotOptimize(accumulate->mySum);
 		}
-		// The loop and the accumulator count themselves; each accumulation
-		// pulls the two pure library nodes once.
-		const std::int64_t pureExecutions = 2 * static_cast<std::int64_t>(iterations) * static_cast<std::int64_t>(aState.iterations());
-		const std::int64_t executions = ourExecutions + pureExecutions;
+		// The accumulator counts itself; each accumulation pulls the two pure
+		// library nodes once, and the loop runs once more than its body.
+		const std::int64_t executions = ourExecutions * 4 + static_cast<std::int64_t>(aState.iterations());
 		aState.SetItemsProcessed(executions);
 		aState.counters["executions_per_run"] = static_cast<double>(executions) / static_cast<double>(aState.iterations());
 	}

@@ -5,10 +5,6 @@
 
 namespace
 {
-	// Set to true by the change that registers the timer and flow-control
-	// families in the built-in table.
-	constexpr bool ourTimerAndFlowRegistered = true;
-
 	const std::vector<std::string> ourTypeNames = { "Float", "Integer", "Boolean", "String", "Vector2f", "Vector2I", "Vector3f",
 		"Vector3i", "Vector4f", "Vector4i", "Timer", "ListVector3f", "ListString" };
 
@@ -21,11 +17,6 @@ namespace
 		"MathComparisonsEqual", "MathComparisonsLessOrEqual", "MathComparisonsMoreOrEqual", "MathComparisonsNotEqual", "MathPI",
 		"MathAdd", "MathSubtract", "MathMultiply", "MathDivide", "MathPow", "MathSquare", "MathCube", "MathLerp", "MathMin",
 		"MathMax", "MathAbs", "MathCos", "MathSin", "MathAtan2", "MathCosD", "MathSinD", "MathAtan2D", "MathDirectionToEuler" };
-
-	bool IsTimerOrFlow(const std::string& aName)
-	{
-		return aName.starts_with("Timer") || aName.starts_with("Flow");
-	}
 
 	std::size_t IndexOf(const ScriptGraphTypeEntry* aEntry)
 	{
@@ -42,14 +33,7 @@ namespace
 TEST_F(NodeLibraryTest, BuiltinsAreRegisteredInOrder)
 {
 	ASSERT_EQ(ourNodeNames.size(), 61u);
-	std::vector<std::string> expected;
-	for (const std::string& name : ourNodeNames)
-	{
-		if (ourTimerAndFlowRegistered || !IsTimerOrFlow(name))
-			expected.push_back(name);
-		else
-			EXPECT_EQ(GetScriptGraphRegistry().FindTypeByName(name), nullptr) << name << " is registered: flip the flag above";
-	}
+	const std::vector<std::string>& expected = ourNodeNames;
 
 	const ScriptGraphRegistry& registry = GetScriptGraphRegistry();
 	const std::size_t first = IndexOf(registry.FindTypeByName("CustomEventNode"));
