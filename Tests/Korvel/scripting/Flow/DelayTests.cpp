@@ -80,9 +80,12 @@ TEST_F(DelayTests, OutputGoesOnAtOnceAndOnFinishedOnceAfterTheDelay)
 	EXPECT_NE(graph.Handle(), 0u);
 
 	// The worker never runs the graph itself: its resume waits for the owner.
-	std::this_thread::sleep_for(100ms);
-	EXPECT_EQ(graph.myFinished.myRuns.load(), 0);
+	const Clock::time_point limit = Clock::now() + 5s;
+	while (!graph.Graph().HasPendingResumes() && Clock::now() < limit)
+		std::this_thread::sleep_for(1ms);
 	EXPECT_TRUE(graph.Graph().HasPendingResumes());
+	EXPECT_GE(SecondsSince(start), 0.05);
+	EXPECT_EQ(graph.myFinished.myRuns.load(), 0);
 	ASSERT_TRUE(graph.PumpUntil([&] { return graph.myFinished.myRuns.load() == 1; }));
 	EXPECT_GE(SecondsSince(start), 0.05);
 	graph.PumpFor(100ms);
