@@ -1,7 +1,7 @@
 #include <Korvel/scripting/Nodes/ArithmeticNodes.h>
 
 #include <Korvel/scripting/Nodes/NodeMath.h>
-#include <Korvel/scripting/Nodes/NodeMessages.h>
+#include <Korvel/scripting/Nodes/NodeCommon.h>
 
 #include <CommonUtilities/Vector2.h>
 #include <CommonUtilities/Vector3.h>
@@ -22,12 +22,6 @@ namespace
 	constexpr std::string_view DivisionOverflow = "Failed to set pin data! Division result out of range | {}";
 
 	using Result = std::optional<ScriptGraphNodeResult>;
-
-	const ScriptGraphNode::TypeSet& NumberTypes()
-	{
-		static const ScriptGraphNode::TypeSet types{ typeid(float), typeid(int) };
-		return types;
-	}
 
 	const ScriptGraphNode::TypeSet& VectorTypes()
 	{
@@ -61,8 +55,8 @@ namespace
 
 	void AddUnaryPins(ScriptGraphNode& aNode)
 	{
-		aNode.AddWildcardPin("A", In, true, NumberTypes(), typeid(std::nullptr_t));
-		aNode.AddWildcardPin("Result", Out, true, NumberTypes(), typeid(std::nullptr_t));
+		aNode.AddWildcardPin("A", In, true, NodeNumberTypes(), typeid(std::nullptr_t));
+		aNode.AddWildcardPin("Result", Out, true, NodeNumberTypes(), typeid(std::nullptr_t));
 	}
 
 	// Scalar operations: float in single precision, int wrapping.
@@ -110,12 +104,6 @@ namespace
 			return Zip(aA, aB, [](auto aX, auto aY) { return Subtract(aX, aY); });
 	}
 
-	template <class T>
-	ScriptGraphNodeResult Write(ScriptGraphNode& aNode, std::string_view aPin, const T& aValue)
-	{
-		return aNode.SetPinData(aPin, aValue) ? aNode.Finish() : ScriptGraphNodeResult::Failure();
-	}
-
 	// Calls aF with the value type of the first of Types that aValue holds.
 	template <class... Types, class F>
 	Result Dispatch(const ScriptGraphValue& aValue, F aF)
@@ -136,9 +124,9 @@ namespace
 	{
 		const auto scale = [](const V& aVector, S aScalar) { return Map(aVector, [aScalar](S aX) { return Multiply(aX, aScalar); }); };
 		if (aA.Holds<V>() && aB.Holds<S>())
-			return Write(aNode, "Result", scale(aA.Get<V>(), aB.Get<S>()));
+			return WriteAndFinish(aNode, "Result", scale(aA.Get<V>(), aB.Get<S>()));
 		if (aA.Holds<S>() && aB.Holds<V>())
-			return Write(aNode, "Result", Map(aB.Get<V>(), [s = aA.Get<S>()](S aX) { return Multiply(s, aX); }));
+			return WriteAndFinish(aNode, "Result", Map(aB.Get<V>(), [s = aA.Get<S>()](S aX) { return Multiply(s, aX); }));
 		return std::nullopt;
 	}
 
@@ -160,7 +148,7 @@ namespace
 			return std::nullopt;
 		// One reciprocal for all components.
 		const float reciprocal = 1.0f / aB.Get<float>();
-		return Write(aNode, "Result", Map(aA.Get<V>(), [reciprocal](float aX) { return aX * reciprocal; }));
+		return WriteAndFinish(aNode, "Result", Map(aA.Get<V>(), [reciprocal](float aX) { return aX * reciprocal; }));
 	}
 
 	template <class V>
@@ -179,7 +167,7 @@ namespace
 		});
 		if (!problem.empty())
 			return aNode.FailFormatted(problem);
-		return Write(aNode, "Result", Map(aA.Get<V>(), [divisor](int aX) { return aX / divisor; }));
+		return WriteAndFinish(aNode, "Result", Map(aA.Get<V>(), [divisor](int aX) { return aX / divisor; }));
 	}
 
 	ScriptGraphNodeResult NotHandled(ScriptGraphNode& aNode) { return aNode.FailFormatted(NodeMessages::NotHandled); }
@@ -211,7 +199,7 @@ namespace
 			return ScriptGraphNodeResult::Failure();
 		const Result result = Dispatch<Types...>(a, [&](auto aTag) {
 			using T = typename decltype(aTag)::type;
-			return Write(aNode, "Result", aCompute(a.Get<T>()));
+			return WriteAndFinish(aNode, "Result", aCompute(a.Get<T>()));
 		});
 		return result ? *result : NotHandled(aNode);
 	}
@@ -227,17 +215,17 @@ SGNode_MathAdd::SGNode_MathAdd() { AddBinaryPins(*this, VectorAndStringTypes());
 SGNode_MathSubtract::SGNode_MathSubtract() { AddBinaryPins(*this, VectorTypes()); }
 SGNode_MathMultiply::SGNode_MathMultiply() { AddBinaryPins(*this, VectorTypes()); }
 SGNode_MathDivide::SGNode_MathDivide() { AddBinaryPins(*this, VectorTypes()); }
-SGNode_MathMin::SGNode_MathMin() { AddBinaryPins(*this, NumberTypes()); }
-SGNode_MathMax::SGNode_MathMax() { AddBinaryPins(*this, NumberTypes()); }
+SGNode_MathMin::SGNode_MathMin() { AddBinaryPins(*this, NodeNumberTypes()); }
+SGNode_MathMax::SGNode_MathMax() { AddBinaryPins(*this, NodeNumberTypes()); }
 SGNode_MathSquare::SGNode_MathSquare() { AddUnaryPins(*this); }
 SGNode_MathCube::SGNode_MathCube() { AddUnaryPins(*this); }
 SGNode_MathAbs::SGNode_MathAbs() { AddUnaryPins(*this); }
 
 SGNode_MathPow::SGNode_MathPow()
 {
-	AddWildcardPin("Base", In, false, NumberTypes(), typeid(std::nullptr_t));
-	AddWildcardPin("Exponent", In, false, NumberTypes(), typeid(std::nullptr_t));
-	AddWildcardPin("Result", Out, true, NumberTypes(), typeid(std::nullptr_t));
+	AddWildcardPin("Base", In, false, NodeNumberTypes(), typeid(std::nullptr_t));
+	AddWildcardPin("Exponent", In, false, NodeNumberTypes(), typeid(std::nullptr_t));
+	AddWildcardPin("Result", Out, true, NodeNumberTypes(), typeid(std::nullptr_t));
 }
 
 SGNode_MathLerp::SGNode_MathLerp()
@@ -257,13 +245,13 @@ SGNode_MathDirectionToEuler::SGNode_MathDirectionToEuler()
 ScriptGraphNodeResult SGNode_MathAdd::Execute()
 {
 	return ExecuteSameType<float, int, std::string, Vector2<float>, Vector2<int>, Vector3<float>, Vector3<int>, Vector4<float>, Vector4<int>>(
-		*this, "A", "B", [this](const auto& aA, const auto& aB) { return Write(*this, "Result", AddAny(aA, aB)); });
+		*this, "A", "B", [this](const auto& aA, const auto& aB) { return WriteAndFinish(*this, "Result", AddAny(aA, aB)); });
 }
 
 ScriptGraphNodeResult SGNode_MathSubtract::Execute()
 {
 	return ExecuteSameType<float, int, Vector2<float>, Vector2<int>, Vector3<float>, Vector3<int>, Vector4<float>, Vector4<int>>(
-		*this, "A", "B", [this](const auto& aA, const auto& aB) { return Write(*this, "Result", SubtractAny(aA, aB)); });
+		*this, "A", "B", [this](const auto& aA, const auto& aB) { return WriteAndFinish(*this, "Result", SubtractAny(aA, aB)); });
 }
 
 ScriptGraphNodeResult SGNode_MathMultiply::Execute()
@@ -283,7 +271,7 @@ ScriptGraphNodeResult SGNode_MathMultiply::Execute()
 	// Two vectors of one type have no product here: they reach NotHandled.
 	const Result result = Dispatch<float, int>(a, [&](auto aTag) {
 		using T = typename decltype(aTag)::type;
-		return Write(*this, "Result", Multiply(a.Get<T>(), b.Get<T>()));
+		return WriteAndFinish(*this, "Result", Multiply(a.Get<T>(), b.Get<T>()));
 	});
 	return result ? *result : NotHandled(*this);
 }
@@ -303,7 +291,7 @@ ScriptGraphNodeResult SGNode_MathDivide::Execute()
 	if (a.GetEntry() != b.GetEntry())
 		return DifferentTypes(*this);
 	if (a.Holds<float>())
-		return Write(*this, "Result", a.Get<float>() / b.Get<float>());
+		return WriteAndFinish(*this, "Result", a.Get<float>() / b.Get<float>());
 	if (a.Holds<int>())
 	{
 		if (!HasPin("Result"))
@@ -311,7 +299,7 @@ ScriptGraphNodeResult SGNode_MathDivide::Execute()
 		const std::string_view problem = CheckIntDivision(a.Get<int>(), b.Get<int>());
 		if (!problem.empty())
 			return FailFormatted(problem);
-		return Write(*this, "Result", a.Get<int>() / b.Get<int>());
+		return WriteAndFinish(*this, "Result", a.Get<int>() / b.Get<int>());
 	}
 	return NotHandled(*this);
 }
@@ -320,20 +308,20 @@ ScriptGraphNodeResult SGNode_MathPow::Execute()
 {
 	return ExecuteSameType<float, int>(*this, "Base", "Exponent", [this](auto aBase, auto aExponent) {
 		if constexpr (std::is_same_v<decltype(aBase), float>)
-			return Write(*this, "Result", std::pow(aBase, aExponent));
+			return WriteAndFinish(*this, "Result", std::pow(aBase, aExponent));
 		else // computed in double; the int keeps the truncated power, saturated to the int range
-			return Write(*this, "Result", NodeMath::TruncateToInt(std::pow(static_cast<double>(aBase), static_cast<double>(aExponent))));
+			return WriteAndFinish(*this, "Result", NodeMath::TruncateToInt(std::pow(static_cast<double>(aBase), static_cast<double>(aExponent))));
 	});
 }
 
 ScriptGraphNodeResult SGNode_MathMin::Execute()
 {
-	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return Write(*this, "Result", aB < aA ? aB : aA); });
+	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return WriteAndFinish(*this, "Result", aB < aA ? aB : aA); });
 }
 
 ScriptGraphNodeResult SGNode_MathMax::Execute()
 {
-	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return Write(*this, "Result", aA < aB ? aB : aA); });
+	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return WriteAndFinish(*this, "Result", aA < aB ? aB : aA); });
 }
 
 ScriptGraphNodeResult SGNode_MathSquare::Execute()
@@ -373,9 +361,9 @@ ScriptGraphNodeResult SGNode_MathLerp::Execute()
 	const Result result = Dispatch<float, Vector2<float>, Vector3<float>, Vector4<float>>(start, [&](auto aTag) {
 		using T = typename decltype(aTag)::type;
 		if constexpr (std::is_same_v<T, float>)
-			return Write(*this, "Result", lerp(start.Get<float>(), end.Get<float>()));
+			return WriteAndFinish(*this, "Result", lerp(start.Get<float>(), end.Get<float>()));
 		else
-			return Write(*this, "Result", Zip(start.Get<T>(), end.Get<T>(), lerp));
+			return WriteAndFinish(*this, "Result", Zip(start.Get<T>(), end.Get<T>(), lerp));
 	});
 	return result ? *result : NotHandled(*this);
 }
@@ -395,5 +383,5 @@ ScriptGraphNodeResult SGNode_MathDirectionToEuler::Execute()
 		unit = { direction.x * reciprocal, direction.y * reciprocal, direction.z * reciprocal };
 	}
 	const Vector3<float> euler(std::asin(-unit.y), std::atan2(unit.x, unit.z), 0.0f);
-	return Write(*this, "Euler", euler);
+	return WriteAndFinish(*this, "Euler", euler);
 }

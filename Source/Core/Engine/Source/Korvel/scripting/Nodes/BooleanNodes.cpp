@@ -1,5 +1,7 @@
 #include <Korvel/scripting/Nodes/BooleanNodes.h>
 
+#include <Korvel/scripting/Nodes/NodeCommon.h>
+
 namespace
 {
 	constexpr auto In = ScriptGraphPinDirection::Input;
@@ -21,7 +23,7 @@ namespace
 		const bool readA = aNode.ReadInputValue("A", a);
 		const bool readB = aNode.ReadInputValue("B", b);
 		if (!readA || !readB)
-			return aNode.Fail("Failed to read input data!");
+			return aNode.Fail(NodeMessages::ReadInput);
 		aNode.SetPinValue("Result", static_cast<bool>(aOperation(a, b)));
 		return aNode.Finish();
 	}
@@ -55,7 +57,7 @@ ScriptGraphNodeResult SGNode_BooleanNOT::Execute()
 {
 	bool a = false;
 	if (!ReadInputValue("A", a))
-		return Fail("Failed to read input data!");
+		return Fail(NodeMessages::ReadInput);
 	SetPinValue("Result", !a);
 	return Finish();
 }

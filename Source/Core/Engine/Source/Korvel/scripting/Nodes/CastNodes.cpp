@@ -1,7 +1,7 @@
 #include <Korvel/scripting/Nodes/CastNodes.h>
 
 #include <Korvel/scripting/Nodes/NodeMath.h>
-#include <Korvel/scripting/Nodes/NodeMessages.h>
+#include <Korvel/scripting/Nodes/NodeCommon.h>
 #include <Korvel/scripting/ScriptGraphText.h>
 
 #include <CommonUtilities/Vector2.h>
@@ -41,11 +41,6 @@ namespace
 			return false;
 		aOut = Text(aValue.Get<T>());
 		return true;
-	}
-
-	ScriptGraphNodeResult Write(ScriptGraphNode& aNode, std::string_view aPin, const auto& aValue)
-	{
-		return aNode.SetPinData(aPin, aValue) ? aNode.Finish() : ScriptGraphNodeResult::Failure();
 	}
 
 	template <class Vector>
@@ -138,7 +133,7 @@ ScriptGraphNodeResult SGNode_CastsToString::Execute()
 		&& !TryText<Vector2<int>>(a, text) && !TryText<Vector3<float>>(a, text) && !TryText<Vector3<int>>(a, text)
 		&& !TryText<Vector4<float>>(a, text) && !TryText<Vector4<int>>(a, text))
 		return FailFormatted(NodeMessages::NotHandled);
-	return Write(*this, "Result", text);
+	return WriteAndFinish(*this, "Result", text);
 }
 
 ScriptGraphNodeResult SGNode_CastsToInteger::Execute()
@@ -148,9 +143,9 @@ ScriptGraphNodeResult SGNode_CastsToInteger::Execute()
 		return ScriptGraphNodeResult::Failure();
 	// NaN and floats beyond the int range get a defined int (see NodeMath).
 	if (a.Holds<float>())
-		return Write(*this, "Result", NodeMath::TruncateToInt(a.Get<float>()));
+		return WriteAndFinish(*this, "Result", NodeMath::TruncateToInt(a.Get<float>()));
 	if (a.Holds<bool>())
-		return Write(*this, "Result", a.Get<bool>() ? 1 : 0);
+		return WriteAndFinish(*this, "Result", a.Get<bool>() ? 1 : 0);
 	return FailFormatted(NodeMessages::NotHandled);
 }
 
@@ -160,9 +155,9 @@ ScriptGraphNodeResult SGNode_CastsToFloat::Execute()
 	if (!GetWildcardPinData("A", a))
 		return ScriptGraphNodeResult::Failure();
 	if (a.Holds<int>())
-		return Write(*this, "Result", static_cast<float>(a.Get<int>()));
+		return WriteAndFinish(*this, "Result", static_cast<float>(a.Get<int>()));
 	if (a.Holds<bool>())
-		return Write(*this, "Result", a.Get<bool>() ? 1.0f : 0.0f);
+		return WriteAndFinish(*this, "Result", a.Get<bool>() ? 1.0f : 0.0f);
 	return FailFormatted(NodeMessages::NotHandled);
 }
 
@@ -174,11 +169,11 @@ ScriptGraphNodeResult SGNode_CastsMakeVectorF::Execute()
 		return ScriptGraphNodeResult::Failure();
 	float c[4] = {};
 	if (vector.Holds<Vector2<float>>())
-		return ReadComponents(*this, c, 2) ? Write(*this, "Vector", Vector2<float>(c[0], c[1])) : ScriptGraphNodeResult::Failure();
+		return ReadComponents(*this, c, 2) ? WriteAndFinish(*this, "Vector", Vector2<float>(c[0], c[1])) : ScriptGraphNodeResult::Failure();
 	if (vector.Holds<Vector3<float>>())
-		return ReadComponents(*this, c, 3) ? Write(*this, "Vector", Vector3<float>(c[0], c[1], c[2])) : ScriptGraphNodeResult::Failure();
+		return ReadComponents(*this, c, 3) ? WriteAndFinish(*this, "Vector", Vector3<float>(c[0], c[1], c[2])) : ScriptGraphNodeResult::Failure();
 	if (vector.Holds<Vector4<float>>())
-		return ReadComponents(*this, c, 4) ? Write(*this, "Vector", Vector4<float>(c[0], c[1], c[2], c[3])) : ScriptGraphNodeResult::Failure();
+		return ReadComponents(*this, c, 4) ? WriteAndFinish(*this, "Vector", Vector4<float>(c[0], c[1], c[2], c[3])) : ScriptGraphNodeResult::Failure();
 	return FailFormatted(NodeMessages::NotHandled);
 }
 
@@ -202,7 +197,7 @@ ScriptGraphNodeResult SGNode_CastsDegToRad::Execute()
 	if (!GetPinData("Deg", degrees))
 		return ScriptGraphNodeResult::Failure();
 	const float product = degrees * PiFloat;
-	return Write(*this, "Rad", product / 180.0f);
+	return WriteAndFinish(*this, "Rad", product / 180.0f);
 }
 
 ScriptGraphNodeResult SGNode_CastsRadToDeg::Execute()
@@ -211,5 +206,5 @@ ScriptGraphNodeResult SGNode_CastsRadToDeg::Execute()
 	if (!GetPinData("Rad", radians))
 		return ScriptGraphNodeResult::Failure();
 	const float product = radians * 180.0f;
-	return Write(*this, "Deg", product / PiFloat);
+	return WriteAndFinish(*this, "Deg", product / PiFloat);
 }

@@ -1,7 +1,7 @@
 #include <Korvel/scripting/Nodes/ComparisonNodes.h>
 
 #include <Korvel/ecs/Actor.h>
-#include <Korvel/scripting/Nodes/NodeMessages.h>
+#include <Korvel/scripting/Nodes/NodeCommon.h>
 
 namespace
 {
@@ -13,12 +13,6 @@ namespace
 		aNode.AddWildcardPin("A", In, true, aAllowed, typeid(std::nullptr_t));
 		aNode.AddWildcardPin("B", In, true, aAllowed, typeid(std::nullptr_t));
 		aNode.AddDataPin("Result", typeid(bool), Out, true);
-	}
-
-	const ScriptGraphNode::TypeSet& NumberTypes()
-	{
-		static const ScriptGraphNode::TypeSet types{ typeid(float), typeid(int) };
-		return types;
 	}
 
 	ScriptGraphNodeResult WriteResult(ScriptGraphNode& aNode, bool aValue)
@@ -62,15 +56,15 @@ namespace
 	}
 }
 
-SGNode_MathComparisonsLess::SGNode_MathComparisonsLess() { AddComparisonPins(*this, NumberTypes()); }
-SGNode_MathComparisonsMore::SGNode_MathComparisonsMore() { AddComparisonPins(*this, NumberTypes()); }
+SGNode_MathComparisonsLess::SGNode_MathComparisonsLess() { AddComparisonPins(*this, NodeNumberTypes()); }
+SGNode_MathComparisonsMore::SGNode_MathComparisonsMore() { AddComparisonPins(*this, NodeNumberTypes()); }
 SGNode_MathComparisonsEqual::SGNode_MathComparisonsEqual()
 {
 	AddComparisonPins(*this, { typeid(float), typeid(int), typeid(Korvel::Actor) });
 }
-SGNode_MathComparisonsLessOrEqual::SGNode_MathComparisonsLessOrEqual() { AddComparisonPins(*this, NumberTypes()); }
-SGNode_MathComparisonsMoreOrEqual::SGNode_MathComparisonsMoreOrEqual() { AddComparisonPins(*this, NumberTypes()); }
-SGNode_MathComparisonsNotEqual::SGNode_MathComparisonsNotEqual() { AddComparisonPins(*this, NumberTypes()); }
+SGNode_MathComparisonsLessOrEqual::SGNode_MathComparisonsLessOrEqual() { AddComparisonPins(*this, NodeNumberTypes()); }
+SGNode_MathComparisonsMoreOrEqual::SGNode_MathComparisonsMoreOrEqual() { AddComparisonPins(*this, NodeNumberTypes()); }
+SGNode_MathComparisonsNotEqual::SGNode_MathComparisonsNotEqual() { AddComparisonPins(*this, NodeNumberTypes()); }
 
 ScriptGraphNodeResult SGNode_MathComparisonsLess::Execute()
 {

@@ -1,6 +1,6 @@
 #include <Korvel/scripting/Nodes/ListNodes.h>
 
-#include <Korvel/scripting/Nodes/NodeMessages.h>
+#include <Korvel/scripting/Nodes/NodeCommon.h>
 #include <Korvel/scripting/ScriptGraphTypes.h>
 
 #include <cstddef>
@@ -85,9 +85,7 @@ namespace
 		if (!Matches<ScriptGraphVector3List, Vector3f>(list, nullptr, nullptr) && !Matches<ScriptGraphStringList, std::string>(list, nullptr, nullptr))
 			return aNode.FailFormatted(NodeMessages::NotHandled);
 		const int count = static_cast<int>(SizeOf(list));
-		if (!aNode.SetPinData(aOutput, count + aOffset))
-			return ScriptGraphNodeResult::Failure();
-		return aNode.Finish();
+		return WriteAndFinish(aNode, aOutput, count + aOffset);
 	}
 }
 

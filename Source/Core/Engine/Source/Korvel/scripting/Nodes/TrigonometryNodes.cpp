@@ -1,6 +1,6 @@
 #include <Korvel/scripting/Nodes/TrigonometryNodes.h>
 
-#include <Korvel/scripting/Nodes/NodeMessages.h>
+#include <Korvel/scripting/Nodes/NodeCommon.h>
 
 #include <cmath>
 
@@ -40,7 +40,7 @@ namespace
 			return ScriptGraphNodeResult::Failure();
 		if (!aNode.HasPin("Result"))
 			return aNode.FailFormatted(NodeMessages::SetPinMissing, "Result");
-		return aNode.SetPinData("Result", aFunction(angle)) ? aNode.Finish() : ScriptGraphNodeResult::Failure();
+		return WriteAndFinish(aNode, "Result", aFunction(angle));
 	}
 
 	template <class Function>
@@ -52,7 +52,7 @@ namespace
 			return ScriptGraphNodeResult::Failure();
 		if (!aNode.HasPin("Result"))
 			return aNode.FailFormatted(NodeMessages::SetPinMissing, "Result");
-		return aNode.SetPinData("Result", aFunction(a, b)) ? aNode.Finish() : ScriptGraphNodeResult::Failure();
+		return WriteAndFinish(aNode, "Result", aFunction(a, b));
 	}
 }
 
