@@ -159,12 +159,14 @@ namespace
 		if (!aNode.HasPin("Result"))
 			return aNode.FailFormatted(NodeMessages::SetPinMissing, "Result");
 		const int divisor = aB.Get<int>();
+		// Every component is checked before anything is written.
 		std::string_view problem;
-		Map(aA.Get<V>(), [&](int aX) {
+		const auto check = [&](int aX) {
 			if (problem.empty())
 				problem = CheckIntDivision(aX, divisor);
-			return 0;
-		});
+			return aX;
+		};
+		(void)Map(aA.Get<V>(), check);
 		if (!problem.empty())
 			return aNode.FailFormatted(problem);
 		return WriteAndFinish(aNode, "Result", Map(aA.Get<V>(), [divisor](int aX) { return aX / divisor; }));
