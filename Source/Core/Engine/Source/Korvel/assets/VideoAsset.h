@@ -1,15 +1,17 @@
 #pragma once
 
 #include <Korvel/assets/Asset.h>
+#include <Korvel/video/Video.h>
 
 namespace Korvel
 {
-	// Videos are opened by the video player, which the engine does not have yet.
-	// The type is registered so that its names resolve; every load is
-	// refused until then.
-	class VideoAsset : public Asset
+	// A video file (".mp4", ".mov") as an asset: the player itself. Any name
+	// is taken. It loads only once the renderer has a device, and a reload of
+	// a loaded video is refused, leaving the playing video as it was.
+	class VideoAsset : public Asset, public Video
 	{
 	public:
-		bool Load(const std::filesystem::path&) override { return false; }
+		// The audio track is not decoded.
+		bool Load(const std::filesystem::path& aPath) override;
 	};
 }
