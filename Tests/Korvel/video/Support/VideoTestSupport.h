@@ -2,6 +2,8 @@
 // A hidden window with the renderer for the video tests (Mesa offscreen),
 // the paths of the clips made at build time, and a texture refresh that
 // records, executes and reads back one command list.
+#include "Support/RendererStartup.h"
+
 #include <Korvel/rendering/GraphicsCommandList.h>
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/video/Video.h>
@@ -73,6 +75,7 @@ namespace VideoTest
 			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
 			myWindow = SDL_CreateWindow("video test", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
+			KorvelTest::StartAssetManager();
 			Korvel::Renderer::Create();
 			ASSERT_TRUE(Korvel::Renderer::Get()->Init(myWindow)) << Gfx::LastError();
 		}
@@ -80,6 +83,7 @@ namespace VideoTest
 		void TearDown() override
 		{
 			Korvel::Renderer::Destroy();
+			KorvelTest::StopAssetManager();
 			if (myWindow)
 				SDL_DestroyWindow(myWindow);
 			SDL_QuitSubSystem(SDL_INIT_VIDEO);
