@@ -11,9 +11,10 @@ ScriptGraphValue::ScriptGraphValue()
 
 ScriptGraphValue::ScriptGraphValue(const std::type_info& aType)
 {
-	ScriptGraphRegistry& registry = GetScriptGraphRegistry();
-	const ScriptGraphTypeEntry& entry = registry.GetTypeEntry(aType);
-	myData = registry.CreateInstance(aType);
+	// Entries never move once registered, so the value keeps its entry and
+	// never looks its type up again.
+	const ScriptGraphTypeEntry& entry = GetScriptGraphRegistry().GetTypeEntry(aType);
+	myData = entry.myCreate();
 	myEntry = &entry;
 }
 
@@ -34,14 +35,14 @@ ScriptGraphValue::~ScriptGraphValue()
 {
 	if (myData == nullptr)
 		return;
-	GetScriptGraphRegistry().GetTypeEntry(*myEntry->myType).myDestroy(myData);
+	myEntry->myDestroy(myData);
 }
 
 bool ScriptGraphValue::CopyTo(ScriptGraphValue& aDestination) const
 {
 	if (aDestination.myEntry != myEntry)
 		return false;
-	const ScriptGraphTypeEntry& entry = GetScriptGraphRegistry().GetTypeEntry(*myEntry->myType);
+	const ScriptGraphTypeEntry& entry = *myEntry;
 	SCRIPT_GRAPH_REQUIRE(entry.myCopy != nullptr, "ScriptGraphValue::CopyTo on a type without copy");
 	if (aDestination.myData != myData)
 		entry.myCopy(myData, aDestination.myData);
@@ -53,7 +54,7 @@ void ScriptGraphValue::ReadBytes(const ScriptGraphBytes& aBytes)
 	SCRIPT_GRAPH_REQUIRE(myEntry != nullptr, "ScriptGraphValue::ReadBytes on a moved-from value");
 	if (*myEntry->myType == typeid(std::nullptr_t))
 		return;
-	GetScriptGraphRegistry().GetTypeEntry(*myEntry->myType).myDeserialize(aBytes, myData);
+	myEntry->myDeserialize(aBytes, myData);
 }
 
 std::string_view ScriptGraphValue::GetTypeName() const
