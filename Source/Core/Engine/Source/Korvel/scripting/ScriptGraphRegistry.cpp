@@ -41,6 +41,7 @@ void ScriptGraphRegistry::AddEntry(ScriptGraphTypeEntry&& aEntry)
 {
 	const std::size_t position = myEntries.size();
 	myTypeIndex.try_emplace(std::type_index(*aEntry.myType), position);
+	myTypeAddressIndex.try_emplace(aEntry.myType, position);
 	myNameIndex.try_emplace(aEntry.myName, position);
 	myEntries.push_back(std::move(aEntry));
 }
@@ -65,6 +66,10 @@ void ScriptGraphRegistry::AddTypeDisplay(const std::type_info& aType, std::strin
 
 const ScriptGraphTypeEntry* ScriptGraphRegistry::FindTypeEntry(const std::type_info& aType) const
 {
+	// Values are made on every pin write: try the type object's address
+	// before hashing its name.
+	if (const auto hit = myTypeAddressIndex.find(&aType); hit != myTypeAddressIndex.end())
+		return &myEntries[hit->second];
 	const auto it = myTypeIndex.find(std::type_index(aType));
 	return it == myTypeIndex.end() ? nullptr : &myEntries[it->second];
 }

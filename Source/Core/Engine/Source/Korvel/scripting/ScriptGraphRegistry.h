@@ -83,6 +83,7 @@ private:
 	// deque: entries must never move, values keep pointers to them.
 	std::deque<ScriptGraphTypeEntry> myEntries;
 	std::unordered_map<std::type_index, std::size_t> myTypeIndex;
+	std::unordered_map<const std::type_info*, std::size_t> myTypeAddressIndex;
 	ScriptGraphStringMap<std::size_t> myNameIndex;
 	std::deque<ScriptGraphTypeDisplay> myDisplays;
 	std::unordered_map<std::type_index, std::size_t> myDisplayTypeIndex;
