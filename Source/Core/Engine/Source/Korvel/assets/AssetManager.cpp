@@ -18,6 +18,8 @@
 #include <Korvel/assets/StateMachineAsset.h>
 #include <Korvel/assets/TextureAsset.h>
 #include <Korvel/assets/VideoAsset.h>
+#include <Korvel/components/ScriptComponent.h>
+#include <Korvel/ecs/Scene.h>
 
 #include <fmt/core.h>
 
@@ -67,6 +69,12 @@ namespace Korvel
 		myAssetRegistry.RegisterAssetType<ScriptAsset>({".script"});
 		myAssetRegistry.RegisterAssetType<GameDataAsset>({".json"});
 		myAssetRegistry.RegisterAssetType<CursorAsset>({".bmp"});
+
+		// Level component loaders by editor class name.
+		RegisterCustomComponentLoader("UBP_ScriptComponent_C", [](const JsonValue& aActorEntry, const JsonValue& aEntry, const CommonUtilities::Matrix4x4<float>&, Actor& aActor)
+			{
+				aActor.AddComponent<ScriptComponent>()->LoadFromLevel(aActorEntry, aEntry);
+			});
 
 		myFileWatcher.AddIgnoredExtension(".ini");
 		IgnoreGameplayJsonDirectory(myFileWatcher);

@@ -11,6 +11,7 @@
 #include <Korvel/input/Window.h>
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
+#include <Korvel/scripting/ScriptGraphEngineTypes.h>
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -143,8 +144,7 @@ namespace Korvel
         myRunning = true;
 
         RegisterScriptGraphBuiltins();
-        // The engine's own script nodes and pin types ("Actor", "Layer") are
-        // registered here once they are part of the engine.
+        RegisterEngineScriptNodes();
 
         myLayerStack.ProcessPending();
 
