@@ -113,3 +113,82 @@ namespace
 		layer.OnDetach();
 	}
 }
+
+namespace
+{
+	using namespace KorvelTest;
+	using namespace std::chrono_literals;
+	using Korvel::ScriptComponent;
+
+	class ScriptDelays : public ScriptComponentTest
+	{
+	protected:
+		void SetUp() override
+		{
+			ScriptComponentTest::SetUp();
+			UseScriptAssets();
+		}
+
+		// Start -> Delay(aSeconds, aLoops) -> on finished, log aTag.
+		void WriteDelay(const std::string& aName, float aSeconds, bool aLoops, std::string_view aTag)
+		{
+			GraphDoc doc;
+			const int delay = doc.Then(doc.Event("StartEvent"), "FlowDelay",
+				{ GraphDoc::Pin("Secunds", FloatBytes(aSeconds)), GraphDoc::Pin("Loops", { aLoops ? 1 : 0 }) });
+			const int log = doc.Add("TestLog", { GraphDoc::Pin("Tag", TextBytes(aTag)) });
+			doc.Link(delay, "On Finished", log, "Input");
+			WriteScript(aName, doc);
+		}
+	};
+
+	TEST_F(ScriptDelays, ResumesRunOnTheNextUpdateEvenWithoutFrameEvents)
+	{
+		WriteDelay("VS_Wait", 0.01f, false, "after delay");
+		Korvel::Scene& scene = NewScene();
+		ScriptComponent* component = scene.CreateActor("Waiter").AddComponent<ScriptComponent>();
+		component->AddScript(Script("VS_Wait"));
+		scene.Start();
+		ScriptGraph& graph = component->GetGraph(0);
+		const auto end = std::chrono::steady_clock::now() + 10s;
+		while (!graph.HasPendingResumes() && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(1ms);
+		ASSERT_TRUE(graph.HasPendingResumes());
+		EXPECT_TRUE(ScriptLog::Lines().empty());
+		scene.Update(0.1f);
+		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "after delay #1" }));
+		EXPECT_EQ(ScriptLog::Threads().front(), std::this_thread::get_id());
+	}
+
+	TEST_F(ScriptDelays, ComponentsDestroyedOrMovedWhileDelaysRunLoseTheirResumesSafely)
+	{
+		WriteDelay("VS_Loop", 0.001f, true, "loop");
+		WriteDelay("VS_Long", 0.05f, false, "long");
+		Korvel::Scene& scene = NewScene();
+		Korvel::Actor first = scene.CreateActor("First");
+		Korvel::Actor second = scene.CreateActor("Second");
+		first.AddComponent<ScriptComponent>()->AddScript(Script("VS_Long"));
+		second.AddComponent<ScriptComponent>()->AddScript(Script("VS_Loop"));
+		scene.Start();
+		for (int frame = 0; frame < 5; ++frame)
+		{
+			std::this_thread::sleep_for(2ms);
+			scene.Update(0.002f);
+		}
+		// The first component goes with its workers still waiting; the second
+		// is moved into its place with its loop still running.
+		scene.GetPool<ScriptComponent>().Remove(first.GetID());
+		for (int frame = 0; frame < 5; ++frame)
+		{
+			std::this_thread::sleep_for(2ms);
+			scene.Update(0.002f);
+		}
+		const std::size_t loops = ScriptLog::Lines().size();
+		EXPECT_GT(loops, 0u);
+		myScenes.clear();
+		std::this_thread::sleep_for(80ms);
+		const Lines lines = ScriptLog::Lines();
+		EXPECT_EQ(lines.size(), loops) << "nothing runs once the scene is gone";
+		for (const std::string& line : lines)
+			EXPECT_EQ(line.rfind("loop", 0), 0u) << line;
+	}
+}

@@ -225,6 +225,9 @@ namespace KorvelTest
 			return id;
 		}
 
+		// A node of aType, linked to nothing yet.
+		int Add(const std::string& aType, Json aPins) { return AddNode(aType, std::move(aPins)); }
+
 		static Json Pin(const char* aName, Json aBytes) { return { { "name", aName }, { "dynamic", false }, { "value", std::move(aBytes) } }; }
 
 		std::vector<std::uint8_t> ToBson() const
