@@ -100,7 +100,9 @@ namespace Gfx
 		uint32_t arraySize = UINT32_MAX;
 	};
 
-	struct RenderTargetViewDesc
+	// Render-target and depth-stencil views choose the same things: one mip
+	// of a range of slices.
+	struct TargetViewDesc
 	{
 		Format format = Format::Unknown;
 		ViewDimension dimension = ViewDimension::Unknown;
@@ -108,15 +110,8 @@ namespace Gfx
 		uint32_t firstArraySlice = 0;
 		uint32_t arraySize = UINT32_MAX;
 	};
-
-	struct DepthStencilViewDesc
-	{
-		Format format = Format::Unknown;
-		ViewDimension dimension = ViewDimension::Unknown;
-		uint32_t mipSlice = 0;
-		uint32_t firstArraySlice = 0;
-		uint32_t arraySize = UINT32_MAX;
-	};
+	using RenderTargetViewDesc = TargetViewDesc;
+	using DepthStencilViewDesc = TargetViewDesc;
 
 	enum class Blend : uint8_t
 	{

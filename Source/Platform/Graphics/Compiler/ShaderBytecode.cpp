@@ -1,6 +1,7 @@
 #include "ShaderBytecode.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace Platform::ShaderCompiler
 {
@@ -10,9 +11,19 @@ namespace Platform::ShaderCompiler
 		constexpr uint32_t Version = 1;
 		constexpr int MaxTypeDepth = 32;
 
+		// Each record's fields are listed once (Fields below); the writer, the
+		// reader and the minimum-size count all walk that one list, so the
+		// two directions cannot drift apart. Integers are 32-bit little endian,
+		// flags and enumerations one byte, strings and byte arrays a 32-bit
+		// length and their bytes, lists a 32-bit count and their records.
+		template <class Io, class Record>
+		using RecordOf = std::conditional_t<Io::Writes, const Record, Record>;
+
 		class Writer
 		{
 		public:
+			static constexpr bool Writes = true;
+
 			void U8(uint8_t aValue) { myBytes.push_back(aValue); }
 			void U32(uint32_t aValue)
 			{
@@ -21,22 +32,84 @@ namespace Platform::ShaderCompiler
 					myBytes.push_back(static_cast<uint8_t>(aValue >> (8 * i)));
 				}
 			}
-			void Bytes(const void* aData, size_t aSize)
+			void Field(uint32_t aValue) { U32(aValue); }
+			void Field(int32_t aValue) { U32(static_cast<uint32_t>(aValue)); }
+			void Field(bool aValue) { U8(aValue ? 1 : 0); }
+			void Field(const std::string& aText) { Raw(aText.data(), aText.size()); }
+			void Field(const std::vector<uint8_t>& aBytes) { Raw(aBytes.data(), aBytes.size()); }
+			template <class Enum>
+			void Field(Enum aValue, Enum /*aLast*/)
+			{
+				U8(static_cast<uint8_t>(aValue));
+			}
+			template <class Record>
+			void List(const std::vector<Record>& aRecords)
+			{
+				U32(static_cast<uint32_t>(aRecords.size()));
+				for (const Record& record : aRecords)
+				{
+					Fields(*this, record);
+				}
+			}
+			void Type(const ReflectedType& aType);
+
+			std::vector<uint8_t> myBytes;
+
+		private:
+			void Raw(const void* aData, size_t aSize)
 			{
 				U32(static_cast<uint32_t>(aSize));
 				const auto* bytes = static_cast<const uint8_t*>(aData);
 				myBytes.insert(myBytes.end(), bytes, bytes + aSize);
 			}
-			void Str(const std::string& aText) { Bytes(aText.data(), aText.size()); }
-			std::vector<uint8_t> myBytes;
 		};
+
+		// Counts the fewest bytes a record can take (empty strings and lists),
+		// which bounds how many records a count may claim.
+		class Sizer
+		{
+		public:
+			static constexpr bool Writes = false;
+
+			void Field(uint32_t&) { mySize += 4; }
+			void Field(int32_t&) { mySize += 4; }
+			void Field(bool&) { mySize += 1; }
+			void Field(std::string&) { mySize += 4; }
+			void Field(std::vector<uint8_t>&) { mySize += 4; }
+			template <class Enum>
+			void Field(Enum&, Enum)
+			{
+				mySize += 1;
+			}
+			template <class Record>
+			void List(std::vector<Record>&)
+			{
+				mySize += 4;
+			}
+			void Type(ReflectedType& aType);
+
+			size_t mySize = 0;
+		};
+
+		template <class Record>
+		size_t MinimumSize()
+		{
+			Sizer sizer;
+			Record record;
+			Fields(sizer, record);
+			return sizer.mySize;
+		}
 
 		// Every read checks the remaining length first; a failed read latches.
 		class Reader
 		{
 		public:
+			static constexpr bool Writes = false;
+
 			Reader(const uint8_t* aData, size_t aSize) : myData(aData), mySize(aSize) {}
 			bool Ok() const { return myOk; }
+			void Fail() { myOk = false; }
+
 			uint8_t U8()
 			{
 				if (!Need(1))
@@ -58,40 +131,50 @@ namespace Platform::ShaderCompiler
 				}
 				return value;
 			}
-			std::string Str()
+			void Field(uint32_t& aValue) { aValue = U32(); }
+			void Field(int32_t& aValue) { aValue = static_cast<int32_t>(U32()); }
+			void Field(bool& aValue) { aValue = U8() != 0; }
+			void Field(std::string& aText)
 			{
 				const uint32_t size = U32();
-				if (!Need(size))
+				if (Need(size))
 				{
-					return {};
+					aText.assign(reinterpret_cast<const char*>(myData + myPos), size);
+					myPos += size;
 				}
-				std::string text(reinterpret_cast<const char*>(myData + myPos), size);
-				myPos += size;
-				return text;
 			}
-			std::vector<uint8_t> Bytes()
+			void Field(std::vector<uint8_t>& aBytes)
 			{
 				const uint32_t size = U32();
-				if (!Need(size))
+				if (Need(size))
 				{
-					return {};
+					aBytes.assign(myData + myPos, myData + myPos + size);
+					myPos += size;
 				}
-				std::vector<uint8_t> bytes(myData + myPos, myData + myPos + size);
-				myPos += size;
-				return bytes;
 			}
-			// A count of records that each take at least aMinBytes.
-			uint32_t Count(size_t aMinBytes)
+			// A value beyond the enumeration's last one fails the read.
+			template <class Enum>
+			void Field(Enum& aValue, Enum aLast)
 			{
-				const uint32_t count = U32();
-				if (myOk && static_cast<uint64_t>(count) * aMinBytes > mySize - myPos)
+				const uint8_t value = U8();
+				if (value > static_cast<uint8_t>(aLast))
 				{
-					myOk = false;
-					return 0;
+					Fail();
 				}
-				return myOk ? count : 0;
+				aValue = static_cast<Enum>(value);
 			}
-			void Fail() { myOk = false; }
+			template <class Record>
+			void List(std::vector<Record>& aRecords)
+			{
+				const uint32_t count = Count(MinimumSize<Record>());
+				for (uint32_t i = 0; i < count && myOk; ++i)
+				{
+					Record record;
+					Fields(*this, record);
+					aRecords.push_back(std::move(record));
+				}
+			}
+			void Type(ReflectedType& aType);
 
 		private:
 			bool Need(size_t aCount)
@@ -103,56 +186,137 @@ namespace Platform::ShaderCompiler
 				}
 				return true;
 			}
+			// A count of records that each take at least aMinBytes.
+			uint32_t Count(size_t aMinBytes)
+			{
+				const uint32_t count = U32();
+				if (myOk && static_cast<uint64_t>(count) * aMinBytes > mySize - myPos)
+				{
+					myOk = false;
+				}
+				return myOk ? count : 0;
+			}
+
 			const uint8_t* myData;
 			size_t mySize;
 			size_t myPos = 0;
+			int myTypeDepth = 0;
 			bool myOk = true;
 		};
 
-		void WriteType(Writer& aOut, const ReflectedType& aType)
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, ReflectedMember>& aMember)
 		{
-			aOut.Str(aType.myName);
-			aOut.U8(static_cast<uint8_t>(aType.myClass));
-			aOut.U32(aType.myRows);
-			aOut.U32(aType.myColumns);
-			aOut.U32(aType.myElements);
-			aOut.U32(static_cast<uint32_t>(aType.myMembers.size()));
-			for (const ReflectedMember& member : aType.myMembers)
-			{
-				aOut.Str(member.myName);
-				aOut.U32(member.myOffset);
-				WriteType(aOut, member.myType);
-			}
+			aIo.Field(aMember.myName);
+			aIo.Field(aMember.myOffset);
+			aIo.Type(aMember.myType);
 		}
 
-		ReflectedType ReadType(Reader& aIn, int aDepth)
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, ReflectedType>& aType)
 		{
-			ReflectedType type;
-			if (aDepth > MaxTypeDepth)
+			aIo.Field(aType.myName);
+			aIo.Field(aType.myClass, TypeClass::Struct);
+			aIo.Field(aType.myRows);
+			aIo.Field(aType.myColumns);
+			aIo.Field(aType.myElements);
+			aIo.List(aType.myMembers);
+		}
+
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, UniformBlockInfo>& aBlock)
+		{
+			aIo.Field(aBlock.myName);
+			aIo.Field(aBlock.myRegister);
+			aIo.Field(aBlock.myBinding);
+			aIo.Field(aBlock.mySize);
+		}
+
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, TextureSamplerInfo>& aSampler)
+		{
+			aIo.Field(aSampler.myTextureName);
+			aIo.Field(aSampler.myTextureRegister);
+			aIo.Field(aSampler.mySamplerRegister);
+			aIo.Field(aSampler.myUnit);
+		}
+
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, StorageBufferInfo>& aBuffer)
+		{
+			aIo.Field(aBuffer.myName);
+			aIo.Field(aBuffer.myRegister);
+			aIo.Field(aBuffer.myBinding);
+			aIo.Field(aBuffer.myWritable);
+		}
+
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, VertexInputInfo>& aInput)
+		{
+			aIo.Field(aInput.mySemanticName);
+			aIo.Field(aInput.mySemanticIndex);
+			aIo.Field(aInput.myLocation);
+			aIo.Field(aInput.myComponentType, ComponentType::UInt);
+			aIo.Field(aInput.myComponentCount);
+		}
+
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, ResourceBinding>& aResource)
+		{
+			aIo.Field(aResource.myName);
+			aIo.Field(aResource.myType, ResourceType::UnorderedAccess);
+			aIo.Field(aResource.myBindPoint);
+			aIo.Field(aResource.myBindCount);
+		}
+
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, ReflectedVariable>& aVariable)
+		{
+			aIo.Field(aVariable.myName);
+			aIo.Field(aVariable.myStartOffset);
+			aIo.Field(aVariable.mySize);
+			aIo.Type(aVariable.myType);
+			aIo.Field(aVariable.myDefaultValue);
+		}
+
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, ReflectedConstantBuffer>& aBuffer)
+		{
+			aIo.Field(aBuffer.myName);
+			aIo.Field(aBuffer.mySize);
+			aIo.List(aBuffer.myVariables);
+		}
+
+		// Everything after the magic and the version.
+		template <class Io>
+		void Fields(Io& aIo, RecordOf<Io, CompiledShader>& aShader)
+		{
+			aIo.Field(aShader.myStage, Stage::Compute);
+			aIo.Field(aShader.myGlsl);
+			aIo.List(aShader.myUniformBlocks);
+			aIo.List(aShader.myTextureSamplers);
+			aIo.List(aShader.myStorageBuffers);
+			aIo.List(aShader.myVertexInputs);
+			aIo.List(aShader.myResources);
+			aIo.List(aShader.myConstantBuffers);
+		}
+
+		void Writer::Type(const ReflectedType& aType) { Fields(*this, aType); }
+
+		// Nested types take their minimum without their members.
+		void Sizer::Type(ReflectedType&) { mySize += MinimumSize<ReflectedType>(); }
+
+		void Reader::Type(ReflectedType& aType)
+		{
+			// Nesting deeper than any HLSL struct can only be a corrupt blob.
+			if (myTypeDepth > MaxTypeDepth)
 			{
-				aIn.Fail();
-				return type;
+				Fail();
+				return;
 			}
-			type.myName = aIn.Str();
-			const uint8_t typeClass = aIn.U8();
-			if (typeClass > static_cast<uint8_t>(TypeClass::Struct))
-			{
-				aIn.Fail();
-			}
-			type.myClass = static_cast<TypeClass>(typeClass);
-			type.myRows = aIn.U32();
-			type.myColumns = aIn.U32();
-			type.myElements = aIn.U32();
-			const uint32_t members = aIn.Count(26);
-			for (uint32_t i = 0; i < members && aIn.Ok(); ++i)
-			{
-				ReflectedMember member;
-				member.myName = aIn.Str();
-				member.myOffset = aIn.U32();
-				member.myType = ReadType(aIn, aDepth + 1);
-				type.myMembers.push_back(std::move(member));
-			}
-			return type;
+			++myTypeDepth;
+			Fields(*this, aType);
+			--myTypeDepth;
 		}
 	}
 
@@ -164,65 +328,7 @@ namespace Platform::ShaderCompiler
 			out.U8(static_cast<uint8_t>(c));
 		}
 		out.U32(Version);
-		out.U8(static_cast<uint8_t>(aShader.myStage));
-		out.Str(aShader.myGlsl);
-
-		out.U32(static_cast<uint32_t>(aShader.myUniformBlocks.size()));
-		for (const UniformBlockInfo& block : aShader.myUniformBlocks)
-		{
-			out.Str(block.myName);
-			out.U32(block.myRegister);
-			out.U32(block.myBinding);
-			out.U32(block.mySize);
-		}
-		out.U32(static_cast<uint32_t>(aShader.myTextureSamplers.size()));
-		for (const TextureSamplerInfo& sampler : aShader.myTextureSamplers)
-		{
-			out.Str(sampler.myTextureName);
-			out.U32(sampler.myTextureRegister);
-			out.U32(static_cast<uint32_t>(sampler.mySamplerRegister));
-			out.U32(sampler.myUnit);
-		}
-		out.U32(static_cast<uint32_t>(aShader.myStorageBuffers.size()));
-		for (const StorageBufferInfo& buffer : aShader.myStorageBuffers)
-		{
-			out.Str(buffer.myName);
-			out.U32(buffer.myRegister);
-			out.U32(buffer.myBinding);
-			out.U8(buffer.myWritable ? 1 : 0);
-		}
-		out.U32(static_cast<uint32_t>(aShader.myVertexInputs.size()));
-		for (const VertexInputInfo& input : aShader.myVertexInputs)
-		{
-			out.Str(input.mySemanticName);
-			out.U32(input.mySemanticIndex);
-			out.U32(input.myLocation);
-			out.U8(static_cast<uint8_t>(input.myComponentType));
-			out.U32(input.myComponentCount);
-		}
-		out.U32(static_cast<uint32_t>(aShader.myResources.size()));
-		for (const ResourceBinding& resource : aShader.myResources)
-		{
-			out.Str(resource.myName);
-			out.U8(static_cast<uint8_t>(resource.myType));
-			out.U32(resource.myBindPoint);
-			out.U32(resource.myBindCount);
-		}
-		out.U32(static_cast<uint32_t>(aShader.myConstantBuffers.size()));
-		for (const ReflectedConstantBuffer& buffer : aShader.myConstantBuffers)
-		{
-			out.Str(buffer.myName);
-			out.U32(buffer.mySize);
-			out.U32(static_cast<uint32_t>(buffer.myVariables.size()));
-			for (const ReflectedVariable& variable : buffer.myVariables)
-			{
-				out.Str(variable.myName);
-				out.U32(variable.myStartOffset);
-				out.U32(variable.mySize);
-				WriteType(out, variable.myType);
-				out.Bytes(variable.myDefaultValue.data(), variable.myDefaultValue.size());
-			}
-		}
+		Fields(out, aShader);
 		return std::move(out.myBytes);
 	}
 
@@ -238,87 +344,7 @@ namespace Platform::ShaderCompiler
 			return std::nullopt;
 		}
 		CompiledShader shader;
-		const uint8_t stage = in.U8();
-		if (stage > static_cast<uint8_t>(Stage::Compute))
-		{
-			return std::nullopt;
-		}
-		shader.myStage = static_cast<Stage>(stage);
-		shader.myGlsl = in.Str();
-
-		for (uint32_t i = 0, n = in.Count(16); i < n && in.Ok(); ++i)
-		{
-			UniformBlockInfo block;
-			block.myName = in.Str();
-			block.myRegister = in.U32();
-			block.myBinding = in.U32();
-			block.mySize = in.U32();
-			shader.myUniformBlocks.push_back(std::move(block));
-		}
-		for (uint32_t i = 0, n = in.Count(16); i < n && in.Ok(); ++i)
-		{
-			TextureSamplerInfo sampler;
-			sampler.myTextureName = in.Str();
-			sampler.myTextureRegister = in.U32();
-			sampler.mySamplerRegister = static_cast<int32_t>(in.U32());
-			sampler.myUnit = in.U32();
-			shader.myTextureSamplers.push_back(std::move(sampler));
-		}
-		for (uint32_t i = 0, n = in.Count(13); i < n && in.Ok(); ++i)
-		{
-			StorageBufferInfo buffer;
-			buffer.myName = in.Str();
-			buffer.myRegister = in.U32();
-			buffer.myBinding = in.U32();
-			buffer.myWritable = in.U8() != 0;
-			shader.myStorageBuffers.push_back(std::move(buffer));
-		}
-		for (uint32_t i = 0, n = in.Count(17); i < n && in.Ok(); ++i)
-		{
-			VertexInputInfo input;
-			input.mySemanticName = in.Str();
-			input.mySemanticIndex = in.U32();
-			input.myLocation = in.U32();
-			const uint8_t type = in.U8();
-			if (type > static_cast<uint8_t>(ComponentType::UInt))
-			{
-				in.Fail();
-			}
-			input.myComponentType = static_cast<ComponentType>(type);
-			input.myComponentCount = in.U32();
-			shader.myVertexInputs.push_back(std::move(input));
-		}
-		for (uint32_t i = 0, n = in.Count(13); i < n && in.Ok(); ++i)
-		{
-			ResourceBinding resource;
-			resource.myName = in.Str();
-			const uint8_t type = in.U8();
-			if (type > static_cast<uint8_t>(ResourceType::UnorderedAccess))
-			{
-				in.Fail();
-			}
-			resource.myType = static_cast<ResourceType>(type);
-			resource.myBindPoint = in.U32();
-			resource.myBindCount = in.U32();
-			shader.myResources.push_back(std::move(resource));
-		}
-		for (uint32_t i = 0, n = in.Count(12); i < n && in.Ok(); ++i)
-		{
-			ReflectedConstantBuffer buffer;
-			buffer.myName = in.Str();
-			buffer.mySize = in.U32();
-			for (uint32_t v = 0, count = in.Count(42); v < count && in.Ok(); ++v)
-			{
-				ReflectedVariable variable;
-				variable.myName = in.Str();
-				variable.myStartOffset = in.U32();
-				variable.mySize = in.U32();
-				variable.myType = ReadType(in, 0);
-				variable.myDefaultValue = in.Bytes();
-				buffer.myVariables.push_back(std::move(variable));
-			}
-			shader.myConstantBuffers.push_back(std::move(buffer));
-		}
+		Fields(in, shader);
 		if (!in.Ok())
 		{
 			return std::nullopt;

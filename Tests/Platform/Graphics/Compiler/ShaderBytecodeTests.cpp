@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Platform::ShaderCompiler;
 
 namespace
@@ -53,4 +55,61 @@ TEST(ShaderBytecode, RejectsTruncatedOrForeignBytes)
 	hugeString[12] = 0x7F;
 	EXPECT_FALSE(ReadShaderBytecode(hugeString.data(), hugeString.size()).has_value());
 	EXPECT_FALSE(ReadShaderBytecode(nullptr, 100).has_value());
+}
+
+namespace
+{
+	// A type with aLevels levels of nesting (1: no members).
+	ReflectedType NestedType(int aLevels)
+	{
+		ReflectedType type;
+		type.myName = "Level";
+		type.myClass = aLevels > 1 ? TypeClass::Struct : TypeClass::Scalar;
+		if (aLevels > 1)
+			type.myMembers.push_back({"Inner", 0, NestedType(aLevels - 1)});
+		return type;
+	}
+
+	std::optional<CompiledShader> RoundTrip(const CompiledShader& aShader)
+	{
+		const std::vector<uint8_t> bytes = WriteShaderBytecode(aShader);
+		return ReadShaderBytecode(bytes.data(), bytes.size());
+	}
+}
+
+TEST(ShaderBytecode, RefusesImpossibleValuesAndKeepsSmallestRecords)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<void(CompiledShader&)> change;
+		bool readable;
+	};
+	const Case cases[] = {
+		{"33 levels of struct nesting", [](CompiledShader& s) { s.myConstantBuffers[0].myVariables[0].myType = NestedType(33); }, true},
+		{"34 levels of struct nesting", [](CompiledShader& s) { s.myConstantBuffers[0].myVariables[0].myType = NestedType(34); }, false},
+		{"stage beyond compute", [](CompiledShader& s) { s.myStage = static_cast<Stage>(4); }, false},
+		{"type class beyond struct", [](CompiledShader& s) { s.myConstantBuffers[0].myVariables[0].myType.myClass = static_cast<TypeClass>(4); }, false},
+		{"resource type beyond UAV", [](CompiledShader& s) { s.myResources.push_back({"R", static_cast<ResourceType>(5), 0, 1}); }, false},
+		{"component type beyond uint", [](CompiledShader& s) { s.myVertexInputs.push_back({"P", 0, 0, static_cast<ComponentType>(3), 4}); }, false},
+		// Records of the smallest size (empty names, no members, no defaults)
+		// closing the blob: their count fits the bytes left exactly.
+		{"many smallest variables last", [](CompiledShader& s) { s.myConstantBuffers[0].myVariables.assign(50, ReflectedVariable{}); }, true},
+		{"many smallest samplers", [](CompiledShader& s) { s.myTextureSamplers.assign(50, TextureSamplerInfo{}); }, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CompiledShader shader;
+		shader.myStage = Stage::Pixel;
+		shader.myGlsl = "void main() {}";
+		shader.myConstantBuffers.push_back({"B", 16, {ReflectedVariable{"V", 0, 4, {}, {}}}});
+		c.change(shader);
+		const std::optional<CompiledShader> read = RoundTrip(shader);
+		ASSERT_EQ(read.has_value(), c.readable);
+		if (read)
+		{
+			EXPECT_EQ(WriteShaderBytecode(*read), WriteShaderBytecode(shader));
+		}
+	}
 }
