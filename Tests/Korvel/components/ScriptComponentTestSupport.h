@@ -157,6 +157,32 @@ namespace KorvelTest
 		}
 	};
 
+	// Fires "Event" on the script component of "Self" with the component's
+	// own arguments, as the engine's call-event node does.
+	class TestTrigger : public ScriptGraphNode
+	{
+	public:
+		TestTrigger()
+		{
+			AddExecPin("Input", ScriptGraphPinDirection::Input, false);
+			AddExecPin("Output", ScriptGraphPinDirection::Output, false);
+			AddDataPin("Self", typeid(Korvel::Actor), ScriptGraphPinDirection::Input, false);
+			AddDataPin("Event", typeid(std::string), ScriptGraphPinDirection::Input, false);
+		}
+		std::string_view GetTitle() const override { return "Trigger"; }
+		std::string_view GetCategory() const override { return "Test"; }
+		ScriptGraphNodeResult Execute() override
+		{
+			Korvel::Actor self;
+			std::string event;
+			if (!GetPinData("Self", self) || !GetPinData("Event", event))
+				return ScriptGraphNodeResult::Failure();
+			auto* component = self.GetComponent<Korvel::ScriptComponent>();
+			component->TriggerEvent(event, component->GetArguments());
+			return ExitViaPin("Output", ScriptGraphNodeResult::Code::Finished);
+		}
+	};
+
 	template <std::size_t... N>
 	void RegisterTestEvents(ScriptGraphRegistry& aRegistry, std::index_sequence<N...>)
 	{
@@ -173,6 +199,7 @@ namespace KorvelTest
 			RegisterTestEvents(registry, std::make_index_sequence<theTestEvents.size()>());
 			registry.RegisterNode<TestLog>("TestLog");
 			registry.RegisterNode<TestAddScript>("TestAddScript");
+			registry.RegisterNode<TestTrigger>("TestTrigger");
 			return true;
 		}();
 		(void)registered;

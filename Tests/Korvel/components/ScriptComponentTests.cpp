@@ -173,10 +173,52 @@ namespace
 		EXPECT_STREQ(fresh.GetName(), "Script Component");
 	}
 
+	TEST_F(ScriptComponentRun, AnEventAGraphFiresOnItsOwnComponentWaitsForItsChainOtherGraphsRunItAtOnce)
+	{
+		GraphDoc caller;
+		const int tick = caller.Event("TickEvent");
+		const int trigger = caller.Then(tick, "TestTrigger", { GraphDoc::Pin("Event", TextBytes("OnTrigger")) });
+		caller.Link(tick, "Self", trigger, "Self");
+		caller.Log(trigger, "caller after trigger");
+		caller.On("OnTrigger", "caller OnTrigger");
+		WriteScript("VS_Caller", caller);
+		WriteScript("VS_Listener", Logging("listener", { "OnTrigger" }));
+
+		Korvel::Scene& scene = NewScene();
+		ScriptComponent* component = scene.CreateActor("Bell").AddComponent<ScriptComponent>();
+		component->AddScript(Script("VS_Caller"));
+		component->AddScript(Script("VS_Listener"));
+		scene.Start();
+		scene.Update(0.1f);
+		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "listener OnTrigger #1", "caller after trigger #1", "caller OnTrigger #1" }));
+	}
+
+	TEST(EngineScriptRegistration, EngineTypesAreRegisteredWithTheirDisplayRecords)
+	{
+		RegisterComponentTestNodes();
+		const ScriptGraphRegistry& registry = GetScriptGraphRegistry();
+		const ScriptGraphTypeEntry* actor = registry.FindTypeEntry(typeid(Korvel::Actor));
+		const ScriptGraphTypeEntry* layer = registry.FindTypeEntry(typeid(Korvel::Layer*));
+		ASSERT_NE(actor, nullptr);
+		ASSERT_NE(layer, nullptr);
+		EXPECT_EQ(registry.FindTypeByName("Actor"), actor);
+		EXPECT_EQ(registry.FindTypeByName("Layer"), layer);
+		EXPECT_EQ(actor->mySize, 16u);
+		EXPECT_EQ(layer->mySize, 8u);
+		EXPECT_EQ(registry.FindDisplayByName("Actor")->myColour, (std::array<float, 4>{ 0, 172, 247, 255 }));
+		EXPECT_EQ(registry.FindDisplayByName("Layer")->myColour, (std::array<float, 4>{ 163, 207, 57, 255 }));
+		EXPECT_EQ(registry.FindDisplayByName("Actor")->myInternal, 0);
+		EXPECT_NE(registry.FindTypeByName("BooleanAND"), nullptr);
+		// The key events' base class is never registered, and the actor nodes
+		// are registered under "SGNode_Layer..." names only.
+		for (const char* name : { "SGNode_EventInput", "SGNode_ActorGetLocalActor" })
+			EXPECT_EQ(registry.FindTypeByName(name), nullptr) << name;
+	}
+
 	TEST_F(ScriptComponentRun, MovedComponentsKeepTheirGraphsAndStateAndShellsFreeNothing)
 	{
 		WriteScript("VS_A", Logging("a", { "TickEvent" }));
-		WriteScript("VS_B", Logging("b", { "TickEvent" }));
+		WriteScript("VS_B", Logging("b", { "TickEvent", "OnShapeHit" }));
 		Korvel::Scene& scene = NewScene();
 		Korvel::Actor first = scene.CreateActor("First");
 		Korvel::Actor second = scene.CreateActor("Second");
@@ -190,12 +232,16 @@ namespace
 		scene.Update(0.1f);
 		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "a TickEvent #1", "b TickEvent #1", "b TickEvent #2" }));
 
-		// Growth past the pool's reserve relocates every component by move.
+		// Growth past the pool's reserve relocates every component by move;
+		// the argument map a caller holds stays valid.
 		ScriptLog::Clear();
+		ScriptGraphArguments& held = second.GetComponent<ScriptComponent>()->GetArguments();
 		for (std::size_t i = 0; i < Korvel::ComponentPool<ScriptComponent>::ReservedCount + 4; ++i)
 			scene.CreateActor("Filler").AddComponent<ScriptComponent>();
+		held.Set<Korvel::Actor>("Hit By", first);
+		second.GetComponent<ScriptComponent>()->TriggerEvent("OnShapeHit", held);
 		scene.Update(0.1f);
-		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "b TickEvent #3" }));
+		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "b OnShapeHit #1", "b TickEvent #3" }));
 
 		ScriptComponent moved(std::move(*second.GetComponent<ScriptComponent>()));
 		EXPECT_EQ(second.GetComponent<ScriptComponent>()->GetGraphCount(), 0u);
@@ -205,7 +251,7 @@ namespace
 		assigned.AddScript(Script("VS_A"));
 		assigned = std::move(moved);
 		assigned.Update(0.1f);
-		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "b TickEvent #3", "b TickEvent #4", "b TickEvent #5" }));
+		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "b OnShapeHit #1", "b TickEvent #3", "b TickEvent #4", "b TickEvent #5" }));
 	}
 
 	TEST_F(ScriptComponentRun, BrokenDocumentsStayAsEmptyGraphsAndRunNothing)

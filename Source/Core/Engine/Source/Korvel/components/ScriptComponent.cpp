@@ -101,8 +101,6 @@ namespace Korvel
 
 	void ScriptComponent::Update(float aDeltaTime)
 	{
-		// The map is held by reference: if a script adds a component to this
-		// pool and moves this one, the map (on the heap) stays where it is.
 		ScriptGraphArguments& arguments = GetArguments();
 		arguments.Set<float>("Delta Time", aDeltaTime);
 		for (std::size_t i = 0; i < myGraphs.size(); ++i)

@@ -20,9 +20,10 @@ namespace Korvel
 	// every later event until it is overwritten.
 	//
 	// The map lives on the heap: the pool moves components when it grows or
-	// swap-removes, and a graph that is running or a delay worker may hold
-	// the map's address across such a move. Graphs are deleted before the
-	// map for the same reason: deleting a graph joins its workers.
+	// swap-removes, and whoever holds the map's address (a caller filling it
+	// for TriggerEvent, a graph) keeps a valid one across such a move.
+	// Graphs are deleted before the map: deleting a graph joins its delay
+	// workers, so none of them outlives the map.
 	//
 	// One thread at a time: the thread that builds the scene (a level's
 	// loader thread) adds scripts and starts it; the main thread updates it.
