@@ -115,9 +115,13 @@ namespace Korvel
 
 			std::unique_ptr<PipelineState>& state = myPipelineStates[size_t(row.member)];
 			state = std::make_unique<PipelineState>();
+			// The graphics layer says why a part failed; an empty reason is a
+			// setting the device refused by itself.
+			Gfx::SetLastError({});
 			if (!myGraphicsDevice->CreatePipelineState(desc, *state))
 			{
-				fmt::print("Renderer: cannot create the pipeline state '{}': {}\n", row.name, Gfx::LastError());
+				const std::string& why = Gfx::LastError();
+				fmt::print("Renderer: cannot create the pipeline state '{}': {}\n", row.name, why.empty() ? "invalid settings" : why);
 				return false;
 			}
 		}
