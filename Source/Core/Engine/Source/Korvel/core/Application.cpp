@@ -12,6 +12,7 @@
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
 #include <Korvel/scripting/ScriptGraphEngineTypes.h>
+#include <Korvel/video/Video.h>
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -218,6 +219,10 @@ namespace Korvel
         if (list)
         {
             list->Begin();
+            // Each submitted video writes its newest picture through this
+            // frame's list, so it advances and ends while it is shown.
+            for (Video* video : myRenderQueue.GetVideos())
+                video->UpdateTexture(*list);
             // The renderer's frame passes (BeginFrame, then RenderFrame with
             // the camera, the queue and the frame times) are not part of it
             // yet: the list is finished with nothing recorded.
