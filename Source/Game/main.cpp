@@ -1,5 +1,8 @@
 #include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/ScriptAsset.h>
+#include <Korvel/assets/VideoAsset.h>
 #include <Korvel/core/Application.h>
+#include <Korvel/layers/CutsceneLayer.h>
 
 #include <fmt/format.h>
 
@@ -18,9 +21,11 @@ int main()
     Korvel::AssetManager::Get();
     application->Init();
 
-    // The splash screen (the script "VS_SplashScreen" and the video
-    // "SplashScreenVideo" on a cutscene layer) is queued here once cutscene
-    // layers are part of the engine; until then the loop runs without layers.
+    // The splash screen: its script decides what follows (menus, the first
+    // level). Missing splash assets give a layer that plays nothing.
+    auto splashScript = Korvel::AssetManager::Get()->GetAsset<Korvel::ScriptAsset>("VS_SplashScreen");
+    auto splashVideo = Korvel::AssetManager::Get()->GetAsset<Korvel::VideoAsset>("SplashScreenVideo");
+    application->PushLayer<Korvel::CutsceneLayer>(splashVideo, splashScript);
 
     application->Run();
     delete application;
