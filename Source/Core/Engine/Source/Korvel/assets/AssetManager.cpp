@@ -9,6 +9,7 @@
 #include <Korvel/assets/GameplayJsonDirectory.h>
 #include <Korvel/assets/LevelAsset.h>
 #include <Korvel/assets/MaterialAsset.h>
+#include <Korvel/assets/MaterialInstanceAsset.h>
 #include <Korvel/assets/MeshAsset.h>
 #include <Korvel/assets/NavmeshAsset.h>
 #include <Korvel/assets/ParticleSystemAsset.h>
@@ -105,6 +106,49 @@ namespace Korvel
 	std::shared_ptr<TextureAsset> AssetManager::GetDefaultMaterialTexture() { return GetAsset<TextureAsset>("T_Default_M"); }
 	std::shared_ptr<TextureAsset> AssetManager::GetDefaultNormalTexture() { return GetAsset<TextureAsset>("T_Default_N"); }
 	std::shared_ptr<TextureAsset> AssetManager::GetDefaultCubeMap() { return GetAsset<TextureAsset>("T_CM_Default"); }
+
+	std::shared_ptr<MaterialInstanceAsset> AssetManager::GetMaterialInstance(std::string_view aName, std::string_view aParentName, bool* aCreated)
+	{
+		if (aCreated)
+		{
+			*aCreated = false;
+		}
+		if (std::shared_ptr<MaterialInstanceAsset> cached = FindMaterialInstance(aName))
+		{
+			return cached;
+		}
+		// The parent loads outside the cache's lock; a material load never
+		// asks for instances.
+		std::shared_ptr<MaterialAsset> parent = GetAsset<MaterialAsset>(aParentName);
+		if (!parent)
+		{
+			return {};
+		}
+		std::lock_guard lock(myMaterialInstancesMutex);
+		const auto found = myMaterialInstances.find(aName);
+		if (found != myMaterialInstances.end())
+		{
+			if (std::shared_ptr<MaterialInstanceAsset> live = found->second.lock())
+			{
+				return live;
+			}
+		}
+		auto instance = std::make_shared<MaterialInstanceAsset>();
+		instance->SetParent(aName, std::move(parent));
+		myMaterialInstances.insert_or_assign(std::string(aName), instance);
+		if (aCreated)
+		{
+			*aCreated = true;
+		}
+		return instance;
+	}
+
+	std::shared_ptr<MaterialInstanceAsset> AssetManager::FindMaterialInstance(std::string_view aName)
+	{
+		std::lock_guard lock(myMaterialInstancesMutex);
+		const auto found = myMaterialInstances.find(aName);
+		return found == myMaterialInstances.end() ? nullptr : found->second.lock();
+	}
 
 	void AssetManager::OnFileChanged(FileWatcher::ChangeType aType, const std::filesystem::path& aPath)
 	{

@@ -18,6 +18,7 @@
 namespace Korvel
 {
 	class MaterialAsset;
+	class MaterialInstanceAsset;
 	class MeshAsset;
 	class TextureAsset;
 
@@ -57,6 +58,16 @@ namespace Korvel
 		std::shared_ptr<TextureAsset> GetDefaultNormalTexture();
 		std::shared_ptr<TextureAsset> GetDefaultCubeMap();
 
+		// Material instances cached weakly by exact name. A live instance of
+		// that name is returned whatever parent is asked for; otherwise a new
+		// copy of the material asset aParentName is made and cached (empty
+		// when there is no such material, and nothing is cached). aCreated,
+		// when given, tells whether this call made the instance. Safe from the
+		// main and level loader threads.
+		std::shared_ptr<MaterialInstanceAsset> GetMaterialInstance(std::string_view aName, std::string_view aParentName, bool* aCreated = nullptr);
+		// The live instance cached under that exact name, else empty.
+		std::shared_ptr<MaterialInstanceAsset> FindMaterialInstance(std::string_view aName);
+
 		// The watcher's callback (watcher thread).
 		void OnFileChanged(FileWatcher::ChangeType aType, const std::filesystem::path& aPath);
 
@@ -88,6 +99,8 @@ namespace Korvel
 		~AssetManager();
 
 		AssetRegistry myAssetRegistry;
+		std::mutex myMaterialInstancesMutex;
+		std::unordered_map<std::string, std::weak_ptr<MaterialInstanceAsset>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myMaterialInstances;
 		std::mutex myPendingMutex;
 		std::vector<std::string> myPendingReloads;
 		FileWatcher myFileWatcher;

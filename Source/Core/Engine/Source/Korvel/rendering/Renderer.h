@@ -26,6 +26,8 @@ struct SDL_Window;
 namespace Korvel
 {
 	class ShaderAsset;
+	class Material;
+	struct MaterialPSO;
 
 	class Renderer
 	{
@@ -74,6 +76,15 @@ namespace Korvel
 		// A shader file compiled for aStage into aShader (left as it was on failure).
 		bool CompileShaderFile(std::string_view aName, ShaderStage aStage, std::string_view aPath, Shader& aShader);
 		bool CreateShadowMap(std::string_view aName, uint32_t aSize, Texture& aTexture, bool aCube);
+
+		// Materials: builds aPSO's pipeline into aMaterial with the parameter
+		// layout and texture slots reflected from its shaders (replacing the
+		// ones it had). False, with the material unchanged, when the domain is
+		// unknown, the device refuses the pipeline or the layout does not fit.
+		bool CreateMaterialPipeline(const MaterialPSO& aPSO, Material& aMaterial);
+		// A copy of aParent under a new name with a pipeline of its own, its
+		// parameter block and its texture references.
+		bool CreateMaterialInstance(const Material& aParent, std::string_view aName, Material& aMaterial);
 
 		GraphicsDevice& GetGraphicsDevice() { return *myGraphicsDevice; }
 		Gfx::Device* GetDevice() { return myGraphicsDevice ? myGraphicsDevice->GetGfxDevice() : nullptr; }
