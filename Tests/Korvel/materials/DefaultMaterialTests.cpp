@@ -13,9 +13,13 @@ namespace
 
 	TEST_F(DefaultMaterialTest, EveryDefaultMaterialBuildsItsPipeline)
 	{
-		std::filesystem::create_directories(myFolder.Root() / "EngineAssets");
-		std::filesystem::copy(KORVEL_SOURCE_DIR "/Assets/EngineAssets/Materials", myFolder.Root() / "EngineAssets/Materials",
-			std::filesystem::copy_options::recursive);
+		const std::filesystem::path materials = myFolder.Root() / "EngineAssets/Materials";
+		std::filesystem::create_directories(materials);
+		std::filesystem::copy(KORVEL_SOURCE_DIR "/Assets/EngineAssets/Materials", materials, std::filesystem::copy_options::recursive);
+		for (const auto& entry : std::filesystem::directory_iterator(materials))
+		{
+			Manager().GetRegistry().RegisterFile(entry.path());
+		}
 		struct Case
 		{
 			const char* myName;

@@ -37,9 +37,6 @@ namespace KorvelTest
 			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
 			myWindow = SDL_CreateWindow("material test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
-			Korvel::Renderer::Create();
-			ASSERT_TRUE(Korvel::Renderer::Get()->Init(myWindow));
-
 			std::filesystem::copy(KORVEL_TEST_DATA_DIR, myFolder.Root(), std::filesystem::copy_options::recursive);
 			// The engine's shaders with their include folders.
 			std::filesystem::copy(KORVEL_SOURCE_DIR "/Assets/Shaders", myFolder.Root() / "Shaders", std::filesystem::copy_options::recursive);
@@ -51,6 +48,11 @@ namespace KorvelTest
 			// Two more textures under names of their own.
 			std::filesystem::copy_file(textures / "T_Default_C.dds", myFolder.Root() / "T_Rock_C.dds");
 			std::filesystem::copy_file(textures / "T_Default_N.dds", myFolder.Root() / "T_Rock_N.dds");
+
+			// The renderer fetches its built-in shaders through the asset manager.
+			Manager();
+			Korvel::Renderer::Create();
+			ASSERT_TRUE(Korvel::Renderer::Get()->Init(myWindow));
 		}
 
 		void TearDown() override
@@ -83,11 +85,7 @@ namespace KorvelTest
 		// Writes a material file and loads it by name.
 		std::shared_ptr<Korvel::MaterialAsset> LoadMaterial(const std::string& aName, const std::string& aJson)
 		{
-			myFolder.Write(aName + ".json", aJson);
-			if (myManager)
-			{
-				myManager->GetRegistry().RegisterFile(myFolder.Root() / (aName + ".json"));
-			}
+			Manager().GetRegistry().RegisterFile(myFolder.Write(aName + ".json", aJson));
 			return Manager().GetAsset<Korvel::MaterialAsset>(aName);
 		}
 
