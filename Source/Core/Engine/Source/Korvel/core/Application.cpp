@@ -71,8 +71,9 @@ namespace Korvel
         Renderer::Create();
         if (!Renderer::Get()->Init(myWindow->GetSdlWindow()))
         {
-            // Frames could be neither recorded nor shown.
-            myStartupError = "Korvel: cannot start the renderer: no OpenGL 4.5 device on this display.";
+            // The renderer has printed its reason (no device, a shader missing
+            // or broken); frames could be neither recorded nor shown.
+            myStartupError = "Korvel: cannot start the renderer (see the line above).";
             return;
         }
 
