@@ -103,7 +103,10 @@ namespace Korvel
 		myDepthBuffer = {};
 		myGameBufferData = GameBufferData{};
 		if (!myGraphicsDevice->Init(aWindow, myBackBuffer, myDepthBuffer))
+		{
+			fmt::print("Renderer: no OpenGL 4.5 device on this display, or its back buffer could not be made: {}\n", Gfx::LastError());
 			return false;
+		}
 		myWindow = aWindow;
 		const bool ready = InitResources();
 		// The render thread takes the context over on its first use.
