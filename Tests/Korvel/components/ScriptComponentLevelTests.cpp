@@ -162,30 +162,31 @@ namespace
 	TEST_F(ScriptDelays, ComponentsDestroyedOrMovedWhileDelaysRunLoseTheirResumesSafely)
 	{
 		WriteDelay("VS_Loop", 0.001f, true, "loop");
-		WriteDelay("VS_Long", 0.05f, false, "long");
+		WriteDelay("VS_Long", 5.0f, false, "long");
 		Korvel::Scene& scene = NewScene();
 		Korvel::Actor first = scene.CreateActor("First");
 		Korvel::Actor second = scene.CreateActor("Second");
 		first.AddComponent<ScriptComponent>()->AddScript(Script("VS_Long"));
 		second.AddComponent<ScriptComponent>()->AddScript(Script("VS_Loop"));
 		scene.Start();
-		for (int frame = 0; frame < 5; ++frame)
-		{
-			std::this_thread::sleep_for(2ms);
-			scene.Update(0.002f);
-		}
-		// The first component goes with its workers still waiting; the second
-		// is moved into its place with its loop still running.
+		// Frames until the loop has run aCount times in all.
+		const auto runUntil = [&](std::size_t aCount) {
+			const auto end = std::chrono::steady_clock::now() + 10s;
+			while (ScriptLog::Lines().size() < aCount && std::chrono::steady_clock::now() < end)
+			{
+				std::this_thread::sleep_for(1ms);
+				scene.Update(0.001f);
+			}
+			return ScriptLog::Lines().size() >= aCount;
+		};
+		ASSERT_TRUE(runUntil(2));
+		// The first component goes with its worker still waiting; the second
+		// is moved into its place with its loop running on.
 		scene.GetPool<ScriptComponent>().Remove(first.GetID());
-		for (int frame = 0; frame < 5; ++frame)
-		{
-			std::this_thread::sleep_for(2ms);
-			scene.Update(0.002f);
-		}
+		ASSERT_TRUE(runUntil(ScriptLog::Lines().size() + 2));
 		const std::size_t loops = ScriptLog::Lines().size();
-		EXPECT_GT(loops, 0u);
 		myScenes.clear();
-		std::this_thread::sleep_for(80ms);
+		std::this_thread::sleep_for(20ms);
 		const Lines lines = ScriptLog::Lines();
 		EXPECT_EQ(lines.size(), loops) << "nothing runs once the scene is gone";
 		for (const std::string& line : lines)
