@@ -122,7 +122,7 @@ TEST(InputLayouts, StridesAndSlots)
 TEST(ConstantBuffers, TableKeysSizesAndRegisters)
 {
 	ASSERT_EQ(std::size(ConstantBufferTable), 11u);
-	for (const ConstantBufferInfo& info : ConstantBufferTable)
+	for (const ConstantBufferTableEntry& info : ConstantBufferTable)
 	{
 		EXPECT_EQ(info.mySize % 16, 0u) << info.myName;
 		EXPECT_LE(info.mySize, 65536u) << info.myName;

@@ -19,7 +19,7 @@ namespace Korvel
 		LightBatchIndex = 11,
 	};
 
-	struct ConstantBufferInfo
+	struct ConstantBufferTableEntry
 	{
 		ConstantBufferSlot mySlot;
 		const char* myName;
@@ -28,7 +28,7 @@ namespace Korvel
 	};
 
 	// The eleven buffers in creation order.
-	constexpr ConstantBufferInfo ConstantBufferTable[] = {
+	constexpr ConstantBufferTableEntry ConstantBufferTable[] = {
 		{ConstantBufferSlot::Frame, "Frame Buffer", 176, 0},
 		{ConstantBufferSlot::Object, "Object Buffer", 176, 1},
 		{ConstantBufferSlot::Animation, "Animation Buffer", 8192, 2},

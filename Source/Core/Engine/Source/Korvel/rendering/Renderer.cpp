@@ -188,7 +188,7 @@ namespace Korvel
 		// which the renderer does not reach yet.
 
 		myConstantBuffers.clear();
-		for (const ConstantBufferInfo& info : ConstantBufferTable)
+		for (const ConstantBufferTableEntry& info : ConstantBufferTable)
 			CreateConstantBuffer(info.mySlot, info.myName, info.mySize);
 		InitPostProcessData(myPostProcessData);
 		return true;
