@@ -9,6 +9,11 @@ namespace Korvel
 {
     class Scene;
     class TransformComponent;
+    class UIButtonComponent;
+    class UIConditionalSpriteComponent;
+    class UISliderComponent;
+    class UISpriteComponent;
+    class UITextComponent;
 
     // A value handle {id, scene}: an actor has no behaviour of its own, only
     // the components attached to it. The null actor is {-1, no scene}.
@@ -34,6 +39,15 @@ namespace Korvel
         template <typename T> T* GetComponent() const;
         template <typename T> bool HasComponent() const;
         template <typename T> T* GetOrAddComponent() const;
+
+        // Canvas element components; defined with the UI (Korvel/ui/UIElements.h).
+        UISpriteComponent* AddUISprite() const;
+        // Takes its first hit box from a sprite already on the actor.
+        UIButtonComponent* AddUIButton() const;
+        // Its text mesh is named "<actor name> text".
+        UITextComponent* AddUIText() const;
+        UISliderComponent* AddUISlider() const;
+        UIConditionalSpriteComponent* AddUIConditionalSprite() const;
 
         // Placement through the actor's TransformComponent; these throw like
         // GetComponent when the actor has no scene or no transform.
