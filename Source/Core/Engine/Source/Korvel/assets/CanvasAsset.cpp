@@ -1,5 +1,6 @@
 #include <Korvel/assets/CanvasAsset.h>
 
+#include <Korvel/components/ScriptComponent.h>
 #include <Korvel/ui/UIElements.h>
 #include <Korvel/ui/UIJson.h>
 
@@ -25,6 +26,10 @@ namespace Korvel
 			else if (aType == "Button")
 			{
 				UIButtonComponent::LoadFromJson(*aActor.AddUIButton(), aRecord);
+			}
+			else if (aType == "Script")
+			{
+				aActor.AddComponent<ScriptComponent>()->LoadScriptAssets(aRecord);
 			}
 			else if (aType == "Text")
 			{
@@ -131,12 +136,6 @@ namespace Korvel
 				{
 					fmt::print("Canvas \"{}\": element \"{}\": component {} (\"{}\") {}; it is skipped.\n",
 						myName, displayName, position, type, complaint);
-					continue;
-				}
-				if (type == "Script")
-				{
-					fmt::print("Canvas \"{}\": element \"{}\": script components are not part of the engine yet; "
-						"the \"Script\" component is passed over.\n", myName, displayName);
 					continue;
 				}
 				AddComponentFromRecord(actor, type, record);

@@ -1,6 +1,8 @@
 #include <Korvel/ui/UIButtonComponent.h>
 
 #include <Korvel/audio/AudioManager.h>
+#include <Korvel/components/ScriptComponent.h>
+#include <Korvel/ecs/Scene.h>
 #include <Korvel/input/Input.h>
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/ui/UIJson.h>
@@ -17,20 +19,21 @@ namespace Korvel
         // component a button only keeps its hovered flag.
         bool HasScript(const Actor& aActor)
         {
-            // The script component is not part of the engine yet.
-            (void)aActor;
-            return false;
+            return aActor.HasComponent<ScriptComponent>();
         }
 
         void SendHovered(const Actor& aActor, bool aEntered)
         {
-            (void)aActor;
-            (void)aEntered;
+            ScriptComponent* script = aActor.GetComponent<ScriptComponent>();
+            ScriptGraphArguments& arguments = script->GetArguments();
+            arguments.Set<bool>(UIButtonComponent::EnterArgument, aEntered);
+            script->TriggerEvent(UIButtonComponent::HoveredEvent, arguments);
         }
 
         void SendPress(const Actor& aActor)
         {
-            (void)aActor;
+            ScriptGraphArguments none;
+            aActor.GetComponent<ScriptComponent>()->TriggerEvent(UIButtonComponent::PressEvent, none);
         }
     }
 
@@ -82,7 +85,8 @@ namespace Korvel
         {
             return None;
         }
-        const Actor& actor = GetActor();
+        // A copy: the events may grow this pool and move the component.
+        const Actor actor = GetActor();
         const bool inside = Contains(aPointer);
         uint8_t reaction = None;
         if (inside && !myHovered)
