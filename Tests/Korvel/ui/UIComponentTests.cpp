@@ -1,5 +1,6 @@
 #include "UITestSupport.h"
 
+#include <Korvel/assets/MaterialInstanceAsset.h>
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/rendering/RenderQueue.h>
 #include <Korvel/ui/UIElements.h>
@@ -320,4 +321,25 @@ TEST_F(UITest, AddingToAnActorWithoutSceneThrows)
     EXPECT_THROW(nowhere.AddUISprite(), std::runtime_error);
     EXPECT_THROW(nowhere.AddUIButton(), std::runtime_error);
     EXPECT_THROW(nowhere.AddUIText(), std::runtime_error);
+}
+
+TEST_F(UITest, EverySpriteGetsAMaterialInstanceOfItsOwnEvenWithoutItsParent)
+{
+    // No material named "M_Sprite" exists here: the instances stay unfilled
+    // but are attached, one per sprite, replacing what the sprite had.
+    Scene& scene = NewScene();
+    const std::string record = SpriteText(R"({"x": 0.2, "y": 0.1})", R"({"x": 1, "y": 1})",
+                                          R"({"Min": {"x": 0, "y": 0}, "Max": {"x": 1, "y": 1}})", "");
+    UISpriteComponent* first = CreateUIElementActor(scene, "First").AddUISprite();
+    UISpriteComponent* second = CreateUIElementActor(scene, "Second").AddUISprite();
+    UISpriteComponent::LoadFromJson(*first, Json(record));
+    UISpriteComponent::LoadFromJson(*second, Json(record));
+    const auto firstMaterial = first->GetSprite().myMaterial;
+    ASSERT_NE(firstMaterial, nullptr);
+    ASSERT_NE(second->GetSprite().myMaterial, nullptr);
+    EXPECT_NE(firstMaterial, second->GetSprite().myMaterial);
+    EXPECT_EQ(firstMaterial->GetParent(), nullptr);
+
+    UISpriteComponent::LoadFromJson(*first, Json(record));
+    EXPECT_NE(first->GetSprite().myMaterial, firstMaterial) << "a second read makes a new instance";
 }

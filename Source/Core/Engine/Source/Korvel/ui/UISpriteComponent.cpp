@@ -1,6 +1,9 @@
 #include <Korvel/ui/UISpriteComponent.h>
 
+#include <Korvel/assets/MaterialInstanceAsset.h>
 #include <Korvel/ui/UIJson.h>
+
+#include <memory>
 
 namespace Korvel
 {
@@ -48,5 +51,12 @@ namespace Korvel
 
         aComponent.myBaseMaterialName = UIJson::ReadString(aEntry, "BaseMaterial");
         aComponent.myTextureName = UIJson::ReadString(aEntry, "Texture");
+
+        // Every sprite draws through an instance of its own, so one sprite's
+        // parameters never reach another's. It replaces the old one even when
+        // the parent can't be found.
+        auto instance = std::make_shared<MaterialInstanceAsset>();
+        instance->LoadFromJson(MaterialInstanceName, aEntry);
+        sprite.myMaterial = std::move(instance);
     }
 }

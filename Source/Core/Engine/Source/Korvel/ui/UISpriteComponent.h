@@ -38,8 +38,8 @@ namespace Korvel
         const float* GetTextureRectMultiplier() const { return myTextureRectMultiplier; }
 
         // The material the canvas names for the sprite ("BaseMaterial") and
-        // its texture ("Texture"). The sprite's own material instance,
-        // "MI_Sprite", is made from them once material instances exist.
+        // its texture ("Texture"); the sprite's own material instance,
+        // "MI_Sprite", is made from them.
         const std::string& GetBaseMaterialName() const { return myBaseMaterialName; }
         const std::string& GetTextureName() const { return myTextureName; }
 
