@@ -1,32 +1,17 @@
 #pragma once
-// A process actor registry and a scene per test, and JSON records from text.
+// The scene fixture of the entity tests, plus JSON records from text.
+
+#include "../ecs/EcsTestFixture.h"
 
 #include <Korvel/core/JsonDocument.h>
-#include <Korvel/ecs/ActorRegistry.h>
-#include <Korvel/ecs/Scene.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class UITest : public testing::Test
+class UITest : public EcsTest
 {
 protected:
-    void SetUp() override { Korvel::SetActorRegistry(&myRegistry); }
-    void TearDown() override
-    {
-        myScenes.clear();
-        Korvel::SetActorRegistry(nullptr);
-    }
-
-    Korvel::Scene& NewScene()
-    {
-        myScenes.push_back(std::make_unique<Korvel::Scene>());
-        return *myScenes.back();
-    }
-
     // The parsed record; the document lives as long as the test.
     const Korvel::JsonValue& Json(const std::string& aText)
     {
@@ -35,8 +20,6 @@ protected:
         return myDocuments.back()->GetRoot();
     }
 
-    Korvel::ActorRegistry myRegistry;
-    std::vector<std::unique_ptr<Korvel::Scene>> myScenes;
     std::vector<std::unique_ptr<Korvel::JsonDocument>> myDocuments;
 };
 
