@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build pkg-config g++ git mold
+  cmake ninja-build pkg-config g++ git mold python3
   libsdl2-dev libepoxy-dev glslang-dev spirv-tools spirv-cross libspirv-cross-c-shared-dev glslang-tools
   libbullet-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev

@@ -1,0 +1,105 @@
+"""The level tool refuses bad descriptions with one line naming the source
+and the problem, and writes its axes and navigation mesh as the engine reads
+them."""
+import copy
+import pathlib
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "Tools" / "LevelMaker"))
+import MakeLevels as M  # noqa: E402
+
+KIT = {"Ground": {"Mesh": "SM_Ground", "Material": "M_Grass", "Size": [400, 100, 400], "Origin": "Top", "Walkable": True},
+       "Wall": {"Mesh": None}, "Exit": {"Mesh": None}, "Player": {"Mesh": None}, "Knight": {"Mesh": None},
+       "Switch": {"Mesh": None}, "Gate": {"Mesh": None}, "Scroll": {"Mesh": None}, "Spring": {"Mesh": None}}
+ASSETS = {"mesh": {"SM_Ground"}, "material": {"M_Grass"}, "game settings": {"Knight_GameSettings"},
+          "texture": {"T_CM_Default"}, "sound event": {"event:/PlatformMove", "event:/PlatformReturn"}}
+GOOD = {"Level": "L_Test_Level", "Start": {"At": [0, 100, 0]},
+        "Blocks": [{"Name": "Ground", "Kit": "Ground", "At": [0, -50, 0], "Size": [800, 100, 400]}],
+        "Exit": {"At": [0, 100, 300]}}
+
+
+def build(description, assets=ASSETS):
+    level = M.Level("Levels/L_Test.json", description, KIT, assets)
+    document = level.build()
+    level.check_targets()
+    return level, document
+
+
+def changed(**changes):
+    description = copy.deepcopy(GOOD)
+    for key, value in changes.items():
+        if value is None:
+            description.pop(key)
+        else:
+            description[key] = value
+    return description
+
+
+class LevelMakerTests(unittest.TestCase):
+    def test_bad_descriptions_are_refused_with_the_file_and_the_problem(self):
+        cases = [
+            ("level name", changed(Level="L_Test"), "does not end with \"_Level\""),
+            ("no start", changed(Start=None), "\"Start\" is missing"),
+            ("no exit", changed(Exit=None), "\"Exit\" is missing"),
+            ("short vector", changed(Blocks=[{"Kit": "Ground", "At": [0, 0], "Size": [1, 1, 1]}]), "block 0 \"At\" is not a list of 3 numbers"),
+            ("flat block", changed(Blocks=[{"Kit": "Ground", "At": [0, 0, 0], "Size": [1, 0, 1]}]), "every side of \"Size\""),
+            ("unknown kit", changed(Blocks=[{"Kit": "Lava", "At": [0, 0, 0], "Size": [1, 1, 1]}]), "the kit has no piece \"Lava\""),
+            ("unknown key", changed(Exit={"At": [0, 0, 0], "Colour": 1}), "unknown key \"Colour\""),
+            ("twice named", changed(Blocks=GOOD["Blocks"] * 2), "a second actor named \"Ground\""),
+            ("missing settings", changed(Knights=[{"At": [0, 0, 0], "Patrol": [[0, 0, 0], [1, 0, 0]], "Settings": "Nobody_GameSettings"}]),
+             "names the game settings \"Nobody_GameSettings\", which is not in the asset folder"),
+            ("short patrol", changed(Knights=[{"At": [0, 0, 0], "Patrol": [[0, 0, 0]], "Settings": "Knight_GameSettings"}]), "at least two points"),
+            ("lost target", changed(Switches=[{"At": [0, 0, 0], "Targets": ["BP_Gate_09"]}]), "targets \"BP_Gate_09\", which is no actor"),
+            ("scroll without track", changed(Scrolls=[{"At": [0, 0, 0]}]), "needs a \"CameraTrack\""),
+            ("bool as number", changed(Springs=[{"At": [0, 0, 0], "Force": True}]), "\"Force\" is not a number"),
+        ]
+        for what, description, problem in cases:
+            with self.subTest(what):
+                with self.assertRaises(M.DescriptionError) as caught:
+                    build(description)
+                message = str(caught.exception)
+                self.assertTrue(message.startswith("Levels/L_Test.json: "), message)
+                self.assertIn(problem, message)
+                self.assertNotIn("\n", message)
+
+    def test_a_missing_mesh_fails_the_level(self):
+        assets = copy.deepcopy(ASSETS)
+        assets["mesh"].clear()
+        with self.assertRaises(M.DescriptionError) as caught:
+            build(GOOD, assets)
+        self.assertIn("names the mesh \"SM_Ground\", which is not in the asset folder", str(caught.exception))
+
+    def test_positions_sizes_and_meshes_are_written_in_the_file_axes(self):
+        level, document = build(GOOD)
+        ground = next(a for a in document["Actors"] if a["Name"] == "Ground")
+        # Engine position (0, -50, 0): file x is engine z, y engine x, z engine y.
+        self.assertEqual(ground["Transform"][12:16], [0, 0, -50, 1])
+        box = next(c for c in ground["Components"] if c.get("TypeID") == 6)
+        self.assertEqual(box["Bounds"], {"x": 200, "y": 400, "z": 50})
+        mesh = next(c for c in ground["Components"] if c.get("TypeID") == 1)
+        # The 400-wide model stretched to 800 across x (the component's x is
+        # the model's z after the loader's quarter turn), lifted to the top.
+        engine = [[mesh["Transform"][M.FILE_INDEX[r][c]] for c in range(4)] for r in range(4)]
+        self.assertEqual(engine[0][0], 2)
+        self.assertEqual(engine[2][2], 1)
+        self.assertEqual(engine[3][1], 50)
+        self.assertEqual(mesh["Materials"], [{"Name": "M_Grass"}])
+        player = next(a for a in document["Actors"] if a["Name"] == "BP_Player")
+        self.assertEqual(player["Tags"], ["CharacterController", "Player"])
+        self.assertEqual(player["Components"][0]["CustomType"], "UBP_CharacterControllerComponent_C")
+
+    def test_navigation_mesh_holds_each_walkable_top_turned_back(self):
+        level, _ = build(GOOD)
+        text = level.navmesh()
+        self.assertIn("FBXVersion: 7400", text)
+        vertices = text.split("Vertices: *12 {\n\t\t\ta: ")[1].split("\n")[0]
+        points = [tuple(float(v) for v in vertices.split(",")[i:i + 3]) for i in range(0, 12, 3)]
+        # Each point (z, y, -x) of an engine corner (x, y, z), top at y = 0.
+        self.assertEqual(sorted(points), sorted([(-200, 0, 400), (-200, 0, -400), (200, 0, -400), (200, 0, 400)]))
+
+
+if __name__ == "__main__":
+    unittest.main()
