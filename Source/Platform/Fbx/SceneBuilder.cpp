@@ -418,8 +418,11 @@ namespace Korvel::Fbx
 			// indices without influence.
 			cluster->indices.resize(std::min(cluster->indices.size(), cluster->weights.size()));
 			cluster->weights.resize(cluster->indices.size());
-			cluster->transform = ReadMatrix(aObject, "Transform");
+			// Files keep "Transform" in the bone's bind space (the mesh's bind
+			// matrix times the inverse link matrix); readers are handed the
+			// mesh's global bind matrix, as FBX tools present it.
 			cluster->transformLink = ReadMatrix(aObject, "TransformLink");
+			cluster->transform = ReadMatrix(aObject, "Transform") * cluster->transformLink;
 			myClusters[aId] = cluster.get();
 			myScene->myClusterStore.push_back(std::move(cluster));
 		}

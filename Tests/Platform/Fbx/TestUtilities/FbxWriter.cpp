@@ -1,5 +1,7 @@
 #include "FbxWriter.h"
 
+#include <Platform/Fbx/Math.h>
+
 #include <zlib.h>
 
 #include <cmath>
@@ -328,7 +330,12 @@ namespace Korvel::FbxTest
 			r.Add("Version", { Value::Int(100) });
 			r.Add("Indexes", { Value::Ints(c.indices) });
 			r.Add("Weights", { Value::Doubles(c.weights) });
-			r.Add("Transform", { Value::Doubles(std::vector<double>(c.transform.begin(), c.transform.end())) });
+			// Stored relative to the bone as FBX files keep it.
+			const Fbx::Matrix stored = Fbx::Matrix::FromArray(c.transform.data()) * Fbx::Matrix::FromArray(c.transformLink.data()).Inverse();
+			std::vector<double> storedArray;
+			for (const auto& row : stored.m)
+				storedArray.insert(storedArray.end(), row.begin(), row.end());
+			r.Add("Transform", { Value::Doubles(storedArray) });
 			r.Add("TransformLink", { Value::Doubles(std::vector<double>(c.transformLink.begin(), c.transformLink.end())) });
 			Connect(id, skin);
 			Connect(c.bone, id);

@@ -83,6 +83,8 @@ namespace Korvel::FbxTest
 		int64_t bone = 0;
 		std::vector<int64_t> indices;
 		std::vector<double> weights;
+		// The mesh's and the bone's global bind matrices, translation in
+		// elements 12 to 14; the file stores the first relative to the second.
 		std::array<double, 16> transform{ 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 		std::array<double, 16> transformLink{ 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 	};
