@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Writes the game's textures (DDS) and materials (M_*.json) from
+GameTextures.json.
+
+    python3 Tools/AssetMaker/MakeGameTextures.py [--check] [names...]
+
+Each texture is painted procedurally (Painter.py) at its size and written as
+uncompressed RGBA with a full mip chain: "_C" the colour (sRGB, alpha in its
+fourth channel), "_N" the tangent-space normal from the painted height
+(x along u, y along v upward, 0.5 is flat), "_M" the material map (red
+ambient occlusion, green roughness, blue metalness, as the engine's default
+"T_Default_M"), "_FX" the glow. Atlases are grids of cells, each painted on
+its own; the model scripts map their parts into the cells by name.
+
+With --check nothing is written: every file is made again in memory and the
+exit code tells whether the committed files match, and whether any
+unlisted T_ or M_ file sits in the output folders. Named textures or
+materials limit the run to them.
+"""
+import json
+import math
+import pathlib
+import sys
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import Dds  # noqa: E402
+import Painter  # noqa: E402
+
+ASSETS = HERE.parent.parent / "Assets"
+SOURCE = HERE / "GameTextures.json"
+MAP_SUFFIXES = ("C", "N", "M", "FX")
+ENGINE_TEXTURES = {"T_Default_C", "T_Default_N", "T_Default_M", "T_Default_FX"}
+
+
+class SourceError(Exception):
+    pass
+
+
+def fail(message):
+    raise SourceError(f"{SOURCE.name}: {message}")
+
+
+def painter_for(recipe, where):
+    pattern = recipe.get("Pattern", "plain")
+    if pattern not in Painter.PATTERNS:
+        fail(f"{where}: unknown pattern \"{pattern}\" (known: {', '.join(sorted(Painter.PATTERNS))})")
+    if "Color" not in recipe or len(recipe["Color"]) != 3:
+        fail(f"{where}: \"Color\" must be three numbers from 0 to 1")
+    return Painter.PATTERNS[pattern](recipe)
+
+
+def paint_texture(entry):
+    """Samples of a texture, row by row from the top."""
+    size = entry["Size"]
+    if "Grid" in entry:
+        grid = entry["Grid"]
+        cell_size = size // grid
+        painters = [painter_for(cell, f"{entry['Name']} cell {cell.get('Name')}") for cell in entry["Cells"]]
+        blank = Painter.plain({"Color": (0.5, 0.5, 0.5)})
+        samples = []
+        for y in range(size):
+            row = []
+            for x in range(size):
+                index = (y // cell_size) * grid + x // cell_size
+                paint = painters[index] if index < len(painters) else blank
+                row.append(paint(((x % cell_size) + 0.5) / cell_size, ((y % cell_size) + 0.5) / cell_size))
+            samples.append(row)
+        return samples
+    paint = painter_for(entry, entry["Name"])
+    return [[paint((x + 0.5) / size, (y + 0.5) / size) for x in range(size)] for y in range(size)]
+
+
+def to_byte(value):
+    return max(0, min(255, int(round(value * 255.0))))
+
+
+def srgb_to_linear(c):
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def linear_to_srgb(c):
+    return c * 12.92 if c <= 0.0031308 else 1.055 * c ** (1 / 2.4) - 0.055
+
+
+def maps(entry, samples):
+    """Float RGBA images (rows of tuples) of each map the entry asks for."""
+    size = len(samples)
+    strength = entry.get("NormalStrength", 3.0)
+    images = {}
+    wanted = entry.get("Maps", ["C", "N", "M"])
+    for suffix in wanted:
+        if suffix not in MAP_SUFFIXES:
+            fail(f"{entry['Name']}: unknown map \"{suffix}\" (known: {', '.join(MAP_SUFFIXES)})")
+    if "C" in wanted:
+        images["C"] = [[(*s.color, s.alpha) for s in row] for row in samples]
+    if "N" in wanted:
+        normal = []
+        for y in range(size):
+            row = []
+            for x in range(size):
+                du = samples[y][(x + 1) % size].height - samples[y][(x - 1) % size].height
+                dv = samples[(y - 1) % size][x].height - samples[(y + 1) % size][x].height
+                nx, ny, nz = -du * strength, -dv * strength, 1.0
+                length = math.sqrt(nx * nx + ny * ny + nz * nz)
+                row.append((nx / length * 0.5 + 0.5, ny / length * 0.5 + 0.5, nz / length * 0.5 + 0.5, 1.0))
+            normal.append(row)
+        images["N"] = normal
+    if "M" in wanted:
+        images["M"] = [[(0.55 + 0.45 * min(1.0, s.height * 1.6), s.rough, s.metal, 1.0) for s in row] for row in samples]
+    if "FX" in wanted:
+        images["FX"] = [[(*s.glow, 1.0) for s in row] for row in samples]
+    return images
+
+
+def mip_chain(image, suffix):
+    """Byte levels from the full size down to 1x1, each a 2x2 average of the
+    one above (colour averaged in linear light, normals renormalised)."""
+    levels = []
+    current = image
+    while True:
+        levels.append(bytes(to_byte(c) for row in current for pixel in row for c in pixel))
+        size = len(current)
+        if size == 1:
+            return levels
+        half = size // 2
+        smaller = []
+        for y in range(half):
+            row = []
+            for x in range(half):
+                quad = [current[2 * y][2 * x], current[2 * y][2 * x + 1], current[2 * y + 1][2 * x], current[2 * y + 1][2 * x + 1]]
+                if suffix == "C":
+                    rgb = [linear_to_srgb(sum(srgb_to_linear(p[i]) for p in quad) / 4) for i in range(3)]
+                    row.append((*rgb, sum(p[3] for p in quad) / 4))
+                elif suffix == "N":
+                    n = [sum(p[i] * 2 - 1 for p in quad) / 4 for i in range(3)]
+                    length = math.sqrt(sum(c * c for c in n)) or 1.0
+                    row.append((*[c / length * 0.5 + 0.5 for c in n], 1.0))
+                else:
+                    row.append(tuple(sum(p[i] for p in quad) / 4 for i in range(4)))
+            smaller.append(row)
+        current = smaller
+
+
+def texture_files(source, folder):
+    entries = list(source.get("Textures", []))
+    for name, atlas in source.get("Atlases", {}).items():
+        entries.append(dict(atlas, Name=name))
+    for entry in entries:
+        size = entry.get("Size")
+        if not isinstance(size, int) or size < 1 or size & (size - 1) or size > 256:
+            fail(f"{entry.get('Name')}: \"Size\" must be a power of two up to 256")
+        if "Grid" in entry and (size % entry["Grid"] or len(entry["Cells"]) > entry["Grid"] ** 2):
+            fail(f"{entry['Name']}: the grid does not divide the size or has too many cells")
+        yield entry, folder / f"{entry['Name']}_{{}}.dds"
+
+
+def material_text(material, known_textures, shaders):
+    name = material.get("Name", "")
+    if not name.startswith("M_"):
+        fail(f"material \"{name}\": names begin with M_")
+    pso = material.get("PSO", {})
+    for stage in ("VertexShader", "PixelShader", "GeometryShader"):
+        if stage in pso and pso[stage] not in shaders:
+            fail(f"{name}: {stage} \"{pso[stage]}\" is not a shader of Assets/Shaders")
+    for slot, texture in material.get("Textures", {}).items():
+        if texture not in known_textures:
+            fail(f"{name}: texture \"{texture}\" for \"{slot}\" is made by nothing")
+    settings = material.get("Settings", {})
+    for key, value in settings.items():
+        values = value if isinstance(value, list) else [value]
+        if any(isinstance(v, int) and not isinstance(v, bool) for v in values):
+            fail(f"{name}: setting \"{key}\" holds a whole number; write it as a real (1.0), or the engine takes it for an int")
+    document = {"Name": name, "PSO": pso, "Settings": settings, "Textures": material.get("Textures", {})}
+    return json.dumps(document, indent="\t") + "\n"
+
+
+def outputs(only):
+    source = json.loads(SOURCE.read_text())
+    folder = ASSETS / source.get("Folder", "Textures")
+    material_folder = ASSETS / source.get("MaterialFolder", "Materials")
+    shaders = {p.stem for p in (ASSETS / "Shaders").rglob("*.hlsl")}
+    known = set(ENGINE_TEXTURES)
+    files = []
+    for entry, pattern in texture_files(source, folder):
+        for suffix in entry.get("Maps", ["C", "N", "M"]):
+            known.add(f"{entry['Name']}_{suffix}")
+        if only and entry["Name"] not in only:
+            continue
+        images = maps(entry, paint_texture(entry))
+        for suffix, image in images.items():
+            levels = mip_chain(image, suffix)
+            format = Dds.DXGI_FORMAT_R8G8B8A8_UNORM_SRGB if suffix == "C" else Dds.DXGI_FORMAT_R8G8B8A8_UNORM
+            files.append((pathlib.Path(str(pattern).format(suffix)), Dds.write(entry["Size"], entry["Size"], levels, format)))
+    for material in source.get("Materials", []):
+        text = material_text(material, known, shaders)
+        if only and material["Name"] not in only:
+            continue
+        files.append((material_folder / f"{material['Name']}.json", text.encode()))
+    return files, folder, material_folder
+
+
+def main():
+    arguments = sys.argv[1:]
+    check = "--check" in arguments
+    only = {a for a in arguments if not a.startswith("--")}
+    try:
+        files, folder, material_folder = outputs(only)
+    except SourceError as error:
+        print(error)
+        return 1
+    stale = []
+    for path, content in files:
+        if check:
+            if not path.exists() or path.read_bytes() != content:
+                stale.append(f"out of date: {path.relative_to(ASSETS.parent)}")
+            continue
+        if path.exists() and path.read_bytes() == content:
+            continue
+        path.parent.mkdir(parents=True, exist_ok=True)
+        temporary = path.with_suffix(path.suffix + ".tmp")
+        temporary.write_bytes(content)
+        temporary.replace(path)
+        print(f"wrote {path.relative_to(ASSETS.parent)} ({len(content)} bytes)")
+    if not only:
+        made = {path for path, _ in files}
+        for base, pattern in ((folder, "T_*.dds"), (material_folder, "M_*.json")):
+            for path in sorted(base.glob(pattern)) if base.exists() else []:
+                if path not in made:
+                    stale.append(f"not made by {SOURCE.name}: {path.relative_to(ASSETS.parent)}")
+    for line in stale:
+        print(line)
+    if check and not stale:
+        print(f"{len(files)} texture and material files match {SOURCE.name}")
+    return 1 if stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
