@@ -37,7 +37,11 @@ namespace KorvelTest
 			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
 			myWindow = SDL_CreateWindow("material test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
-			std::filesystem::copy(KORVEL_TEST_DATA_DIR, myFolder.Root(), std::filesystem::copy_options::recursive);
+			// Suites outside this folder may bring no fixture files of their own.
+			if (std::filesystem::exists(KORVEL_TEST_DATA_DIR))
+			{
+				std::filesystem::copy(KORVEL_TEST_DATA_DIR, myFolder.Root(), std::filesystem::copy_options::recursive);
+			}
 			// The engine's shaders with their include folders.
 			std::filesystem::copy(KORVEL_SOURCE_DIR "/Assets/Shaders", myFolder.Root() / "Shaders", std::filesystem::copy_options::recursive);
 			const std::filesystem::path textures = KORVEL_SOURCE_DIR "/Assets/EngineAssets/Textures";
