@@ -46,7 +46,8 @@ def painter_for(recipe, where):
     pattern = recipe.get("Pattern", "plain")
     if pattern not in Painter.PATTERNS:
         fail(f"{where}: unknown pattern \"{pattern}\" (known: {', '.join(sorted(Painter.PATTERNS))})")
-    if "Color" not in recipe or len(recipe["Color"]) != 3:
+    color = recipe.get("Color")
+    if not isinstance(color, list) or len(color) != 3 or not all(isinstance(c, (int, float)) and not isinstance(c, bool) for c in color):
         fail(f"{where}: \"Color\" must be three numbers from 0 to 1")
     return Painter.PATTERNS[pattern](recipe)
 
@@ -176,8 +177,44 @@ def material_text(material, known_textures, shaders):
     return json.dumps(document, indent="\t") + "\n"
 
 
+def read_source(path):
+    """The description, its shape checked before anything is painted."""
+    try:
+        source = json.loads(path.read_text())
+    except (OSError, UnicodeDecodeError) as error:
+        fail(f"cannot be read ({error})")
+    except json.JSONDecodeError as error:
+        fail(f"is not valid JSON: {error}")
+    if not isinstance(source, dict):
+        fail("the top level is not an object")
+    textures, atlases, materials = source.get("Textures", []), source.get("Atlases", {}), source.get("Materials", [])
+    if not isinstance(textures, list) or not isinstance(atlases, dict) or not isinstance(materials, list):
+        fail("\"Textures\" and \"Materials\" must be lists and \"Atlases\" an object")
+    names = set()
+    for where, entry in [(f"texture {i}", t) for i, t in enumerate(textures)] + [(f"material {i}", m) for i, m in enumerate(materials)]:
+        if not isinstance(entry, dict) or not isinstance(entry.get("Name"), str) or not entry["Name"]:
+            fail(f"{where} has no \"Name\"")
+    for name, atlas in atlases.items():
+        if not isinstance(atlas, dict):
+            fail(f"atlas {name} is not an object")
+        cells = atlas.get("Cells")
+        if not isinstance(atlas.get("Grid"), int) or atlas["Grid"] < 1 or not isinstance(cells, list):
+            fail(f"atlas {name} needs a whole \"Grid\" of at least 1 and a list of \"Cells\"")
+        cell_names = [cell.get("Name") if isinstance(cell, dict) else None for cell in cells]
+        if None in cell_names or len(set(cell_names)) != len(cell_names):
+            fail(f"atlas {name}: every cell is an object with a name of its own")
+    for name in [t["Name"] for t in textures] + list(atlases) + [m["Name"] for m in materials]:
+        if name in names:
+            fail(f"\"{name}\" is made twice")
+        names.add(name)
+    for entry in textures:
+        if "Grid" in entry:
+            fail(f"{entry['Name']}: a texture with \"Grid\" belongs under \"Atlases\"")
+    return source
+
+
 def outputs(only):
-    source = json.loads(SOURCE.read_text())
+    source = read_source(SOURCE)
     folder = ASSETS / source.get("Folder", "Textures")
     material_folder = ASSETS / source.get("MaterialFolder", "Materials")
     shaders = {p.stem for p in (ASSETS / "Shaders").rglob("*.hlsl")}
@@ -188,7 +225,11 @@ def outputs(only):
             known.add(f"{entry['Name']}_{suffix}")
         if only and entry["Name"] not in only:
             continue
-        images = maps(entry, paint_texture(entry))
+        try:
+            images = maps(entry, paint_texture(entry))
+        except (KeyError, TypeError, ValueError, IndexError, ZeroDivisionError) as error:
+            # A pattern's own setting missing or of the wrong kind.
+            fail(f"{entry['Name']}: a setting is missing or of the wrong kind ({error!r})")
         for suffix, image in images.items():
             levels = mip_chain(image, suffix)
             format = Dds.DXGI_FORMAT_R8G8B8A8_UNORM_SRGB if suffix == "C" else Dds.DXGI_FORMAT_R8G8B8A8_UNORM
