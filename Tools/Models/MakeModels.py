@@ -84,6 +84,25 @@ def model_files(root):
     return sorted(found)
 
 
+def read_json(path):
+    """A JSON file of the tool's own, or a line naming it and the problem."""
+    try:
+        return json.loads(path.read_text())
+    except (OSError, UnicodeDecodeError, json.JSONDecodeError) as error:
+        raise SystemExit(f"{path.relative_to(ROOT)}: cannot be read as JSON ({error})")
+
+
+def lost_materials(catalogue):
+    """Material slots of the models that no material file of the asset
+    folder fills."""
+    lost = []
+    for model, entry in sorted(catalogue.items()):
+        for material in entry.get("Materials", []):
+            if not (ASSETS / "Materials" / f"{material}.json").exists():
+                lost.append(f"{model} names the material \"{material}\", which is not in Assets/Materials")
+    return lost
+
+
 def write_if_changed(path, data):
     if path.exists() and path.read_bytes() == data:
         return False
@@ -116,6 +135,9 @@ def generate():
             if write_if_changed(ASSETS / relative, data):
                 print(f"wrote Assets/{relative} ({len(data)} bytes)")
         catalogue = (out / CATALOGUE).read_bytes()
+        lost = lost_materials(json.loads(catalogue))
+        if lost:
+            raise SystemExit("\n".join(lost))
         write_if_changed(HERE / CATALOGUE, catalogue)
     manifest = {"Blender": version, "Sources": source_hash(), "Catalogue": sha256(catalogue), "Outputs": outputs}
     write_if_changed(MANIFEST, (json.dumps(manifest, indent=2, sort_keys=True) + "\n").encode())
@@ -131,13 +153,15 @@ def check():
     if not MANIFEST.exists():
         print("Tools/Models/Manifest.json is missing")
         return 1
-    manifest = json.loads(MANIFEST.read_text())
+    manifest = read_json(MANIFEST)
     if manifest.get("Sources") != source_hash():
         problems.append("the model scripts changed since the models were made: run Tools/Models/MakeModels.py")
     outputs = manifest.get("Outputs", {})
     catalogue = HERE / CATALOGUE
     if not catalogue.exists() or sha256(catalogue.read_bytes()) != manifest.get("Catalogue"):
         problems.append(f"Tools/Models/{CATALOGUE} differs from the manifest")
+    else:
+        problems += lost_materials(read_json(catalogue))
     for relative, digest in sorted(outputs.items()):
         path = ASSETS / relative
         if not path.exists():
@@ -159,7 +183,7 @@ def check():
             if (out / CATALOGUE).read_bytes() != catalogue.read_bytes():
                 problems.append(f"Tools/Models/{CATALOGUE}: Blender makes a different catalogue")
         print(f"models rebuilt with Blender {version} and compared")
-    elif blender is not None:
+    elif blender is not None and version != manifest.get("Blender"):
         print(f"Blender {version} differs from {manifest.get('Blender')} that made the files: not rebuilt")
     for problem in problems:
         print(f"out of date: {problem}")
