@@ -4,6 +4,7 @@
 #include "GameAssetSupport.h"
 
 #include <Korvel/animation/AnimationComponent.h>
+#include <Korvel/animation/FootSolverComponent.h>
 #include <Korvel/animation/IKSolver.h>
 #include <Korvel/assets/AnimationAsset.h>
 #include <Korvel/assets/SkeletonMeshAsset.h>
@@ -269,4 +270,42 @@ TEST_F(CharacterAssets, TheDeathPoseLiesOnTheGround)
 	const auto [low, high] = SkinnedBounds(player);
 	EXPECT_LT(high.y, 60.0f);
 	EXPECT_GT(low.y, -6.0f);
+}
+
+TEST_F(CharacterAssets, FeetFollowTheGroundWithTheGamesFootSolver)
+{
+	Korvel::AnimationComponent& player = Animated("SK_Player");
+	player.PlayAnimation("Idle", false, 0.0f);
+	player.Update(0.0f);
+	Korvel::AnimatedRenderItem& item = const_cast<Korvel::AnimatedRenderItem&>(player.GetRenderItem());
+	const Korvel::AnimatedModel::Skeleton& skeleton = item.model->GetSkeleton();
+	const auto world = [&](const char* aBone) {
+		const size_t bone = static_cast<size_t>(skeleton.boneIndices.at(aBone));
+		const Vector3 local = Matrix::GetInverse(skeleton.bones[bone].offset).GetTranslation();
+		const CommonUtilities::Vector4<float> p = CommonUtilities::Vector4<float>{ local.x, local.y, local.z, 1.0f } * item.bones[bone] * item.world;
+		return Vector3{ p.x, p.y, p.z };
+	};
+	const Vector3 leftAnkle = world("Player_LeftFoot1"), rightAnkle = world("Player_RightFoot1"), leftKnee = world("Player_LeftLeg2");
+
+	// The game's set-up: rays of 25, feet probed from 20 above the ankles.
+	Korvel::FootSolverComponent* feet = player.GetActor().AddComponent<Korvel::FootSolverComponent>();
+	feet->SetRayLength(25.0f);
+	feet->AddFoot("Player_LeftLeg1", "Player_LeftFoot1", 20.0f);
+	feet->AddFoot("Player_RightLeg1", "Player_RightFoot1", 20.0f);
+	// A step 6 high under the left foot (the player's left is -X), the floor
+	// at 0 under the right.
+	feet->SetGroundRay([](const Vector3& aOrigin, const Vector3&, float aLength, uint32_t, Vector3& aHit) {
+		const float ground = aOrigin.x < 0.0f ? 6.0f : 0.0f;
+		if (ground > aOrigin.y || ground < aOrigin.y - aLength)
+			return false;
+		aHit = { aOrigin.x, ground, aOrigin.z };
+		return true;
+	});
+	feet->PostUpdate(1.0f / 60.0f);
+	EXPECT_NEAR(item.world(3, 1), 0.0f, 1e-4f) << "the model stands on the lower ground";
+	EXPECT_NEAR(world("Player_LeftFoot1").y, leftAnkle.y + 6.0f, 0.6f);
+	EXPECT_NEAR(world("Player_RightFoot1").y, rightAnkle.y, 0.6f);
+	EXPECT_NEAR(world("Player_LeftFoot1").x, leftAnkle.x, 1.0f);
+	// The lifted leg bends its knee forward, as the hint ahead of the knee asks.
+	EXPECT_GT(world("Player_LeftLeg2").z, leftKnee.z + 1.0f);
 }
