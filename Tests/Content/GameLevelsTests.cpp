@@ -2,6 +2,8 @@
 // level loader the way a level layer loads them, and say nothing while they
 // do: a broken entry, an unknown asset or a malformed setting would print a
 // line.
+#include "GameContentSupport.h"
+
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/GameDataAsset.h>
@@ -25,39 +27,7 @@
 
 namespace
 {
-	const std::filesystem::path theAssets = std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets";
-
-	class GameLevels : public testing::Test
-	{
-	protected:
-		void SetUp() override
-		{
-			Korvel::SetActorRegistry(&myRegistry);
-			Korvel::PhysicsEngine::Create();
-			Korvel::PhysicsEngine::Get()->Init(0);
-			Korvel::LevelSky::Reset();
-			Korvel::SetAssetRoot(theAssets.string());
-			Korvel::AssetManager::Get()->Init();
-		}
-
-		void TearDown() override
-		{
-			myScenes.clear();
-			Korvel::AssetManager::Destroy();
-			Korvel::SetAssetRoot("");
-			Korvel::PhysicsEngine::Destroy();
-			Korvel::SetActorRegistry(nullptr);
-		}
-
-		Korvel::Scene& NewScene()
-		{
-			myScenes.push_back(std::make_unique<Korvel::Scene>());
-			return *myScenes.back();
-		}
-
-		Korvel::ActorRegistry myRegistry;
-		std::vector<std::unique_ptr<Korvel::Scene>> myScenes;
-	};
+	using KorvelTest::GameContent;
 
 	// Lines the loader prints for entries whose engine components are not in
 	// this build yet (static meshes and lights): the content is right, the
@@ -67,7 +37,7 @@ namespace
 		return aLine.find("mesh or light entries not created: their components are not part of this build") != std::string::npos;
 	}
 
-	TEST_F(GameLevels, EachLevelLoadsWithItsSettingsNavigationMeshPlayerAndExitAndSaysNothing)
+	TEST_F(GameContent, EachLevelLoadsWithItsSettingsNavigationMeshPlayerAndExitAndSaysNothing)
 	{
 		struct Case
 		{
@@ -147,7 +117,7 @@ namespace
 		}
 	}
 
-	TEST_F(GameLevels, KnightSettingsHoldEveryValueTheEnemiesRead)
+	TEST_F(GameContent, KnightSettingsHoldEveryValueTheEnemiesRead)
 	{
 		for (const char* name : { "LivingArmor_GameSettings", "LivingArmorGuard_GameSettings" })
 		{
