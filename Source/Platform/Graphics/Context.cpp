@@ -273,14 +273,14 @@ namespace Gfx
 		if (!aResource)
 			return false;
 		Usage usage = Usage::Default;
-		uint32_t size = 0, rowPitch = 0, rows = 0;
+		uint32_t size = 0, rowPitch = 0, rows = 0, depthPitch = 0;
 		if (aResource->GetKind() == ObjectKind::Buffer)
 		{
 			const BufferDesc& desc = static_cast<Buffer&>(*aResource).GetDesc();
 			if (aSubresource != 0)
 				return false;
 			usage = desc.usage;
-			size = rowPitch = desc.byteWidth;
+			size = rowPitch = depthPitch = desc.byteWidth;
 		}
 		else if (aResource->GetKind() == ObjectKind::Texture)
 		{
@@ -289,6 +289,8 @@ namespace Gfx
 				return false;
 			usage = texture.GetDesc().usage;
 			size = static_cast<uint32_t>(SubresourceBytes(texture.GetDesc(), aSubresource % texture.GetDesc().mipLevels, rowPitch, rows));
+			// One depth slice of a volume; the whole surface of anything flatter.
+			depthPitch = rowPitch * rows;
 		}
 		else
 			return false;
@@ -312,7 +314,7 @@ namespace Gfx
 			Keep(aResource);
 			aMapped.data = pending.data;
 			aMapped.rowPitch = rowPitch;
-			aMapped.depthPitch = size;
+			aMapped.depthPitch = depthPitch;
 			myPendingMaps.push_back(std::move(pending));
 			return true;
 		}
@@ -330,7 +332,7 @@ namespace Gfx
 			aMapped.data = texture.myCpuData[aSubresource].data();
 		}
 		aMapped.rowPitch = rowPitch;
-		aMapped.depthPitch = size;
+		aMapped.depthPitch = depthPitch;
 		return true;
 	}
 

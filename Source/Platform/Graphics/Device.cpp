@@ -224,6 +224,8 @@ namespace Gfx
 				buffer->myInitialData.assign(bytes, bytes + aDesc.byteWidth);
 		}
 		RealizeIfOnGLThread(*buffer);
+		if (buffer->myRealizeFailed)
+			return Refuse<Buffer>(LastError());
 		return buffer;
 	}
 
@@ -263,7 +265,11 @@ namespace Gfx
 					std::memcpy(store[i].data() + (uint64_t(z) * rows + r) * rowPitch,
 						from + uint64_t(z) * slicePitch + uint64_t(r) * sourcePitch, rowPitch);
 		}
+		// Made now on the GL thread: a texture GL refuses is no texture. (Made
+		// elsewhere it is created at its first use, which reports a refusal.)
 		RealizeIfOnGLThread(*texture);
+		if (texture->myRealizeFailed)
+			return Refuse<Texture>(LastError());
 		return texture;
 	}
 
@@ -334,6 +340,8 @@ namespace Gfx
 			return Refuse<SamplerState>(std::move(why));
 		auto sampler = std::make_shared<SamplerState>(myShared, aDesc);
 		RealizeIfOnGLThread(*sampler);
+		if (myShared->IsGLThread() && myImmediate && sampler->myGL == 0)
+			return Refuse<SamplerState>(LastError());
 		return sampler;
 	}
 

@@ -1,5 +1,6 @@
 #include "Platform/Graphics/GLExecutor.h"
 
+#include "Platform/Graphics/BlockDecompression.h"
 #include "Platform/Graphics/Device.h"
 #include "Platform/Graphics/Validation.h"
 
@@ -161,17 +162,64 @@ namespace Gfx
 			glTextureParameteriv(aTexture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 		}
 
+		// The first GL error raised since the last call, clearing them all
+		// (the debug callback has printed each already). Called before a
+		// creation to drop older errors, and after it to see its own.
+		GLenum TakeGLError()
+		{
+			GLenum first = GL_NO_ERROR;
+			for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+				if (first == GL_NO_ERROR)
+					first = error;
+			return first;
+		}
+
+		// A creation GL refused: the line says which object and why, and the
+		// text becomes the device's last error.
+		bool CreationFailed(const char* aWhat, const std::string& aName, GLenum aError, const char* aDetail = nullptr)
+		{
+			const std::string text = fmt::format("{} '{}' could not be created by GL (error 0x{:04X}{}{})", aWhat, aName, uint32_t(aError),
+				aDetail ? ": " : "", aDetail ? aDetail : "");
+			fmt::print("{}\n", text);
+			SetLastError(text);
+			return false;
+		}
+
+		// BC1 to BC5 volumes are stored decoded: drivers may refuse them
+		// compressed (Mesa raises GL_INVALID_ENUM for them in 3D).
+		bool StoredDecoded(const TextureDesc& aDesc)
+		{
+			return aDesc.dimension == TextureDimension::Texture3D && IsBC1To5(aDesc.format);
+		}
+
+		GLFormatInfo StorageFormat(const TextureDesc& aDesc)
+		{
+			if (StoredDecoded(aDesc))
+				return GetGLFormat(DecodedFormat(aDesc.format));
+			return GetGLFormat(aDesc.format, (aDesc.bindFlags & BindDepthStencil) != 0);
+		}
+
 		bool RealizeBuffer(Buffer& aBuffer)
 		{
 			if (aBuffer.myGL != 0)
 				return true;
+			if (aBuffer.myRealizeFailed)
+				return false;
 			const BufferDesc& desc = aBuffer.GetDesc();
 			if (desc.usage == Usage::Staging)
 				return true; // lives in CPU memory
-			glCreateBuffers(1, &aBuffer.myGL);
+			TakeGLError();
+			GLuint name = 0;
+			glCreateBuffers(1, &name);
 			const GLenum hint = desc.usage == Usage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-			glNamedBufferData(aBuffer.myGL, desc.byteWidth,
-				aBuffer.myInitialData.empty() ? nullptr : aBuffer.myInitialData.data(), hint);
+			glNamedBufferData(name, desc.byteWidth, aBuffer.myInitialData.empty() ? nullptr : aBuffer.myInitialData.data(), hint);
+			if (const GLenum error = TakeGLError(); error != GL_NO_ERROR)
+			{
+				glDeleteBuffers(1, &name);
+				aBuffer.myRealizeFailed = true;
+				return CreationFailed("Buffer", aBuffer.GetDebugName(), error);
+			}
+			aBuffer.myGL = name;
 			aBuffer.myInitialData.clear();
 			aBuffer.myInitialData.shrink_to_fit();
 			return true;
@@ -183,9 +231,24 @@ namespace Gfx
 			const uint32_t mip = aSubresource % desc.mipLevels;
 			const uint32_t slice = aSubresource / desc.mipLevels;
 			const GLsizei w = GLsizei(aTexture.MipWidth(mip)), h = GLsizei(aTexture.MipHeight(mip)), d = GLsizei(aTexture.MipDepth(mip));
-			const GLFormatInfo info = GetGLFormat(desc.format, (desc.bindFlags & BindDepthStencil) != 0);
 			uint32_t tightPitch = 0, rows = 0;
 			const GLsizei bytes = GLsizei(SubresourceBytes(desc, mip, tightPitch, rows));
+			if (StoredDecoded(desc))
+			{
+				// Decode slice by slice (block rows are tight) and upload texels.
+				const Format decoded = DecodedFormat(desc.format);
+				const GLFormatInfo plain = GetGLFormat(decoded);
+				const size_t texelBytes = BitsPerPixel(decoded) / 8;
+				const size_t sliceBlocks = size_t(bytes) / size_t(std::max(d, 1));
+				std::vector<uint8_t> texels(size_t(w) * size_t(h) * size_t(d) * texelBytes);
+				for (GLsizei z = 0; z < d; ++z)
+					DecodeBlocks(desc.format, uint32_t(w), uint32_t(h), aData + size_t(z) * sliceBlocks, texels.data() + size_t(z) * size_t(w) * size_t(h) * texelBytes);
+				glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+				glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+				glTextureSubImage3D(aTexture.myGL, mip, 0, 0, 0, w, h, d, plain.format, plain.type, texels.data());
+				return;
+			}
+			const GLFormatInfo info = GetGLFormat(desc.format, (desc.bindFlags & BindDepthStencil) != 0);
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 			const uint32_t bpp = BitsPerPixel(desc.format) / 8;
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, !info.compressed && bpp > 0 && aRowPitch != tightPitch ? GLint(aRowPitch / bpp) : 0);
@@ -224,8 +287,9 @@ namespace Gfx
 			const TextureDesc& desc = aTexture.GetDesc();
 			if (desc.usage == Usage::Staging)
 				return true;
-			const GLFormatInfo info = GetGLFormat(desc.format, (desc.bindFlags & BindDepthStencil) != 0);
+			const GLFormatInfo info = StorageFormat(desc);
 			const GLenum target = TextureTarget(desc);
+			TakeGLError();
 			GLuint tex = 0;
 			glCreateTextures(target, 1, &tex);
 			const GLsizei levels = GLsizei(desc.mipLevels);
@@ -244,12 +308,12 @@ namespace Gfx
 			}
 			GLint immutable = 0;
 			glGetTextureParameteriv(tex, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
-			if (!immutable)
+			const GLenum storageError = TakeGLError();
+			if (!immutable || storageError != GL_NO_ERROR)
 			{
 				glDeleteTextures(1, &tex);
 				aTexture.myRealizeFailed = true;
-				fmt::print("Texture '{}' could not be created by GL\n", aTexture.GetDebugName());
-				return false;
+				return CreationFailed("Texture", aTexture.GetDebugName(), storageError, FormatName(desc.format));
 			}
 			ApplySwizzle(tex, info);
 			aTexture.myGL = tex;
@@ -263,6 +327,15 @@ namespace Gfx
 			}
 			aTexture.myInitialData.clear();
 			aTexture.myInitialData.shrink_to_fit();
+			if (const GLenum error = TakeGLError(); error != GL_NO_ERROR)
+			{
+				// Storage exists but its contents were refused: nothing reads
+				// a texture whose data never arrived.
+				glDeleteTextures(1, &tex);
+				aTexture.myGL = 0;
+				aTexture.myRealizeFailed = true;
+				return CreationFailed("Texture", aTexture.GetDebugName(), error, "initial data refused");
+			}
 			return true;
 		}
 
@@ -276,8 +349,9 @@ namespace Gfx
 				return 0;
 			const TextureDesc& desc = texture.GetDesc();
 			const bool depth = (desc.bindFlags & BindDepthStencil) != 0;
-			const GLFormatInfo textureInfo = GetGLFormat(desc.format, depth);
-			const GLFormatInfo viewInfo = depth ? textureInfo : GetGLFormat(aView.myFormat);
+			const GLFormatInfo textureInfo = StorageFormat(desc);
+			const GLFormatInfo viewInfo = depth ? textureInfo
+				: GetGLFormat(StoredDecoded(desc) ? DecodedFormat(aView.myFormat) : aView.myFormat);
 			const bool shaderView = aView.GetKind() == ObjectKind::ShaderResourceView;
 			GLenum target = ViewTarget(aView.myDimension);
 			bool whole = aView.myFirstMip == 0 && aView.myMipCount == desc.mipLevels && aView.myFirstSlice == 0 &&
@@ -298,11 +372,18 @@ namespace Gfx
 			if (!shaderView)
 				target = desc.arraySize > 1 || desc.cube ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
 			GLuint view = 0;
+			TakeGLError();
 			glGenTextures(1, &view);
 			const GLuint mips = shaderView ? aView.myMipCount : desc.mipLevels - aView.myFirstMip;
 			glTextureView(view, target, texture.myGL, viewInfo.internalFormat, aView.myFirstMip, mips,
 				desc.dimension == TextureDimension::Texture3D ? 0 : aView.myFirstSlice,
 				desc.dimension == TextureDimension::Texture3D ? 1 : aView.mySliceCount);
+			if (const GLenum error = TakeGLError(); error != GL_NO_ERROR)
+			{
+				glDeleteTextures(1, &view);
+				CreationFailed("View", aView.GetDebugName(), error);
+				return 0;
+			}
 			ApplySwizzle(view, viewInfo);
 			aView.myGLView = view;
 			aView.myGLTarget = target;
@@ -314,6 +395,7 @@ namespace Gfx
 			if (aSampler.myGL != 0)
 				return true;
 			const SamplerDesc& d = aSampler.GetDesc();
+			TakeGLError();
 			GLuint s = 0;
 			glCreateSamplers(1, &s);
 			const uint8_t base = d.filter & 0x7F;
@@ -336,6 +418,11 @@ namespace Gfx
 			{
 				glSamplerParameteri(s, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
 				glSamplerParameteri(s, GL_TEXTURE_COMPARE_FUNC, GLint(CompareFunc(d.comparisonFunc)));
+			}
+			if (const GLenum error = TakeGLError(); error != GL_NO_ERROR)
+			{
+				glDeleteSamplers(1, &s);
+				return CreationFailed("Sampler", aSampler.GetDebugName(), error);
 			}
 			aSampler.myGL = s;
 			return true;
@@ -395,6 +482,7 @@ namespace Gfx
 		{
 			if (aLayout.myVao != 0)
 				return true;
+			TakeGLError();
 			GLuint vao = 0;
 			glCreateVertexArrays(1, &vao);
 			for (const LayoutAttribute& a : aLayout.GetAttributes())
@@ -409,6 +497,11 @@ namespace Gfx
 						info.normalized ? GL_TRUE : GL_FALSE, a.offset);
 				// A per-instance element with step rate 0 repeats its first element.
 				glVertexArrayBindingDivisor(vao, a.slot, a.perInstance ? (a.stepRate == 0 ? 0x7FFFFFFFu : a.stepRate) : 0);
+			}
+			if (const GLenum error = TakeGLError(); error != GL_NO_ERROR)
+			{
+				glDeleteVertexArrays(1, &vao);
+				return CreationFailed("Input layout", aLayout.GetDebugName(), error);
 			}
 			aLayout.myVao = vao;
 			aLayout.mySlotEnabled.fill(true);
@@ -1166,6 +1259,8 @@ namespace Gfx
 		const TextureDesc& desc = aTexture.GetDesc();
 		if (aSubresource >= aTexture.GetSubresourceCount() || desc.sampleCount > 1)
 			return false;
+		if (StoredDecoded(desc))
+			return false; // its blocks are gone: GL holds the decoded texels
 		const uint32_t mip = aSubresource % desc.mipLevels, slice = aSubresource / desc.mipLevels;
 		uint32_t pitch = 0, rows = 0;
 		const uint64_t bytes = SubresourceBytes(desc, mip, pitch, rows);
@@ -1254,6 +1349,8 @@ namespace Gfx
 			return;
 		if (destStaging && !sourceStaging)
 		{
+			if (StoredDecoded(source.GetDesc()))
+				return; // its blocks are gone: GL holds the decoded texels
 			// GPU to CPU: read the rows straight into the staging copy.
 			const GLFormatInfo info = GetGLFormat(source.GetDesc().format, (source.GetDesc().bindFlags & BindDepthStencil) != 0);
 			std::vector<uint8_t>& target = dest.myCpuData[aCmd.destSub];

@@ -81,6 +81,7 @@ namespace Gfx
 
 		// GL side
 		uint32_t myGL = 0;
+		bool myRealizeFailed = false;
 		std::vector<uint8_t> myInitialData; // until the GL buffer exists
 		std::vector<uint8_t> myCpuData;     // staging buffers live here
 

@@ -1,5 +1,6 @@
-// DDS files with BC1, BC3 and BC7 blocks, uploaded through the device and
-// sampled by an HLSL vertex/pixel pair compiled at run time (Mesa offscreen).
+// DDS files with BC1, BC3 and BC7 blocks, 2D and volumes, uploaded through the
+// device and sampled by an HLSL vertex/pixel pair compiled at run time (Mesa
+// offscreen).
 #include "DdsFileBuilder.h"
 
 #include "Platform/Graphics/Draw/GfxTestSupport.h"
@@ -7,6 +8,9 @@
 #include <Korvel/rendering/DDSTexture.h>
 #include <Platform/Graphics/Compiler/ShaderCompiler.h>
 
+#include <squish.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 using namespace DdsTest;
@@ -245,4 +249,129 @@ TEST_F(DdsGpuTest, CubeAndArrayFilesGetTheirViews)
 	texture.reset();
 	EXPECT_FALSE(Korvel::ReadDDSTexture(*myDevice, broken.data(), broken.size(), texture, view));
 	EXPECT_EQ(texture, nullptr);
+}
+
+namespace
+{
+	// Draws slice aSlice of an 8x4xN volume 1:1 into an 8x4 target.
+	std::vector<uint8_t> DrawVolumeSlice(Gfx::Device& aDevice, const std::shared_ptr<Gfx::ShaderResourceView>& aView, uint32_t aSlice, uint32_t aDepth);
+}
+
+// Block-compressed volumes (GL drivers may refuse BC1 to BC5 in 3D) load and
+// sample as the blocks say: a libsquish-encoded gradient per slice against
+// libsquish's own decode of it.
+TEST_F(DdsGpuTest, Bc1AndBc3VolumesSampleTheirBlocks)
+{
+	struct Case
+	{
+		const char* myName;
+		uint32_t myFourCC;
+		int mySquishFlags;
+	};
+	const Case cases[] = { { "BC1", FourCC("DXT1"), squish::kDxt1 }, { "BC3", FourCC("DXT5"), squish::kDxt5 } };
+	constexpr uint32_t width = 8, height = 4, depth = 3;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		std::vector<std::vector<uint8_t>> reference(depth);
+		std::vector<uint8_t> blocks;
+		for (uint32_t z = 0; z < depth; ++z)
+		{
+			std::vector<uint8_t> rgba(width * height * 4);
+			for (uint32_t y = 0; y < height; ++y)
+				for (uint32_t x = 0; x < width; ++x)
+				{
+					uint8_t* texel = &rgba[(y * width + x) * 4];
+					texel[0] = static_cast<uint8_t>(x * 32);
+					texel[1] = static_cast<uint8_t>(y * 64);
+					texel[2] = static_cast<uint8_t>(z * 100);
+					texel[3] = static_cast<uint8_t>(255 - x * 20 - z * 30);
+				}
+			std::vector<uint8_t> slice(static_cast<size_t>(squish::GetStorageRequirements(width, height, c.mySquishFlags)));
+			squish::CompressImage(rgba.data(), width, height, slice.data(), c.mySquishFlags);
+			reference[z].resize(rgba.size());
+			squish::DecompressImage(reference[z].data(), width, height, slice.data(), c.mySquishFlags);
+			Append(blocks, slice);
+		}
+		DdsHeader header;
+		header.myWidth = width;
+		header.myHeight = height;
+		header.myDepth = depth;
+		header.myFlags |= 0x800000; // volume
+		header.myCaps2 = 0x200000;
+		header.myFourCC = c.myFourCC;
+		const std::vector<uint8_t> file = File(header, blocks);
+		std::shared_ptr<Gfx::Texture> texture;
+		std::shared_ptr<Gfx::ShaderResourceView> view;
+		Korvel::DDSTextureDesc desc;
+		ASSERT_TRUE(Korvel::ReadDDSTexture(*myDevice, file.data(), file.size(), texture, view, &desc)) << Gfx::LastError();
+		EXPECT_EQ(desc.myDimension, Korvel::DDSDimension::Texture3D);
+		for (uint32_t z = 0; z < depth; ++z)
+		{
+			SCOPED_TRACE(z);
+			const std::vector<uint8_t> pixels = DrawVolumeSlice(*myDevice, view, z, depth);
+			ASSERT_EQ(pixels.size(), reference[z].size());
+			int worst = 0;
+			for (size_t i = 0; i < pixels.size(); ++i)
+				worst = std::max(worst, std::abs(int(pixels[i]) - int(reference[z][i])));
+			EXPECT_LE(worst, 2) << "largest difference from the blocks' colours";
+		}
+	}
+}
+
+namespace
+{
+	std::vector<uint8_t> DrawVolumeSlice(Gfx::Device& aDevice, const std::shared_ptr<Gfx::ShaderResourceView>& aView, uint32_t aSlice, uint32_t aDepth)
+	{
+		auto compile = [&](const std::string& aSource, const char* aProfile, Gfx::ShaderStage aStage) {
+			const auto result = Platform::ShaderCompiler::Compile(aSource, "volume.hlsl", nullptr, "main", aProfile, Platform::ShaderCompiler::CompileWarningsAreErrors);
+			EXPECT_TRUE(result.mySucceeded) << result.myMessages;
+			return aDevice.CreateShader(aStage, result.myBytecode.data(), result.myBytecode.size());
+		};
+		auto vs = compile(R"(
+			float4 main(uint id : SV_VertexID) : SV_Position
+			{
+				float2 uv = float2((id << 1) & 2, id & 2);
+				return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);
+			}
+		)", "vs_5_0", Gfx::ShaderStage::Vertex);
+		auto ps = compile(R"(
+			Texture3D Volume : register(t0);
+			SamplerState Point : register(s0);
+			cbuffer Slice : register(b0) { float W; };
+			float4 main(float4 position : SV_Position) : SV_Target
+			{
+				return Volume.Sample(Point, float3(position.xy / float2(8, 4), W));
+			}
+		)", "ps_5_0", Gfx::ShaderStage::Pixel);
+		if (!vs || !ps)
+			return {};
+		Gfx::SamplerDesc pointDesc;
+		pointDesc.filter = Gfx::Filter::MinMagMipPoint;
+		auto point = aDevice.CreateSamplerState(pointDesc);
+		const float w[4] = { (aSlice + 0.5f) / aDepth, 0, 0, 0 };
+		Gfx::SubresourceData sliceData { w, 0, 0 };
+		auto slice = aDevice.CreateBuffer({ 16, Gfx::Usage::Immutable, Gfx::BindConstantBuffer, 0 }, &sliceData);
+		Gfx::TextureDesc targetDesc;
+		targetDesc.width = 8;
+		targetDesc.height = 4;
+		targetDesc.format = Gfx::Format::R8G8B8A8_Unorm;
+		targetDesc.bindFlags = Gfx::BindRenderTarget;
+		auto output = aDevice.CreateTexture(targetDesc, nullptr);
+		auto outputView = aDevice.CreateRenderTargetView(output, nullptr);
+		Gfx::Context& context = aDevice.GetImmediateContext();
+		context.SetPrimitiveTopology(Gfx::PrimitiveTopology::TriangleList);
+		context.SetShader(Gfx::ShaderStage::Vertex, vs);
+		context.SetShader(Gfx::ShaderStage::Pixel, ps);
+		const Gfx::Viewport viewport { 0, 0, 8, 4, 0, 1 };
+		context.SetViewports(1, &viewport);
+		context.SetShaderResources(Gfx::ShaderStage::Pixel, 0, 1, &aView);
+		context.SetSamplers(Gfx::ShaderStage::Pixel, 0, 1, &point);
+		context.SetConstantBuffers(Gfx::ShaderStage::Pixel, 0, 1, &slice);
+		context.SetRenderTargets(1, &outputView, nullptr);
+		context.Draw(3, 0);
+		std::vector<uint8_t> bytes;
+		EXPECT_TRUE(context.GetExecutor()->ReadTexture(*output, 0, bytes));
+		return bytes;
+	}
 }

@@ -501,3 +501,62 @@ TEST_F(DrawTest, ReplayedStateChangesReachGLOnlyAsTheirDifferences)
 	EXPECT_NEAR(int((blended >> 8) & 0xFF), 128, 1);
 	EXPECT_EQ((blended >> 16) & 0xFF, 0u);
 }
+
+// A mapped volume's depth pitch is one depth slice, its row pitch one row (of
+// blocks for block-compressed formats); flatter textures span the surface.
+TEST_F(DrawTest, MappedStagingTexturesReportRowAndSlicePitches)
+{
+	struct Case
+	{
+		const char* name;
+		TextureDimension dimension;
+		uint32_t width, height, depth, mips, subresource;
+		Format format;
+		uint32_t rowPitch, depthPitch;
+	};
+	const Case cases[] = {
+		{ "RGBA8 volume, mip 0", TextureDimension::Texture3D, 8, 8, 8, 2, 0, Format::R8G8B8A8_Unorm, 32, 256 },
+		{ "RGBA8 volume, mip 1", TextureDimension::Texture3D, 8, 8, 8, 2, 1, Format::R8G8B8A8_Unorm, 16, 64 },
+		{ "BC1 volume", TextureDimension::Texture3D, 8, 8, 2, 1, 0, Format::BC1_Unorm, 16, 32 },
+		{ "RGBA8 2D", TextureDimension::Texture2D, 8, 4, 1, 1, 0, Format::R8G8B8A8_Unorm, 32, 128 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		TextureDesc desc;
+		desc.dimension = c.dimension;
+		desc.width = c.width;
+		desc.height = c.height;
+		desc.depth = c.depth;
+		desc.mipLevels = c.mips;
+		desc.format = c.format;
+		desc.usage = Usage::Staging;
+		desc.cpuAccessFlags = CpuAccessRead | CpuAccessWrite;
+		const std::shared_ptr<Texture> texture = myDevice->CreateTexture(desc, nullptr);
+		ASSERT_NE(texture, nullptr) << LastError();
+		MappedSubresource mapped;
+		ASSERT_TRUE(myDevice->GetImmediateContext().Map(texture, c.subresource, MapType::Read, mapped));
+		EXPECT_EQ(mapped.rowPitch, c.rowPitch);
+		EXPECT_EQ(mapped.depthPitch, c.depthPitch);
+		myDevice->GetImmediateContext().Unmap(texture, c.subresource);
+	}
+}
+
+// A texture GL refuses is no texture: creation on the GL thread fails with
+// GL's reason instead of handing out an object with nothing behind it.
+TEST_F(DrawTest, TextureCreationGLRefusesFailsWithTheReason)
+{
+	TextureDesc desc;
+	desc.width = 4;
+	desc.height = 4;
+	desc.format = Format::R8G8B8A8_Unorm;
+	desc.sampleCount = 64; // beyond any GL_MAX_SAMPLES
+	desc.bindFlags = BindRenderTarget;
+	testing::internal::CaptureStdout();
+	const std::shared_ptr<Texture> texture = myDevice->CreateTexture(desc, nullptr);
+	const std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(texture, nullptr);
+	EXPECT_NE(LastError().find("could not be created by GL"), std::string::npos) << LastError();
+	EXPECT_NE(output.find("could not be created by GL"), std::string::npos) << output;
+	myErrorsAtStart = myDevice->GetGLErrorCount(); // that refusal was the point
+}
