@@ -1,5 +1,6 @@
 #include "HlslDeclarations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace Platform::ShaderCompiler
 		struct Token
 		{
 			enum Kind { Identifier, Number, Punct } myKind;
-			std::string myText;
+			std::string_view myText; // into the text being read
 		};
 
 		std::vector<Token> Tokenize(std::string_view aSource)
@@ -74,7 +75,7 @@ namespace Platform::ShaderCompiler
 					{
 						++end;
 					}
-					tokens.push_back({ Token::Identifier, std::string(aSource.substr(i, end - i)) });
+					tokens.push_back({ Token::Identifier, aSource.substr(i, end - i) });
 					i = end;
 					continue;
 				}
@@ -95,19 +96,19 @@ namespace Platform::ShaderCompiler
 							break;
 						}
 					}
-					tokens.push_back({ Token::Number, std::string(aSource.substr(i, end - i)) });
+					tokens.push_back({ Token::Number, aSource.substr(i, end - i) });
 					i = end;
 					continue;
 				}
-				tokens.push_back({ Token::Punct, std::string(1, c) });
+				tokens.push_back({ Token::Punct, aSource.substr(i, 1) });
 				++i;
 			}
 			return tokens;
 		}
 
-		bool ParseNumber(const std::string& aText, double& outValue)
+		bool ParseNumber(std::string_view aText, double& outValue)
 		{
-			std::string text = aText;
+			std::string text(aText);
 			if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
 			{
 				while (!text.empty() && (text.back() == 'u' || text.back() == 'U' || text.back() == 'l' || text.back() == 'L'))
@@ -127,7 +128,7 @@ namespace Platform::ShaderCompiler
 			return !text.empty() && end != nullptr && *end == '\0';
 		}
 
-		bool IsModifier(const std::string& aWord)
+		bool IsModifier(std::string_view aWord)
 		{
 			static const char* const modifiers[] = { "uniform", "static", "const", "extern", "volatile", "precise", "shared", "groupshared",
 				"linear", "centroid", "nointerpolation", "noperspective", "sample", "snorm", "unorm", "row_major", "column_major", "inline" };
@@ -143,7 +144,7 @@ namespace Platform::ShaderCompiler
 
 		// Reads "type name[N] : semantic = init, name2 ..." from one statement.
 		// Finds ": register(x3)" after aStart and records it under aName.
-		void ReadRegister(const std::vector<Token>& aTokens, size_t aStart, size_t aEnd, const std::string& aName,
+		void ReadRegister(const std::vector<Token>& aTokens, size_t aStart, size_t aEnd, std::string_view aName,
 			std::unordered_map<std::string, std::string>* outRegisters)
 		{
 			if (outRegisters == nullptr)
@@ -154,12 +155,12 @@ namespace Platform::ShaderCompiler
 			{
 				if (aTokens[i].myText == "register" && aTokens[i + 1].myText == "(" && aTokens[i + 2].myKind == Token::Identifier)
 				{
-					std::string reg = aTokens[i + 2].myText;
+					std::string reg(aTokens[i + 2].myText);
 					for (char& c : reg)
 					{
 						c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 					}
-					outRegisters->emplace(aName, reg);
+					outRegisters->emplace(std::string(aName), reg);
 					return;
 				}
 			}
@@ -179,7 +180,7 @@ namespace Platform::ShaderCompiler
 			{
 				return;
 			}
-			std::string typeName = aTokens[i++].myText;
+			std::string typeName(aTokens[i++].myText);
 			if (typeName == "struct")
 			{
 				return; // nested struct definitions are not read
@@ -193,7 +194,7 @@ namespace Platform::ShaderCompiler
 				{
 					if (aTokens[i].myText != ",")
 					{
-						args.push_back(aTokens[i].myText);
+						args.emplace_back(aTokens[i].myText);
 					}
 					++i;
 				}
@@ -321,7 +322,7 @@ namespace Platform::ShaderCompiler
 			int depth = 0;
 			for (; i < aTokens.size(); ++i)
 			{
-				const std::string& text = aTokens[i].myText;
+				const std::string_view text = aTokens[i].myText;
 				if (depth == 0 && text == "}")
 				{
 					return i + 1;
@@ -399,7 +400,7 @@ namespace Platform::ShaderCompiler
 				i + 1 < tokens.size() && tokens[i + 1].myKind == Token::Identifier)
 			{
 				const bool isStruct = token.myText == "struct";
-				const std::string name = tokens[i + 1].myText;
+				const std::string_view name = tokens[i + 1].myText;
 				size_t open = i + 2;
 				while (open < tokens.size() && tokens[open].myText != "{" && tokens[open].myText != ";")
 				{
@@ -416,7 +417,7 @@ namespace Platform::ShaderCompiler
 				}
 				std::vector<HlslDeclaration> decls;
 				i = ParseBody(tokens, open, decls);
-				(isStruct ? result.myStructs : result.myConstantBuffers).emplace(name, std::move(decls));
+				(isStruct ? result.myStructs : result.myConstantBuffers).emplace(std::string(name), std::move(decls));
 				statement.clear();
 				if (isStruct)
 				{
@@ -470,5 +471,344 @@ namespace Platform::ShaderCompiler
 			++i;
 		}
 		return result;
+	}
+	void MergeHlslDeclarations(HlslDeclarations& aInto, HlslDeclarations&& aMore)
+	{
+		for (auto& [name, decls] : aMore.myConstantBuffers)
+		{
+			aInto.myConstantBuffers.emplace(name, std::move(decls));
+		}
+		for (auto& [name, decls] : aMore.myStructs)
+		{
+			aInto.myStructs.emplace(name, std::move(decls));
+		}
+		for (HlslDeclaration& decl : aMore.myGlobals)
+		{
+			aInto.myGlobals.push_back(std::move(decl));
+		}
+		for (auto& [name, reg] : aMore.myRegisters)
+		{
+			aInto.myRegisters.emplace(name, std::move(reg));
+		}
+	}
+
+	namespace
+	{
+		bool IdentifierChar(char aChar) { return std::isalnum(static_cast<unsigned char>(aChar)) || aChar == '_'; }
+
+		// The identifier starting at aAt, empty when none starts there.
+		std::string_view WordAt(std::string_view aText, size_t aAt)
+		{
+			if (aAt >= aText.size() || !(std::isalpha(static_cast<unsigned char>(aText[aAt])) || aText[aAt] == '_'))
+			{
+				return {};
+			}
+			if (aAt > 0 && IdentifierChar(aText[aAt - 1]))
+			{
+				return {};
+			}
+			size_t end = aAt;
+			while (end < aText.size() && IdentifierChar(aText[end]))
+			{
+				++end;
+			}
+			return aText.substr(aAt, end - aAt);
+		}
+
+		// The end of a comment starting at aAt, or aAt when none starts there.
+		size_t CommentEnd(std::string_view aText, size_t aAt)
+		{
+			if (aAt + 1 >= aText.size() || aText[aAt] != '/')
+			{
+				return aAt;
+			}
+			if (aText[aAt + 1] == '/')
+			{
+				const size_t end = aText.find('\n', aAt);
+				return end == std::string_view::npos ? aText.size() : end;
+			}
+			if (aText[aAt + 1] == '*')
+			{
+				const size_t end = aText.find("*/", aAt + 2);
+				return end == std::string_view::npos ? aText.size() : end + 2;
+			}
+			return aAt;
+		}
+
+		// Past white space and comments.
+		size_t SkipSpace(std::string_view aText, size_t aAt)
+		{
+			while (aAt < aText.size())
+			{
+				if (std::isspace(static_cast<unsigned char>(aText[aAt])))
+				{
+					++aAt;
+					continue;
+				}
+				const size_t end = CommentEnd(aText, aAt);
+				if (end == aAt)
+				{
+					break;
+				}
+				aAt = end;
+			}
+			return aAt;
+		}
+
+		// True when the statement's leading modifiers include "static".
+		bool IsStaticStatement(std::string_view aStatement)
+		{
+			size_t at = SkipSpace(aStatement, 0);
+			while (true)
+			{
+				const std::string_view word = WordAt(aStatement, at);
+				if (word.empty() || !IsModifier(word))
+				{
+					return false;
+				}
+				if (word == "static")
+				{
+					return true;
+				}
+				at = SkipSpace(aStatement, at + word.size());
+			}
+		}
+
+		// Spaces over the text, line breaks kept.
+		void Blank(std::string& aText, size_t aStart, size_t aEnd)
+		{
+			for (size_t i = aStart; i < aEnd; ++i)
+			{
+				if (aText[i] != '\n')
+				{
+					aText[i] = ' ';
+				}
+			}
+		}
+
+		// A statement as one line: comments and line breaks become spaces.
+		std::string OneLine(std::string_view aStatement)
+		{
+			std::string out(aStatement);
+			for (size_t i = 0; i < out.size();)
+			{
+				const size_t end = CommentEnd(out, i);
+				if (end != i)
+				{
+					Blank(out, i, end);
+					i = end;
+					continue;
+				}
+				++i;
+			}
+			for (char& c : out)
+			{
+				c = c == '\n' || c == '\r' ? ' ' : c;
+			}
+			return out;
+		}
+
+		// Where a preprocessor line starting at aAt ends (its line break).
+		size_t DirectiveEnd(std::string_view aText, size_t aAt)
+		{
+			const size_t end = aText.find('\n', aAt);
+			return end == std::string_view::npos ? aText.size() : end;
+		}
+
+		bool LineStartAt(std::string_view aText, size_t aAt)
+		{
+			while (aAt > 0 && (aText[aAt - 1] == ' ' || aText[aAt - 1] == '\t'))
+			{
+				--aAt;
+			}
+			return aAt == 0 || aText[aAt - 1] == '\n';
+		}
+	}
+
+	bool IsPlainHlsl(std::string_view aSource)
+	{
+		// The directives in order, each as its words.
+		std::vector<std::vector<std::string>> directives;
+		for (size_t at = 0; at < aSource.size();)
+		{
+			const size_t end = CommentEnd(aSource, at);
+			if (end != at)
+			{
+				at = end;
+				continue;
+			}
+			if (aSource[at] == '"')
+			{
+				const size_t close = aSource.find_first_of("\"\n", at + 1);
+				at = close == std::string_view::npos ? aSource.size() : close + 1;
+				continue;
+			}
+			if (aSource[at] != '#' || !LineStartAt(aSource, at))
+			{
+				++at;
+				continue;
+			}
+			const size_t lineEnd = DirectiveEnd(aSource, at);
+			std::vector<std::string> words;
+			for (size_t i = SkipSpace(aSource.substr(0, lineEnd), at + 1); i < lineEnd;)
+			{
+				const size_t stop = aSource.find_first_of(" \t\r/", i);
+				const size_t wordEnd = std::min(stop == std::string_view::npos ? lineEnd : stop, lineEnd);
+				if (wordEnd == i)
+				{
+					break;
+				}
+				words.emplace_back(aSource.substr(i, wordEnd - i));
+				i = SkipSpace(aSource.substr(0, lineEnd), wordEnd);
+			}
+			if (!aSource.substr(at, lineEnd - at).empty() && aSource.substr(at, lineEnd - at).back() == '\\')
+			{
+				return false; // a continued directive
+			}
+			directives.push_back(std::move(words));
+			at = lineEnd;
+		}
+		size_t first = 0, last = directives.size();
+		// An include guard: #ifndef X, #define X first and #endif last.
+		if (directives.size() >= 3 && directives[0].size() == 2 && directives[0][0] == "ifndef" && directives[1].size() == 2 &&
+			directives[1][0] == "define" && directives[1][1] == directives[0][1] && directives.back().size() >= 1 && directives.back()[0] == "endif")
+		{
+			first = 2;
+			last = directives.size() - 1;
+		}
+		for (size_t i = first; i < last; ++i)
+		{
+			const std::vector<std::string>& d = directives[i];
+			if (d.empty() || !(d[0] == "include" || d[0] == "pragma" || d[0] == "line"))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	std::string HoistStaticCbufferMembers(std::string_view aSource)
+	{
+		std::string out(aSource);
+		// Insertions go in back to front so earlier positions stay valid.
+		std::vector<std::pair<size_t, std::string>> insertions;
+		int depth = 0;
+		size_t i = 0;
+		while (i < out.size())
+		{
+			const char c = out[i];
+			if (const size_t end = CommentEnd(out, i); end != i)
+			{
+				i = end;
+				continue;
+			}
+			if (c == '"')
+			{
+				const size_t end = out.find_first_of("\"\n", i + 1);
+				i = end == std::string::npos ? out.size() : end + 1;
+				continue;
+			}
+			if (c == '#' && LineStartAt(out, i))
+			{
+				i = DirectiveEnd(out, i);
+				continue;
+			}
+			if (c == '{')
+			{
+				++depth;
+			}
+			else if (c == '}')
+			{
+				--depth;
+			}
+			const std::string_view word = depth == 0 ? WordAt(out, i) : std::string_view();
+			if (word != "cbuffer" && word != "tbuffer")
+			{
+				i += word.empty() ? 1 : word.size();
+				continue;
+			}
+			const size_t keyword = i;
+			size_t open = i + word.size();
+			while (open < out.size() && out[open] != '{' && out[open] != ';')
+			{
+				const size_t end = CommentEnd(out, open);
+				open = end != open ? end : open + 1;
+			}
+			if (open >= out.size() || out[open] != '{')
+			{
+				i = open + 1;
+				continue;
+			}
+			std::string hoisted;
+			bool hasMembers = false;
+			size_t statementStart = open + 1;
+			int nested = 0;
+			size_t close = std::string::npos;
+			for (size_t j = open + 1; j < out.size(); ++j)
+			{
+				if (const size_t end = CommentEnd(out, j); end != j)
+				{
+					j = end - 1;
+					continue;
+				}
+				const char d = out[j];
+				if (d == '{' || d == '(')
+				{
+					++nested;
+				}
+				else if ((d == '}' || d == ')') && nested > 0)
+				{
+					--nested;
+				}
+				else if (d == '}')
+				{
+					close = j;
+					break;
+				}
+				else if (d == ';' && nested == 0)
+				{
+					const std::string_view statement(out.data() + statementStart, j - statementStart);
+					if (IsStaticStatement(statement))
+					{
+						hoisted += OneLine(statement) + "; ";
+						Blank(out, statementStart, j + 1);
+					}
+					else if (SkipSpace(statement, 0) < statement.size())
+					{
+						hasMembers = true;
+					}
+					statementStart = j + 1;
+				}
+			}
+			if (close == std::string::npos)
+			{
+				break; // unbalanced: the compiler reports it
+			}
+			const std::string_view rest(out.data() + statementStart, close - statementStart);
+			if (SkipSpace(rest, 0) < rest.size())
+			{
+				hasMembers = true; // a last member without its semicolon: the compiler reports it
+			}
+			size_t end = close + 1;
+			const size_t semicolon = SkipSpace(out, end);
+			if (semicolon < out.size() && out[semicolon] == ';')
+			{
+				end = semicolon + 1;
+			}
+			if (!hasMembers)
+			{
+				Blank(out, keyword, end);
+			}
+			if (!hoisted.empty())
+			{
+				insertions.emplace_back(keyword, std::move(hoisted));
+			}
+			i = end;
+		}
+		for (auto it = insertions.rbegin(); it != insertions.rend(); ++it)
+		{
+			out.insert(it->first, it->second);
+		}
+		return out;
 	}
 }

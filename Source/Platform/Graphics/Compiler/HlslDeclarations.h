@@ -35,6 +35,23 @@ namespace Platform::ShaderCompiler
 
 	HlslDeclarations ParseHlslDeclarations(std::string_view aSource);
 
+	// Adds what aMore declares that aInto does not have yet (the first
+	// declaration of a name holds, as in one text).
+	void MergeHlslDeclarations(HlslDeclarations& aInto, HlslDeclarations&& aMore);
+
+	// True when the text compiles as written: its only preprocessor lines are
+	// #include, #pragma, #line and an include guard (#ifndef X, #define X
+	// first, #endif last), so no macro or condition changes its declarations.
+	bool IsPlainHlsl(std::string_view aSource);
+
+	// D3D reads a `static` declaration inside a cbuffer as a constant of the
+	// shader, not a member; glslang makes it a member. Moves such statements
+	// in front of their cbuffer (line breaks stay where they were, so messages
+	// keep their line numbers; comments inside a moved statement become
+	// spaces) and drops cbuffers left without members, which D3D does not
+	// bind either. Preprocessor lines are left alone.
+	std::string HoistStaticCbufferMembers(std::string_view aSource);
+
 	// Splits a numeric HLSL type name ("float3x4", "uint2", "dword", "half")
 	// into its scalar name, rows and columns; false for other names.
 	bool SplitHlslTypeName(std::string_view aName, std::string& outScalar, uint32_t& outRows, uint32_t& outColumns);

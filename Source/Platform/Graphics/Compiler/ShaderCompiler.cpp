@@ -5,6 +5,7 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/optimizer.hpp>
 #include <spirv_cross/spirv_glsl.hpp>
 
 #include <algorithm>
@@ -61,13 +62,76 @@ namespace Platform::ShaderCompiler
 			return true;
 		}
 
+		// The handler's buffers of one compile: each include (by name, type and
+		// the buffer of the file that includes it) is asked for once, however
+		// many passes read it, and closed when the compile ends.
+		class IncludeCache
+		{
+		public:
+			explicit IncludeCache(IncludeHandler* aHandler) : myHandler(aHandler) {}
+			IncludeCache(const IncludeCache&) = delete;
+			IncludeCache& operator=(const IncludeCache&) = delete;
+			~IncludeCache()
+			{
+				for (const Entry& entry : myEntries)
+				{
+					if (entry.myData != nullptr)
+					{
+						myHandler->Close(entry.myData);
+					}
+				}
+			}
+
+			bool Open(IncludeType aType, const char* aFileName, const void* aParent, const void** outData, uint32_t* outSize)
+			{
+				for (const Entry& entry : myEntries)
+				{
+					if (entry.myType == aType && entry.myParent == aParent && entry.myName == aFileName)
+					{
+						*outData = entry.myData;
+						*outSize = entry.mySize;
+						return entry.myData != nullptr;
+					}
+				}
+				Entry entry { aFileName, aType, aParent, nullptr, 0 };
+				if (!myHandler->Open(aType, aFileName, aParent, &entry.myData, &entry.mySize))
+				{
+					entry.myData = nullptr;
+				}
+				myEntries.push_back(entry);
+				*outData = entry.myData;
+				*outSize = entry.mySize;
+				return entry.myData != nullptr;
+			}
+
+		private:
+			struct Entry
+			{
+				std::string myName;
+				IncludeType myType;
+				const void* myParent;
+				const void* myData;
+				uint32_t mySize;
+			};
+			IncludeHandler* myHandler;
+			std::vector<Entry> myEntries;
+		};
+
 		// Bridges glslang's include callback to ours. glslang names the
 		// including file by the header name we returned for it; we keep that
 		// name -> buffer map so the callback gets the parent's buffer.
 		class IncludeBridge : public glslang::TShader::Includer
 		{
 		public:
-			IncludeBridge(IncludeHandler* aHandler, std::string aSourceName) : myHandler(aHandler), mySourceName(std::move(aSourceName)) {}
+			// With aKeepTexts each include's text is kept for the declaration
+			// reader, and glslang reads it with its cbuffer statics moved out.
+			IncludeBridge(IncludeCache* aCache, std::string aSourceName, bool aKeepTexts = false)
+				: myHandler(aCache), mySourceName(std::move(aSourceName)), myKeepTexts(aKeepTexts)
+			{
+			}
+
+			// The text of every include opened, in the order they were opened.
+			const std::vector<std::string>& GetTexts() const { return myTexts; }
 
 			IncludeResult* includeLocal(const char* aHeaderName, const char* aIncluderName, size_t) override
 			{
@@ -90,15 +154,7 @@ namespace Platform::ShaderCompiler
 
 			void releaseInclude(IncludeResult* aResult) override
 			{
-				if (aResult == nullptr)
-				{
-					return;
-				}
-				if (myHandler != nullptr)
-				{
-					myHandler->Close(aResult->headerData);
-				}
-				delete aResult;
+				delete aResult; // the cache closes the handler's buffers
 			}
 
 		private:
@@ -128,13 +184,25 @@ namespace Platform::ShaderCompiler
 					name = std::string(aHeaderName) + "#" + std::to_string(n);
 				}
 				myBuffers[name] = data;
-				return new IncludeResult(name, static_cast<const char*>(data), size, nullptr);
+				const char* text = static_cast<const char*>(data);
+				size_t length = size;
+				if (myKeepTexts)
+				{
+					myTexts.emplace_back(text, size);
+					myHoisted.push_back(std::make_unique<std::string>(HoistStaticCbufferMembers(myTexts.back())));
+					text = myHoisted.back()->data();
+					length = myHoisted.back()->size();
+				}
+				return new IncludeResult(name, text, length, nullptr);
 			}
 
-			IncludeHandler* myHandler;
+			IncludeCache* myHandler;
 			std::string mySourceName;
+			bool myKeepTexts = false;
 			std::unordered_map<std::string, const void*> myBuffers;
 			std::string myLastLocalFailure;
+			std::vector<std::string> myTexts;
+			std::vector<std::unique_ptr<std::string>> myHoisted;
 		};
 
 		std::string UpperCase(std::string aText)
@@ -504,6 +572,149 @@ namespace Platform::ShaderCompiler
 			return out;
 		}
 
+		// What a glslang module needs before GLSL can express it. HLSL lets a
+		// texture live in a local ("Texture2D t = g_tx[i];") and take texture
+		// offsets from loop counters; SPIR-V keeps both as written, GLSL has
+		// neither (opaque locals, offsets that are not constant expressions).
+		struct SpirvNeeds
+		{
+			bool myOpaqueLocals = false;
+			uint32_t myVariableOffsets = 0; // non-gather image reads with a run-time offset
+		};
+
+		constexpr uint32_t theImageOperandOffset = 0x10;
+
+		// Word index of the image-operand mask of an image instruction, 0 when
+		// the instruction has none; gathers may take run-time offsets in GLSL.
+		uint32_t ImageOperandsWord(uint32_t aOpcode, bool& outGather)
+		{
+			outGather = false;
+			switch (aOpcode)
+			{
+			case 87: case 88: case 91: case 92: case 95: case 98: return 5; // sample, sample proj, fetch, read
+			case 89: case 90: case 93: case 94: return 6;                     // depth-compare samples
+			case 96: case 97: outGather = true; return 6;                     // gathers
+			default: return 0;
+			}
+		}
+
+		SpirvNeeds ScanSpirv(const std::vector<uint32_t>& aSpirv)
+		{
+			SpirvNeeds needs;
+			std::unordered_map<uint32_t, uint32_t> typeOpcode;  // type id -> its OpType*
+			std::unordered_map<uint32_t, uint32_t> elementType; // array / pointer type id -> element type id
+			auto opaque = [&](uint32_t aType) {
+				for (int depth = 0; depth < 8; ++depth)
+				{
+					const auto op = typeOpcode.find(aType);
+					if (op == typeOpcode.end())
+					{
+						return false;
+					}
+					if (op->second == 25 || op->second == 26 || op->second == 27) // image, sampler, sampled image
+					{
+						return true;
+					}
+					const auto element = elementType.find(aType);
+					if (element == elementType.end())
+					{
+						return false;
+					}
+					aType = element->second;
+				}
+				return false;
+			};
+			for (size_t at = 5; at < aSpirv.size();)
+			{
+				const uint32_t opcode = aSpirv[at] & 0xffffu;
+				const uint32_t words = aSpirv[at] >> 16;
+				if (words == 0 || at + words > aSpirv.size())
+				{
+					break;
+				}
+				if ((opcode == 25 || opcode == 26 || opcode == 27) && words > 1)
+				{
+					typeOpcode[aSpirv[at + 1]] = opcode;
+				}
+				else if ((opcode == 28 || opcode == 29) && words > 2) // array, runtime array
+				{
+					typeOpcode[aSpirv[at + 1]] = opcode;
+					elementType[aSpirv[at + 1]] = aSpirv[at + 2];
+				}
+				else if (opcode == 32 && words > 3) // pointer
+				{
+					typeOpcode[aSpirv[at + 1]] = opcode;
+					elementType[aSpirv[at + 1]] = aSpirv[at + 3];
+				}
+				else if (opcode == 59 && words > 3 && aSpirv[at + 3] == 7 && opaque(aSpirv[at + 1])) // function-scope variable
+				{
+					needs.myOpaqueLocals = true;
+				}
+				bool gather = false;
+				const uint32_t mask = ImageOperandsWord(opcode, gather);
+				if (mask != 0 && mask < words && !gather && (aSpirv[at + mask] & theImageOperandOffset) != 0)
+				{
+					++needs.myVariableOffsets;
+				}
+				at += words;
+			}
+			return needs;
+		}
+
+		// Resolves opaque locals to the resources they copy and, when texture
+		// offsets come from loop counters, unrolls the loops (marking them for
+		// unrolling first, as the D3D compiler unrolls such loops itself) and
+		// folds the offsets into constants. False with the optimiser's words.
+		bool LegalizeSpirv(std::vector<uint32_t>& ioSpirv, bool aUnrollLoops, std::string& outError)
+		{
+			if (aUnrollLoops)
+			{
+				constexpr uint32_t unroll = 0x1, dontUnroll = 0x2;
+				for (size_t at = 5; at < ioSpirv.size();)
+				{
+					const uint32_t words = ioSpirv[at] >> 16;
+					if (words == 0)
+					{
+						break;
+					}
+					if ((ioSpirv[at] & 0xffffu) == 246 && words > 3 && (ioSpirv[at + 3] & dontUnroll) == 0) // loop merge
+					{
+						ioSpirv[at + 3] |= unroll;
+					}
+					at += words;
+				}
+			}
+			spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_0);
+			std::string messages;
+			optimizer.SetMessageConsumer([&messages](spv_message_level_t aLevel, const char*, const spv_position_t&, const char* aMessage) {
+				if (aLevel <= SPV_MSG_ERROR)
+				{
+					messages += aMessage;
+					messages += "\n";
+				}
+			});
+			optimizer.RegisterLegalizationPasses();
+			if (aUnrollLoops)
+			{
+				optimizer.RegisterPass(spvtools::CreateLoopUnrollPass(true));
+				optimizer.RegisterPass(spvtools::CreateCCPPass());
+				optimizer.RegisterPass(spvtools::CreateSimplificationPass());
+				optimizer.RegisterPass(spvtools::CreateAggressiveDCEPass());
+			}
+			// The module is not valid Vulkan SPIR-V before legalisation (that is
+			// why it runs), so the validator stays out of it.
+			spvtools::OptimizerOptions options;
+			options.set_run_validator(false);
+			std::vector<uint32_t> optimized;
+			if (!optimizer.Run(ioSpirv.data(), ioSpirv.size(), &optimized, options))
+			{
+				outError = "the SPIR-V legalisation failed: " + messages;
+				return false;
+			}
+			ioSpirv = std::move(optimized);
+			return true;
+		}
+
 		bool Translate(std::vector<uint32_t> aSpirv, Stage aStage, const HlslDeclarations& aDecls, CompiledShader& outShader, std::string& outError)
 		{
 			{
@@ -528,34 +739,62 @@ namespace Platform::ShaderCompiler
 					// D3D registers: explicit ones from the source, then the lowest
 					// free register of the class for the others.
 					std::map<uint32_t, uint32_t> registers; // variable id -> register
+					// An array takes one register per element, as in D3D.
+					auto registerCount = [&](const spirv_cross::Resource& aResource) {
+						const spirv_cross::SPIRType& type = glsl.get_type(aResource.type_id);
+						uint32_t count = 1;
+						for (uint32_t length : type.array)
+						{
+							count *= std::max(1u, length);
+						}
+						return count;
+					};
 					auto assignRegisters = [&](const spirv_cross::SmallVector<spirv_cross::Resource>& aList, char aClass, std::set<uint32_t>& aUsed,
 											   bool aUseBlockName) {
-						std::vector<uint32_t> floating;
+						std::vector<const spirv_cross::Resource*> floating;
 						for (const auto& r : aList)
 						{
 							const std::string name = aUseBlockName && !glsl.get_name(r.base_type_id).empty() ? glsl.get_name(r.base_type_id) : r.name;
 							const auto found = aDecls.myRegisters.find(name);
-							if (found != aDecls.myRegisters.end() && found->second.size() > 1 && found->second[0] == aClass &&
+							if (found != aDecls.myRegisters.end() && found->second.size() > 1 && found->second.size() < 8 && found->second[0] == aClass &&
 								std::all_of(found->second.begin() + 1, found->second.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
 							{
 								const uint32_t reg = static_cast<uint32_t>(std::stoul(found->second.substr(1)));
 								registers[r.id] = reg;
-								aUsed.insert(reg);
+								for (uint32_t i = 0; i < registerCount(r); ++i)
+								{
+									aUsed.insert(reg + i);
+								}
 							}
 							else
 							{
-								floating.push_back(r.id);
+								floating.push_back(&r);
 							}
 						}
-						for (uint32_t id : floating)
+						for (const spirv_cross::Resource* r : floating)
 						{
+							// The lowest register with room for every element.
+							const uint32_t count = registerCount(*r);
+							auto fits = [&](uint32_t aFirst) {
+								for (uint32_t i = 0; i < count; ++i)
+								{
+									if (aUsed.count(aFirst + i) != 0)
+									{
+										return false;
+									}
+								}
+								return true;
+							};
 							uint32_t free = 0;
-							while (aUsed.count(free) != 0)
+							while (!fits(free))
 							{
 								++free;
 							}
-							registers[id] = free;
-							aUsed.insert(free);
+							registers[r->id] = free;
+							for (uint32_t i = 0; i < count; ++i)
+							{
+								aUsed.insert(free + i);
+							}
 						}
 					};
 					auto registerOf = [&](spirv_cross::ID aId, std::set<uint32_t>&) -> uint32_t { return registers[aId]; };
@@ -649,14 +888,14 @@ namespace Platform::ShaderCompiler
 
 					// Textures and samplers: D3D registers, then GL units.
 					std::unordered_map<uint32_t, uint32_t> textureRegisters;
+					std::unordered_map<uint32_t, uint32_t> textureCounts;
 					std::unordered_map<uint32_t, uint32_t> samplerRegisters;
 					for (const auto& r : resources.separate_images)
 					{
 						const uint32_t reg = registerOf(r.id, usedT);
 						textureRegisters[r.id] = reg;
-						const spirv_cross::SPIRType& type = glsl.get_type(r.type_id);
-						const uint32_t count = type.array.empty() ? 1 : std::max(1u, type.array[0]);
-						shader.myResources.push_back({ r.name, ResourceType::Texture, reg, count });
+						textureCounts[r.id] = registerCount(r);
+						shader.myResources.push_back({ r.name, ResourceType::Texture, reg, registerCount(r) });
 					}
 					for (const auto& r : resources.separate_samplers)
 					{
@@ -687,18 +926,43 @@ namespace Platform::ShaderCompiler
 					uint32_t extraUnit = ExtraTextureUnitBase + static_cast<uint32_t>(aStage) * 16;
 					for (const auto& combined : glsl.get_combined_image_samplers())
 					{
-						TextureSamplerInfo info;
-						info.myTextureName = glsl.get_name(combined.image_id);
-						info.myTextureRegister = textureRegisters.count(combined.image_id) != 0 ? textureRegisters[combined.image_id] : 0;
-						info.mySamplerRegister = (combined.sampler_id == dummy || samplerRegisters.count(combined.sampler_id) == 0)
+						// Only the shader's own textures bind: an image that is no
+						// resource (a texture held in a local the legalisation
+						// could not resolve) would sample whatever unit 0 holds.
+						if (textureRegisters.count(combined.image_id) == 0)
+						{
+							outError = "texture '" + glsl.get_name(combined.image_id) + "' is not one of the shader's resources (a texture copied through a local that cannot be resolved at compile time)";
+							return false;
+						}
+						const uint32_t textureRegister = textureRegisters[combined.image_id];
+						const uint32_t count = textureCounts[combined.image_id];
+						const int32_t samplerRegister = (combined.sampler_id == dummy || samplerRegisters.count(combined.sampler_id) == 0)
 							? -1 : static_cast<int32_t>(samplerRegisters[combined.sampler_id]);
-						info.myUnit = usedUnits.count(info.myTextureRegister) == 0 ? info.myTextureRegister : extraUnit++;
-						usedUnits.insert(info.myUnit);
-						glsl.set_name(combined.combined_id, stagePrefix + Sanitize(info.myTextureName) +
-							(info.mySamplerRegister < 0 ? std::string() : "_" + Sanitize(glsl.get_name(combined.sampler_id))));
+						// An array's elements sit at consecutive units from its first.
+						bool ownUnits = true;
+						for (uint32_t i = 0; i < count; ++i)
+						{
+							ownUnits = ownUnits && usedUnits.count(textureRegister + i) == 0;
+						}
+						const uint32_t firstUnit = ownUnits ? textureRegister : extraUnit;
+						if (!ownUnits)
+						{
+							extraUnit += count;
+						}
+						for (uint32_t i = 0; i < count; ++i)
+						{
+							TextureSamplerInfo info;
+							info.myTextureName = glsl.get_name(combined.image_id);
+							info.myTextureRegister = textureRegister + i;
+							info.mySamplerRegister = samplerRegister;
+							info.myUnit = firstUnit + i;
+							usedUnits.insert(info.myUnit);
+							shader.myTextureSamplers.push_back(std::move(info));
+						}
+						glsl.set_name(combined.combined_id, stagePrefix + Sanitize(glsl.get_name(combined.image_id)) +
+							(samplerRegister < 0 ? std::string() : "_" + Sanitize(glsl.get_name(combined.sampler_id))));
 						glsl.unset_decoration(combined.combined_id, spv::DecorationDescriptorSet);
-						glsl.set_decoration(combined.combined_id, spv::DecorationBinding, info.myUnit);
-						shader.myTextureSamplers.push_back(std::move(info));
+						glsl.set_decoration(combined.combined_id, spv::DecorationBinding, firstUnit);
 					}
 
 					// Stage interfaces: vertex inputs keep their locations for
@@ -802,46 +1066,107 @@ namespace Platform::ShaderCompiler
 		}
 		InitializeOnce();
 
-		const std::string source(aSource);
-		const char* text = source.c_str();
-		const int length = static_cast<int>(source.size());
 		const char* name = sourceName.c_str();
 		const std::string entryPoint(aEntryPoint);
 		const EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets);
 
-		auto setUp = [&](glslang::TShader& aShader) {
-			aShader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
-			aShader.setEntryPoint(entryPoint.c_str());
-			aShader.setSourceEntryPoint(entryPoint.c_str());
-			aShader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
-			aShader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-			aShader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-			aShader.setEnvTargetHlslFunctionality1();
-			aShader.setHlslIoMapping(true);
-			aShader.setAutoMapLocations(true);
+		// glslang keeps the addresses of the text pointer and its length until
+		// it parses: each shader's pair lives here.
+		struct Text
+		{
+			const char* myText = nullptr;
+			int myLength = 0;
+		};
+		Text texts[3];
+		auto makeShader = [&](const std::string& aText, Text& aSlot) {
+			auto shader = std::make_unique<glslang::TShader>(language);
+			aSlot.myText = aText.c_str();
+			aSlot.myLength = static_cast<int>(aText.size());
+			shader->setStringsWithLengthsAndNames(&aSlot.myText, &aSlot.myLength, &name, 1);
+			shader->setEntryPoint(entryPoint.c_str());
+			shader->setSourceEntryPoint(entryPoint.c_str());
+			shader->setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
+			shader->setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+			shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+			shader->setEnvTargetHlslFunctionality1();
+			shader->setHlslIoMapping(true);
+			shader->setAutoMapLocations(true);
+			return shader;
 		};
 
-		// The preprocessed text gives the declarations SPIR-V loses.
-		std::string preprocessed;
+		// SPIR-V loses what D3D reflection reports from the source (cbuffer
+		// defaults, type names as written), so the declarations are read from
+		// the text the compiler sees. Usually that is the files as written:
+		// one parse, each include read once through the bridge, which keeps
+		// the files' texts and hands them over with cbuffer statics moved out.
+		// When a file has macros or conditionals (beyond an include guard) the
+		// text as written is not what compiles: the source is then
+		// preprocessed first and the expanded text read and parsed instead,
+		// its #line marks keeping the messages' file names and lines.
+		const std::string source = HoistStaticCbufferMembers(aSource);
+		std::string expanded;
+		std::string log;
+		HlslDeclarations declarations;
+		std::unique_ptr<IncludeCache> cache = aIncludes != nullptr ? std::make_unique<IncludeCache>(aIncludes) : nullptr;
+		std::unique_ptr<glslang::TShader> shader = makeShader(source, texts[0]);
+		bool parsed = false;
 		{
-			glslang::TShader shader(language);
-			setUp(shader);
-			IncludeBridge includes(aIncludes, sourceName);
-			shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &preprocessed, includes);
+			IncludeBridge includes(cache.get(), sourceName, true);
+			parsed = shader->parse(GetDefaultResources(), 100, false, messages, includes);
+			bool plain = IsPlainHlsl(aSource);
+			for (const std::string& included : includes.GetTexts())
+			{
+				plain = plain && IsPlainHlsl(included);
+			}
+			if (plain)
+			{
+				log = shader->getInfoLog();
+				declarations = ParseHlslDeclarations(aSource);
+				std::set<std::string> seen;
+				for (const std::string& included : includes.GetTexts())
+				{
+					// A guarded file included twice is read once.
+					if (seen.insert(included).second)
+					{
+						MergeHlslDeclarations(declarations, ParseHlslDeclarations(included));
+					}
+				}
+			}
+			else
+			{
+				shader.reset();
+			}
 		}
-
-		glslang::TShader shader(language);
-		setUp(shader);
-		IncludeBridge includes(aIncludes, sourceName);
-		const bool parsed = shader.parse(GetDefaultResources(), 100, false, messages, includes);
-		std::string log = DropBenignWarnings(shader.getInfoLog());
+		if (!shader)
+		{
+			std::string preprocessed;
+			{
+				const std::string original(aSource);
+				auto preprocessor = makeShader(original, texts[1]);
+				IncludeBridge includes(cache.get(), sourceName);
+				const bool ok = preprocessor->preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &preprocessed, includes);
+				log = preprocessor->getInfoLog();
+				if (!ok)
+				{
+					result.myMessages = log.empty() ? sourceName + ": error: preprocessing failed\n" : log;
+					return result;
+				}
+			}
+			declarations = ParseHlslDeclarations(preprocessed);
+			expanded = HoistStaticCbufferMembers(preprocessed);
+			shader = makeShader(expanded, texts[2]);
+			glslang::TShader::ForbidIncluder noIncludes;
+			parsed = shader->parse(GetDefaultResources(), 100, false, messages, noIncludes);
+			log += shader->getInfoLog();
+		}
+		log = DropBenignWarnings(log);
 		if (!parsed)
 		{
 			result.myMessages = log.empty() ? sourceName + ": error: compilation failed\n" : log;
 			return result;
 		}
 		glslang::TProgram program;
-		program.addShader(&shader);
+		program.addShader(shader.get());
 		const bool linked = program.link(messages) && program.mapIO();
 		log += program.getInfoLog();
 		if (log.find("Entry point not found") != std::string::npos)
@@ -863,7 +1188,9 @@ namespace Platform::ShaderCompiler
 		std::vector<uint32_t> spirv;
 		spv::SpvBuildLogger logger;
 		glslang::SpvOptions spvOptions;
-		spvOptions.generateDebugInfo = (aFlags & CompileDebug) != 0;
+		// SPIR-V debug info (line marks, the source text) does not survive the
+		// translation to GLSL, so even debug compiles skip making it.
+		spvOptions.generateDebugInfo = false;
 		spvOptions.disableOptimizer = true;
 		glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &spvOptions);
 		const std::string spvMessages = logger.getAllMessages();
@@ -873,9 +1200,28 @@ namespace Platform::ShaderCompiler
 			return result;
 		}
 
-		CompiledShader compiled;
 		std::string crossError;
-		if (!Translate(std::move(spirv), stage, ParseHlslDeclarations(preprocessed), compiled, crossError))
+		const SpirvNeeds needs = ScanSpirv(spirv);
+		if (needs.myOpaqueLocals || needs.myVariableOffsets > 0)
+		{
+			if (!LegalizeSpirv(spirv, needs.myVariableOffsets > 0, crossError))
+			{
+				result.myMessages = log + sourceName + ": error: " + crossError + "\n";
+				return result;
+			}
+			// GLSL takes texture offsets (other than gathers') only as constant
+			// expressions: one still computed at run time would compile here
+			// and then be refused by the driver.
+			const SpirvNeeds after = ScanSpirv(spirv);
+			if (after.myVariableOffsets > 0)
+			{
+				result.myMessages = log + sourceName + ": error: a texture offset is not a compile-time constant (offsets from loop counters need loops with constant bounds)\n";
+				return result;
+			}
+		}
+
+		CompiledShader compiled;
+		if (!Translate(std::move(spirv), stage, declarations, compiled, crossError))
 		{
 			result.myMessages = log + sourceName + ": error: " + crossError + "\n";
 			return result;

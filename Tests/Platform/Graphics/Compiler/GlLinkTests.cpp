@@ -223,3 +223,98 @@ TEST_F(GlContext, GeometryStageLinksBetweenVertexAndPixelStages)
 	ASSERT_EQ(vs.myVertexInputs.size(), 3u);
 	glDeleteProgram(program);
 }
+
+// What HLSL allows and GLSL does not, through to a real draw: a static
+// constant inside a cbuffer, elements of a texture array held in a local,
+// and texture offsets taken from loop counters.
+TEST_F(GlContext, LegalisedPixelShaderLinksAndDraws)
+{
+	const CompiledShader vs = CompileStage(R"(
+		float4 main(uint id : SV_VertexID) : SV_Position
+		{
+			float2 uv = float2((id << 1) & 2, id & 2);
+			return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);
+		}
+	)", "vs_5_0");
+	const CompiledShader ps = CompileStage(R"(
+		cbuffer Settings : register(b0) { static float Scale = 0.25; float4 Bias; };
+		Texture2D Layers[2] : register(t0);
+		SamplerState Point : register(s0);
+		float4 main(float4 position : SV_Position) : SV_Target
+		{
+			float4 sum = 0;
+			for (int i = 0; i < 2; ++i)
+			{
+				Texture2D layer = Layers[i];
+				for (int x = -1; x <= 1; ++x)
+					sum += layer.Sample(Point, float2(0.5, 0.5), int2(x, 0));
+			}
+			return sum * Scale / 3 + Bias;
+		}
+	)", "ps_5_0");
+	GLuint program = 0;
+	ASSERT_EQ(Link({ vs, ps }, program), "");
+
+	// Settings holds Bias alone (16 bytes): zero.
+	ASSERT_EQ(ps.myConstantBuffers.size(), 1u);
+	EXPECT_EQ(ps.myConstantBuffers[0].mySize, 16u);
+	const float bias[4] = { 0, 0, 0, 0 };
+	GLuint buffer = 0;
+	glCreateBuffers(1, &buffer);
+	glNamedBufferData(buffer, sizeof(bias), bias, GL_STATIC_DRAW);
+	ASSERT_EQ(ps.myUniformBlocks.size(), 1u);
+	glBindBufferBase(GL_UNIFORM_BUFFER, ps.myUniformBlocks[0].myBinding, buffer);
+
+	// Layer 0 is red, layer 1 green (alpha 1 each), at the units the table gives.
+	GLuint textures[2] = {};
+	const uint8_t colours[2][4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 } };
+	GLuint sampler = 0;
+	glCreateSamplers(1, &sampler);
+	glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	ASSERT_EQ(ps.myTextureSamplers.size(), 2u);
+	for (const TextureSamplerInfo& info : ps.myTextureSamplers)
+	{
+		ASSERT_LT(info.myTextureRegister, 2u);
+		GLuint& texture = textures[info.myTextureRegister];
+		glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+		glTextureStorage2D(texture, 1, GL_RGBA8, 4, 4);
+		std::vector<uint8_t> texels;
+		for (int i = 0; i < 16; ++i)
+			texels.insert(texels.end(), colours[info.myTextureRegister], colours[info.myTextureRegister] + 4);
+		glTextureSubImage2D(texture, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+		glBindTextureUnit(info.myUnit, texture);
+		glBindSampler(info.myUnit, sampler);
+	}
+
+	GLuint target = 0;
+	glCreateTextures(GL_TEXTURE_2D, 1, &target);
+	glTextureStorage2D(target, 1, GL_RGBA32F, 4, 4);
+	GLuint framebuffer = 0;
+	glCreateFramebuffers(1, &framebuffer);
+	glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+	glViewport(0, 0, 4, 4);
+	GLuint vao = 0;
+	glCreateVertexArrays(1, &vao);
+	glBindVertexArray(vao);
+	glUseProgram(program);
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+
+	// Three samples of each layer, times 0.25 / 3.
+	float pixel[4] = {};
+	glReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, pixel);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+	EXPECT_NEAR(pixel[0], 0.25f, 1e-5f);
+	EXPECT_NEAR(pixel[1], 0.25f, 1e-5f);
+	EXPECT_NEAR(pixel[2], 0.0f, 1e-5f);
+	EXPECT_NEAR(pixel[3], 0.5f, 1e-5f);
+
+	glDeleteVertexArrays(1, &vao);
+	glDeleteFramebuffers(1, &framebuffer);
+	glDeleteTextures(1, &target);
+	glDeleteTextures(2, textures);
+	glDeleteSamplers(1, &sampler);
+	glDeleteBuffers(1, &buffer);
+	glDeleteProgram(program);
+}

@@ -1,9 +1,11 @@
 #include "GlslValidator.h"
 
+#include <Platform/Graphics/Compiler/HlslDeclarations.h>
 #include <Platform/Graphics/Compiler/ShaderCompiler.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -391,7 +393,8 @@ TEST(ShaderCompiler, IncludesResolveThroughTheHandlerWithTheirParent)
 		float4 main(float4 c : COLOR) : SV_Target { return Shade(c); }
 	)", "ps_5_0", &includes);
 	(void)shader;
-	ASSERT_GE(includes.myRequests.size(), 2u);
+	// One preprocessing pass: each include is asked for once.
+	ASSERT_EQ(includes.myRequests.size(), 2u);
 	EXPECT_EQ(includes.myRequests[0], std::make_pair(std::string("Common.hlsli"), std::string()));
 	EXPECT_EQ(includes.myRequests.back(), std::make_pair(std::string("Inner.hlsli"), std::string("Common.hlsli")));
 	EXPECT_EQ(includes.myOpen, 0) << "every opened include is closed";
@@ -411,10 +414,14 @@ TEST(ShaderCompiler, FailuresReportTheCompilersText)
 	const Case cases[] = {
 		{ "syntax error names file and line", "float4 main() : SV_Target\n{\n  return undeclared;\n}\n", "ps_5_0", 0, "broken.hlsl:3" },
 		{ "missing include", "#include \"Missing.hlsli\"\nfloat4 main() : SV_Target { return 0; }\n", "ps_5_0", 0, "Missing.hlsli" },
+		{ "an include's error names the include", "#include \"Bad.hlsli\"\nfloat4 main() : SV_Target { return Bad(); }\n", "ps_5_0", 0, "Bad.hlsli:2" },
+		{ "lines after a cbuffer's static keep their numbers", "cbuffer A\n{\n  static float s = 1;\n  float4 c;\n};\nfloat4 main() : SV_Target\n{\n  return undeclared * s;\n}\n", "ps_5_0", 0, "broken.hlsl:8" },
+		{ "offsets from a loop without constant bounds", "Texture2D T; SamplerState S; cbuffer C { int Count; };\nfloat4 main(float2 uv : TEXCOORD0) : SV_Target\n{\n  float4 sum = 0;\n  for (int i = 0; i < Count; ++i) sum += T.Sample(S, uv, int2(i, 0));\n  return sum;\n}\n", "ps_5_0", 0, "texture offset is not a compile-time constant" },
 		{ "no entry point", "float4 other() : SV_Target { return 0; }\n", "ps_5_0", 0, "entry point 'main' not found" },
 		{ "empty source", "", "ps_5_0", 0, "" },
 		{ "unknown profile", "float4 main() : SV_Target { return 0; }\n", "hs_5_0", 0, "hs_5_0" },
 	};
+	includes.myFiles["Bad.hlsli"] = "// a helper\nfloat4 Bad() { return undeclaredInInclude; }\n";
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.myName);
@@ -425,4 +432,203 @@ TEST(ShaderCompiler, FailuresReportTheCompilersText)
 		EXPECT_NE(result.myMessages.find(c.myExpected), std::string::npos) << result.myMessages;
 	}
 	EXPECT_EQ(includes.myOpen, 0);
+}
+
+// An array takes one register per element: unregistered resources after it
+// start past its last element, and an array placed by the compiler takes the
+// first run of free registers long enough for it.
+TEST(ShaderCompiler, TextureArraysTakeOneRegisterPerElement)
+{
+	struct Case
+	{
+		const char* myName;
+		const char* myDeclarations;
+		std::map<std::string, std::pair<uint32_t, uint32_t>> myTextures; // name -> (register, count)
+	};
+	const Case cases[] = {
+		{ "array then texture", "Texture2D g_a[3]; Texture2D g_b;", { { "g_a", { 0, 3 } }, { "g_b", { 3, 1 } } } },
+		{ "array at t0 then texture", "Texture2D g_a[3] : register(t0); Texture2D g_b;", { { "g_a", { 0, 3 } }, { "g_b", { 3, 1 } } } },
+		{ "array after a texture at t1", "Texture2D g_b : register(t1); Texture2D g_a[3];", { { "g_a", { 2, 3 } }, { "g_b", { 1, 1 } } } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		const CompiledShader shader = CompileOk(std::string(c.myDeclarations) + R"(
+			SamplerState s;
+			float4 main(float2 uv : TEXCOORD0) : SV_Target
+			{
+				return g_a[0].Sample(s, uv) + g_a[2].Sample(s, uv) + g_b.Sample(s, uv);
+			}
+		)", "ps_5_0");
+		std::map<std::string, std::pair<uint32_t, uint32_t>> textures;
+		for (const ResourceBinding& resource : shader.myResources)
+		{
+			if (resource.myType == ResourceType::Texture)
+			{
+				textures[resource.myName] = { resource.myBindPoint, resource.myBindCount };
+			}
+		}
+		EXPECT_EQ(textures, c.myTextures);
+		// Every element binds its own register at its own unit.
+		std::map<uint32_t, uint32_t> units;
+		for (const TextureSamplerInfo& info : shader.myTextureSamplers)
+		{
+			units[info.myTextureRegister] = info.myUnit;
+		}
+		std::map<uint32_t, uint32_t> expected;
+		for (const auto& [name, placement] : c.myTextures)
+		{
+			for (uint32_t i = 0; i < placement.second; ++i)
+			{
+				expected[placement.first + i] = placement.first + i;
+			}
+		}
+		EXPECT_EQ(units, expected);
+	}
+}
+
+// HLSL lets a texture array's element live in a local; it reads the array's
+// registers, not a texture named after the local.
+TEST(ShaderCompiler, ArrayElementsThroughLocalsReadTheArraysRegisters)
+{
+	const CompiledShader shader = CompileOk(R"(
+		Texture2D g_tx[3] : register(t4);
+		SamplerState g_s : register(s1);
+		cbuffer Pick : register(b0) { int Index; };
+		float4 main(float2 uv : TEXCOORD0) : SV_Target
+		{
+			Texture2D t = g_tx[Index];
+			return t.Sample(g_s, uv);
+		}
+	)", "ps_5_0");
+	std::set<uint32_t> registers;
+	for (const TextureSamplerInfo& info : shader.myTextureSamplers)
+	{
+		EXPECT_EQ(info.myTextureName, "g_tx");
+		EXPECT_EQ(info.mySamplerRegister, 1);
+		EXPECT_EQ(info.myUnit, info.myTextureRegister);
+		registers.insert(info.myTextureRegister);
+	}
+	EXPECT_EQ(registers, (std::set<uint32_t>{ 4, 5, 6 }));
+}
+
+// `static` inside a cbuffer declares a constant of the shader, not a member:
+// the cbuffer holding nothing else is not bound at all.
+TEST(ShaderCompiler, StaticDeclarationsInsideACbufferAreConstants)
+{
+	const CompiledShader shader = CompileOk(R"(
+		cbuffer A { static float s = 10; };
+		cbuffer B { float4x4 m; };
+		float4 main(float4 p : SV_Position) : SV_Target { return mul(m, p) * s; }
+	)", "ps_5_0");
+	ASSERT_EQ(shader.myConstantBuffers.size(), 1u);
+	EXPECT_EQ(shader.myConstantBuffers[0].myName, "B");
+	EXPECT_EQ(shader.myConstantBuffers[0].mySize, 64u);
+	ASSERT_EQ(shader.myUniformBlocks.size(), 1u);
+	EXPECT_EQ(shader.myUniformBlocks[0].myRegister, 0u);
+	EXPECT_NE(shader.myGlsl.find("10.0"), std::string::npos) << shader.myGlsl;
+}
+
+TEST(ShaderCompiler, StaticsMoveInFrontOfTheirCbufferWithLinesKept)
+{
+	struct Case
+	{
+		const char* myName;
+		const char* mySource;
+		const char* myExpected; // with runs of white space read as one space
+	};
+	const Case cases[] = {
+		{ "static member", "cbuffer A { static float s = 10; float4 c; };", "static float s = 10; cbuffer A { float4 c; };" },
+		{ "only statics: the cbuffer goes", "cbuffer A : register(b2)\n{\n static const float2 k = { 1, 2 };\n};\nfloat x;", "static const float2 k = { 1, 2 }; float x;" },
+		{ "nothing to move", "cbuffer A { float4 c; }; static float s = 1;", "cbuffer A { float4 c; }; static float s = 1;" },
+		{ "statics in structs and functions stay", "struct S { float a; }; float f() { static float t = 1; return t; }", "struct S { float a; }; float f() { static float t = 1; return t; }" },
+	};
+	auto collapse = [](const std::string& aText) {
+		std::string out;
+		for (char c : aText)
+		{
+			const bool space = c == ' ' || c == '\n' || c == '\t';
+			if (space && (out.empty() || out.back() == ' '))
+			{
+				continue;
+			}
+			out += space ? ' ' : c;
+		}
+		while (!out.empty() && out.back() == ' ')
+		{
+			out.pop_back();
+		}
+		return out;
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		const std::string hoisted = HoistStaticCbufferMembers(c.mySource);
+		EXPECT_EQ(collapse(hoisted), c.myExpected);
+		EXPECT_EQ(std::count(hoisted.begin(), hoisted.end(), '\n'), std::count(c.mySource, c.mySource + std::strlen(c.mySource), '\n'));
+	}
+}
+
+// Offsets from the counters of loops with constant bounds: the loops are
+// unrolled so every offset is a constant, as GLSL requires.
+TEST(ShaderCompiler, TextureOffsetsFromLoopCountersBecomeConstants)
+{
+	const CompiledShader shader = CompileOk(R"(
+		Texture2D g_tex : register(t0);
+		SamplerState g_s : register(s0);
+		float4 main(float2 uv : TEXCOORD0) : SV_Target
+		{
+			float4 sum = 0;
+			for (int x = -1; x <= 1; ++x)
+				for (int y = -1; y <= 1; ++y)
+					sum += g_tex.Sample(g_s, uv, int2(x, y));
+			return sum / 9;
+		}
+	)", "ps_5_0");
+	size_t offsets = 0;
+	for (size_t at = shader.myGlsl.find("textureOffset("); at != std::string::npos; at = shader.myGlsl.find("textureOffset(", at + 1))
+	{
+		++offsets;
+	}
+	EXPECT_EQ(offsets, 9u) << shader.myGlsl;
+}
+
+// Defaults are read from the text the compiler sees: files as written when
+// nothing but include guards steers the preprocessor, the expanded text when
+// macros or conditions change the declarations. Either way the handler is
+// asked for each include once.
+TEST(ShaderCompiler, DefaultsFollowMacrosConditionsAndGuardedIncludes)
+{
+	struct Case
+	{
+		const char* myName;
+		const char* myInclude; // "Settings.hlsli"
+		int myIncludeLines;
+		float myScale;
+	};
+	const Case cases[] = {
+		{ "guarded include twice, statics moved", "#ifndef SETTINGS\n#define SETTINGS\ncbuffer Settings { static float k = 2; float Scale = 1.5; };\n#endif\n", 2, 1.5f },
+		{ "macro in the default", "#define START 3.25\ncbuffer Settings { float Scale = START; };\n", 1, 3.25f },
+		{ "condition picks the declaration", "#ifdef NEVER\ncbuffer Settings { float Scale = 9; };\n#else\ncbuffer Settings { float Scale = 4.5; };\n#endif\n", 1, 4.5f },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		MemoryIncludes includes;
+		includes.myFiles["Settings.hlsli"] = c.myInclude;
+		std::string source;
+		for (int i = 0; i < c.myIncludeLines; ++i)
+		{
+			source += "#include \"Settings.hlsli\"\n";
+		}
+		source += "float4 main() : SV_Target { return Scale; }\n";
+		const CompiledShader shader = CompileOk(source, "ps_5_0", &includes);
+		const ReflectedConstantBuffer* buffer = FindBuffer(shader, "Settings");
+		ASSERT_NE(buffer, nullptr);
+		ASSERT_EQ(buffer->myVariables.size(), 1u);
+		ASSERT_EQ(buffer->myVariables[0].myDefaultValue.size(), 4u);
+		EXPECT_FLOAT_EQ(Read<float>(buffer->myVariables[0].myDefaultValue, 0), c.myScale);
+		EXPECT_EQ(includes.myRequests.size(), 1u);
+		EXPECT_EQ(includes.myOpen, 0);
+	}
 }
