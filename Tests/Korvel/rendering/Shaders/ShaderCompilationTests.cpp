@@ -162,6 +162,40 @@ TEST_F(ShaderFiles, NestedIncludesResolveNextToTheFileThatIncludesThem)
 	EXPECT_NE(::testing::internal::GetCapturedStdout().find("Nowhere.hlsli"), std::string::npos);
 }
 
+// Sources written on a case-insensitive file system name files in another
+// case than they have: an include not found as written is matched without
+// regard to case (an exact name anywhere still wins), with a line saying so.
+TEST_F(ShaderFiles, IncludesNotFoundAsWrittenMatchWithoutRegardToCase)
+{
+	struct Case
+	{
+		const char* myName;
+		const char* myInclude;
+		float myWhich;
+		bool myReported;
+	};
+	Write("Shaders/HLSLI/Common.hlsli", "cbuffer Probe { float Which = 6; };\n");
+	Write("Shaders/Buffers/Deep/Nested.hlsli", "cbuffer Probe { float Which = 7; };\n");
+	Write("Shaders/Shaders/common.HLSLI", "cbuffer Probe { float Which = 8; };\n");
+	const Case cases[] = {
+		{ "exact name in a later folder wins", "common.HLSLI", 8.0f, false },
+		{ "another case, shared folder", "COMMON.hlsli", 6.0f, true },
+		{ "folder and file in another case", "deep/NESTED.hlsli", 7.0f, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		Write("Materials/Rock/Case_PS.hlsl", ProbeShader(c.myInclude));
+		Shader shader;
+		::testing::internal::CaptureStdout();
+		const bool compiled = CompileShaderFromFile("Case_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Case_PS.hlsl"), shader);
+		const std::string output = ::testing::internal::GetCapturedStdout();
+		ASSERT_TRUE(compiled) << output;
+		EXPECT_EQ(WhichCopy(shader), c.myWhich);
+		EXPECT_EQ(output.find("differs in case") != std::string::npos, c.myReported) << output;
+	}
+}
+
 TEST_F(ShaderFiles, HandlerClosesOnlyBuffersItOpened)
 {
 	Write("Shaders/HLSLI/A.hlsli", "// A\n");

@@ -1,5 +1,8 @@
 #include "Korvel/rendering/ShaderIncludeHandler.h"
 
+#include <fmt/core.h>
+
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <memory>
@@ -25,6 +28,46 @@ namespace Korvel
 				return std::filesystem::path(aName);
 			}
 			return aFolder / aName;
+		}
+
+		bool SameIgnoringCase(const std::string& aA, const std::string& aB)
+		{
+			return aA.size() == aB.size() && std::equal(aA.begin(), aA.end(), aB.begin(), [](char a, char b) {
+				return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+			});
+		}
+
+		// aPath with each missing part replaced by the entry of its folder whose
+		// name differs from it only in case (the first such name in sorted
+		// order); empty when some part has no such entry.
+		std::filesystem::path ResolveIgnoringCase(const std::filesystem::path& aPath, int aDepth = 0)
+		{
+			std::error_code error;
+			if (std::filesystem::exists(aPath, error))
+			{
+				return aPath;
+			}
+			const std::filesystem::path parent = aPath.parent_path();
+			if (aDepth > 32 || parent.empty() || parent == aPath || aPath.filename().empty())
+			{
+				return {};
+			}
+			const std::filesystem::path folder = ResolveIgnoringCase(parent, aDepth + 1);
+			if (folder.empty() || !std::filesystem::is_directory(folder, error))
+			{
+				return {};
+			}
+			const std::string wanted = aPath.filename().string();
+			std::filesystem::path best;
+			for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+			{
+				const std::filesystem::path name = it->path().filename();
+				if (SameIgnoringCase(name.string(), wanted) && (best.empty() || name < best))
+				{
+					best = name;
+				}
+			}
+			return best.empty() ? std::filesystem::path() : folder / best;
 		}
 	}
 
@@ -69,34 +112,55 @@ namespace Korvel
 		}
 
 		std::error_code error;
+		std::filesystem::path found;
 		for (const std::filesystem::path& candidate : candidates)
 		{
-			if (!std::filesystem::is_regular_file(candidate, error))
+			if (std::filesystem::is_regular_file(candidate, error))
 			{
-				continue;
+				found = candidate;
+				break;
 			}
-			std::ifstream file(candidate, std::ios::binary | std::ios::ate);
-			if (!file)
-			{
-				return false;
-			}
-			const std::streamoff size = file.tellg();
-			if (size < 0 || static_cast<uint64_t>(size) > UINT32_MAX)
-			{
-				return false;
-			}
-			std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
-			file.seekg(0);
-			if (size > 0 && !file.read(buffer.get(), size))
-			{
-				return false;
-			}
-			*outData = buffer.get();
-			*outSize = static_cast<uint32_t>(size);
-			myOpenFiles[buffer.release()] = std::filesystem::absolute(candidate, error);
-			return true;
 		}
-		return false;
+		if (found.empty())
+		{
+			// Sources written on a case-insensitive file system may name a file
+			// in another case than it has: take the same places again, matching
+			// names without regard to case, and say so.
+			for (const std::filesystem::path& candidate : candidates)
+			{
+				const std::filesystem::path resolved = ResolveIgnoringCase(candidate);
+				if (!resolved.empty() && std::filesystem::is_regular_file(resolved, error))
+				{
+					fmt::print("Shader include \"{}\" is not found as written; using \"{}\", whose name differs in case\n", aFileName, resolved.string());
+					found = resolved;
+					break;
+				}
+			}
+		}
+		if (found.empty())
+		{
+			return false;
+		}
+		std::ifstream file(found, std::ios::binary | std::ios::ate);
+		if (!file)
+		{
+			return false;
+		}
+		const std::streamoff size = file.tellg();
+		if (size < 0 || static_cast<uint64_t>(size) > UINT32_MAX)
+		{
+			return false;
+		}
+		std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
+		file.seekg(0);
+		if (size > 0 && !file.read(buffer.get(), size))
+		{
+			return false;
+		}
+		*outData = buffer.get();
+		*outSize = static_cast<uint32_t>(size);
+		myOpenFiles[buffer.release()] = std::filesystem::absolute(found, error);
+		return true;
 	}
 
 	void ShaderIncludeHandler::Close(const void* aData)
