@@ -4,6 +4,7 @@
 // line.
 #include "GameContentSupport.h"
 
+#include <Korvel/animation/AnimationComponent.h>
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/GameDataAsset.h>
@@ -90,6 +91,7 @@ namespace
 			Korvel::Actor player = scene.FindActor("BP_Player");
 			ASSERT_TRUE(player.IsValid());
 			ASSERT_TRUE(player.HasComponent<Korvel::CharacterControllerComponent>());
+			EXPECT_TRUE(player.HasComponent<Korvel::AnimationComponent>());
 			const auto* controller = player.GetComponent<Korvel::CharacterControllerComponent>();
 			EXPECT_GT(controller->GetDesc().radius, 0.0f);
 			EXPECT_GT(controller->GetDesc().height, 0.0f);
@@ -110,6 +112,7 @@ namespace
 				{
 					++knights;
 					EXPECT_TRUE(actor.HasComponent<Korvel::CharacterControllerComponent>());
+					EXPECT_TRUE(actor.HasComponent<Korvel::AnimationComponent>());
 				}
 			}
 			EXPECT_EQ(knights, test.knights);

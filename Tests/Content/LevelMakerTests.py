@@ -11,9 +11,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "Tools" / "LevelMaker"))
 import MakeLevels as M  # noqa: E402
 
-KIT = {"Ground": {"Mesh": "SM_Ground", "Material": "M_Grass", "Size": [400, 100, 400], "Origin": "Top", "Walkable": True},
+KIT = {"Ground": {"Mesh": "SM_Ground", "Materials": ["M_Grass"], "Size": [400, 100, 400], "Origin": "Top", "Stretch": True, "Walkable": True},
        "Wall": {"Mesh": None}, "Exit": {"Mesh": None}, "Player": {"Mesh": None}, "Knight": {"Mesh": None},
-       "Switch": {"Mesh": None}, "Gate": {"Mesh": None}, "Scroll": {"Mesh": None}, "Spring": {"Mesh": None}}
+       "Switch": {"Mesh": None, "Box": [120, 30, 120]}, "Gate": {"Mesh": None}, "Scroll": {"Mesh": None}, "Spring": {"Mesh": None, "Box": [100, 36, 100]}}
 ASSETS = {"mesh": {"SM_Ground"}, "material": {"M_Grass"}, "game settings": {"Knight_GameSettings"},
           "texture": {"T_CM_Default"}, "sound event": {"event:/PlatformMove", "event:/PlatformReturn"}}
 GOOD = {"Level": "L_Test_Level", "Start": {"At": [0, 100, 0]},
@@ -80,12 +80,12 @@ class LevelMakerTests(unittest.TestCase):
         box = next(c for c in ground["Components"] if c.get("TypeID") == 6)
         self.assertEqual(box["Bounds"], {"x": 200, "y": 400, "z": 50})
         mesh = next(c for c in ground["Components"] if c.get("TypeID") == 1)
-        # The 400-wide model stretched to 800 across x (the component's x is
-        # the model's z after the loader's quarter turn), lifted to the top.
-        engine = [[mesh["Transform"][M.FILE_INDEX[r][c]] for c in range(4)] for r in range(4)]
-        self.assertEqual(engine[0][0], 2)
-        self.assertEqual(engine[2][2], 1)
-        self.assertEqual(engine[3][1], 50)
+        # The loader turns the entry a quarter turn (row 0 becomes minus row
+        # 2, row 2 becomes row 0); after it the 400-wide model is stretched
+        # to 800 along x and lifted to the box's top.
+        c = [[mesh["Transform"][M.FILE_INDEX[r][k]] for k in range(4)] for r in range(4)]
+        turned = [[-v for v in c[2][:3]], c[1][:3], c[0][:3], c[3][:3]]
+        self.assertEqual(turned, [[2, 0, 0], [0, 1, 0], [0, 0, 1], [0, 50, 0]])
         self.assertEqual(mesh["Materials"], [{"Name": "M_Grass"}])
         player = next(a for a in document["Actors"] if a["Name"] == "BP_Player")
         self.assertEqual(player["Tags"], ["CharacterController", "Player"])

@@ -188,35 +188,47 @@ class Level:
         self.names.add(name)
         self.actors.append({"Name": name, "Transform": file_matrix(matrix), "Components": components, "Tags": list(tags)})
 
-    def kit_mesh(self, where, kind, actor_name, size=None, offset=(0, 0, 0)):
-        """The mesh entry of a kit piece, stretched to size when the piece
-        is sized; none when the kit has no mesh for the kind."""
+    def kit_box(self, where, kind):
+        """The collider box of an unsized kit piece."""
+        box = self.kit.get(kind, {}).get("Box") if isinstance(self.kit.get(kind), dict) else None
+        if box is None:
+            self.fail(f"{where}: the kit gives piece \"{kind}\" no \"Box\"")
+        return box
+
+    def kit_mesh(self, where, kind, actor_name, box, type_id=1):
+        """The mesh entry of a kit piece placed in its collider box: stretched
+        to the box when the kit says so, its origin put where the kit says it
+        lies (the box's top, bottom or centre); none when the kit has no
+        mesh for the kind."""
         piece = self.kit.get(kind)
-        if piece is None:
+        if not isinstance(piece, dict):
             self.fail(f"{where}: the kit has no piece \"{kind}\"")
         mesh = piece.get("Mesh")
         if mesh is None:
             return []
         self.need_asset(where, "mesh", mesh)
-        material = piece.get("Material")
-        if material is not None:
+        materials = piece.get("Materials", [])
+        for material in materials:
             self.need_asset(where, "material", material)
         native = piece.get("Size")
         origin = piece.get("Origin", "Centre")
-        scale = (1, 1, 1)
-        shift = list(offset)
-        if size is not None and native is not None:
-            # The loader gives meshes a quarter turn about y: the model's x
-            # runs along the component's z and its z along the component's x.
-            scale = (size[0] / native[2], size[1] / native[1], size[2] / native[0])
-            if origin == "Top":
-                shift[1] += size[1] / 2
-            elif origin == "Bottom":
-                shift[1] -= size[1] / 2
-        entry = {"TypeID": 1, "Name": actor_name, "Mesh": mesh, "Parent": actor_name,
-                 "Transform": file_matrix(engine_matrix(shift, 0, scale))}
-        if material is not None:
-            entry["Materials"] = [{"Name": material}]
+        shift = {"Top": box[1] / 2, "Bottom": -box[1] / 2, "Centre": 0.0}[origin] + piece.get("Lift", 0)
+        rows = [[1, 0, 0], [0, 1, 0], [0, 0, 1]]
+        if piece.get("Stretch", False):
+            nx, ny, nz = native
+            if nx != nz and (nx > nz) != (box[0] >= box[2]):
+                # A long piece turned to run along the box's long side.
+                rows = [[0, 0, box[2] / nx], [0, box[1] / ny, 0], [-box[0] / nz, 0, 0]]
+            else:
+                rows = [[box[0] / nx, 0, 0], [0, box[1] / ny, 0], [0, 0, box[2] / nz]]
+        # The loader turns mesh transforms a quarter turn about y (its row 0
+        # becomes minus row 2, its row 2 row 0); the entry holds the turn
+        # undone, so the model stands in the level as it was modelled.
+        unturned = [rows[2], rows[1], [-v for v in rows[0]]]
+        matrix = [unturned[0] + [0], unturned[1] + [0], unturned[2] + [0], [0, shift, 0, 1]]
+        entry = {"TypeID": type_id, "Name": actor_name, "Mesh": mesh, "Parent": actor_name, "Transform": file_matrix(matrix)}
+        if materials:
+            entry["Materials"] = [{"Name": m} for m in materials]
         return [entry]
 
     def build(self):
@@ -310,10 +322,9 @@ class Level:
             self.fail("\"Start\" is missing or not an object")
         self.known("\"Start\"", start, {"At", "Yaw"})
         at = self.vector("\"Start\" \"At\"", start.get("At"))
-        components = self.kit_mesh("\"Start\"", "Player", "BP_Player")
-        for c in components:
-            c["TypeID"] = 2
-        components += self.character("\"Start\"", 35, 110, PLAYER, [WORLD, ENEMY, TRIGGER])
+        # The capsule's centre is the actor; the model's feet are its foot.
+        components = self.kit_mesh("\"Start\"", "Player", "BP_Player", (0, 160, 0), 2)
+        components += self.character("\"Start\"", 35, 90, PLAYER, [WORLD, ENEMY, TRIGGER])
         self.add_actor("\"Start\"", "BP_Player", engine_matrix(at, self.number("\"Start\"", start, "Yaw", 0)), components,
                        ["CharacterController", "Player"])
 
@@ -329,10 +340,8 @@ class Level:
             points = [file_vector(self.vector(f"{where} patrol point {k}", p)) for k, p in enumerate(patrol)]
             settings = self.text(where, knight, "Settings")
             self.need_asset(where, "game settings", settings)
-            components = self.kit_mesh(where, "Knight", name)
-            for c in components:
-                c["TypeID"] = 2
-            components += self.character(where, 45, 120, ENEMY, [WORLD, PLAYER])
+            components = self.kit_mesh(where, "Knight", name, (0, 200, 0), 2)
+            components += self.character(where, 45, 110, ENEMY, [WORLD, PLAYER])
             components.append(custom("UBP_ActorSettings_C", [prop("SettingJsonName", settings)]))
             components.append(custom("UBP_EnemyComponent_C", [prop("UberGraphFrame", None), prop("PatrolPoints", points),
                                                                prop("IsActiveOnStart", self.flag(where, knight, "ActiveOnStart", True))]))
@@ -343,9 +352,9 @@ class Level:
             where = f"spring {i}"
             self.known(where, spring, {"Name", "At", "Size", "Force", "TopBounce", "BottomBounce", "SideBounce"})
             at = self.vector(f"{where} \"At\"", spring.get("At"))
-            size = self.vector(f"{where} \"Size\"", spring.get("Size", [100, 36, 100]))
+            size = self.vector(f"{where} \"Size\"", spring.get("Size", self.kit_box(where, "Spring")))
             name = spring.get("Name", f"BP_Spring_{i + 1:02d}")
-            components = self.kit_mesh(where, "Spring", name, offset=(0, -size[1] / 2, 0)) + [box_collider(size), solid(), custom("BP_SpringComponent_C", [
+            components = self.kit_mesh(where, "Spring", name, size) + [box_collider(size), solid(), custom("BP_SpringComponent_C", [
                 prop("Force", num(self.number(where, spring, "Force", positive=True))),
                 prop("TopBounce", self.flag(where, spring, "TopBounce", True)),
                 prop("BottomBounce", self.flag(where, spring, "BottomBounce", False)),
@@ -362,7 +371,7 @@ class Level:
             if not isinstance(damage, int) or isinstance(damage, bool) or damage < 1:
                 self.fail(f"{where}: \"Damage\" is not a whole number above 0")
             name = hurt.get("Name", f"BP_HurtBox_{i + 1:02d}")
-            components = self.kit_mesh(where, "Spikes", name, offset=(0, -size[1] / 2, 0)) + [box_collider(size), solid(), custom("BP_HurtBox_C", [
+            components = self.kit_mesh(where, "Spikes", name, size) + [box_collider(size), solid(), custom("BP_HurtBox_C", [
                 prop("Damage", damage),
                 prop("OnTime", num(self.number(where, hurt, "OnTime", 2))),
                 prop("OffTime", num(self.number(where, hurt, "OffTime", 0))),
@@ -406,14 +415,14 @@ class Level:
     def switches(self):
         for i, switch in enumerate(self.records("Switches")):
             where = f"switch {i}"
-            self.known(where, switch, {"Name", "At", "Yaw", "Targets", "PlayerInteract", "FireballInteract", "Reinteractable"})
+            self.known(where, switch, {"Name", "Kit", "At", "Yaw", "Targets", "PlayerInteract", "FireballInteract", "Reinteractable"})
             at = self.vector(f"{where} \"At\"", switch.get("At"))
             targets = switch.get("Targets")
             if not isinstance(targets, list) or not targets or not all(isinstance(t, str) and t for t in targets):
                 self.fail(f"{where}: \"Targets\" is not a list of actor names")
             name = switch.get("Name", f"BP_Switch_{i + 1:02d}")
-            size = (60, 120, 60)
-            components = self.kit_mesh(where, "Switch", name, offset=(0, -size[1] / 2, 0)) + [box_collider(size), solid(), custom("BP_SourceComponent_C",
+            size = self.kit_box(where, switch.get("Kit", "Switch"))
+            components = self.kit_mesh(where, switch.get("Kit", "Switch"), name, size) + [box_collider(size), solid(), custom("BP_SourceComponent_C",
                 [prop("ActorTest", t) for t in targets] + [
                     prop("Reinteractable", self.flag(where, switch, "Reinteractable", False)),
                     prop("PlayerInteract", self.flag(where, switch, "PlayerInteract", True)),
@@ -440,7 +449,7 @@ class Level:
             self.add_actor(where, name, engine_matrix(at, self.number(where, gate, "Yaw", 0)), components)
 
     def trigger_actor(self, where, name, at, size, extra, kit=None, yaw=0.0):
-        mesh = self.kit_mesh(where, kit, name, offset=(0, -size[1] / 2, 0)) if kit else []
+        mesh = self.kit_mesh(where, kit, name, size) if kit else []
         self.add_actor(where, name, engine_matrix(at, yaw), mesh + [box_collider(size), trigger(), rigid_body(0)] + extra)
 
     def pickups(self):
@@ -483,7 +492,7 @@ class Level:
             at = self.vector(f"{where} \"At\"", item.get("At"))
             size = self.vector(f"{where} \"Size\"", item.get("Size"))
             name = item.get("Name", f"{kind}_{i + 1:02d}")
-            components = self.kit_mesh(where, kind, name, offset=(0, -size[1] / 2, 0)) + [box_collider(size), solid()]
+            components = self.kit_mesh(where, kind, name, size) + [box_collider(size), solid()]
             self.add_actor(where, name, engine_matrix(at, self.number(where, item, "Yaw", 0)), components)
 
     def camera_track(self):
