@@ -17,6 +17,7 @@
 #include <Korvel/level/LevelSky.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/PhysicsEngine.h>
+#include <Korvel/physics/PhysicsScene.h>
 #include <Korvel/physics/RigidBodyComponent.h>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,63 @@ namespace
 			}
 			EXPECT_EQ(knights, test.knights);
 			EXPECT_EQ(scene.FindActor("UBP_CameraDollytrackSpline").IsValid(), test.cameraTrack);
+		}
+	}
+
+	// The collision set-up plays: the player's capsule falls onto the start
+	// floor (top at height 0 in every level) and walks forward on it, and
+	// every knight lands on the floor it patrols.
+	TEST_F(GameContent, PlayerAndKnightsLandOnTheirFloorsAndThePlayerWalks)
+	{
+		for (const char* name : { "L_Level_01_Level", "L_Level2_Level", "L_Level_03_Level", "L_PhysicsGym_Level" })
+		{
+			SCOPED_TRACE(name);
+			Korvel::Scene& scene = NewScene();
+			scene.CreatePhysicsScene();
+			auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>(name);
+			ASSERT_TRUE(level);
+			testing::internal::CaptureStdout();
+			level->Instantiate(scene);
+			scene.Start();
+			testing::internal::GetCapturedStdout();
+
+			std::vector<Korvel::CharacterController*> bodies;
+			for (const Korvel::ActorID id : scene.GetActors())
+			{
+				Korvel::Actor actor(id, &scene);
+				if (actor.HasComponent<Korvel::CharacterControllerComponent>())
+				{
+					bodies.push_back(&actor.GetComponent<Korvel::CharacterControllerComponent>()->GetController());
+				}
+			}
+			ASSERT_GE(bodies.size(), 2u);
+			constexpr float dt = 1.0f / 60.0f;
+			std::vector<uint8_t> flags(bodies.size(), 0);
+			for (int frame = 0; frame < 90; ++frame)
+			{
+				for (size_t i = 0; i < bodies.size(); ++i)
+				{
+					flags[i] = bodies[i]->Move({ 0.0f, -600.0f * dt, 0.0f }, 0.0f, dt);
+				}
+				scene.GetPhysicsScene()->Step(dt);
+			}
+			for (size_t i = 0; i < bodies.size(); ++i)
+			{
+				EXPECT_NE(flags[i] & 4, 0) << "controller " << i << " stands on nothing at " << bodies[i]->GetFootPosition().y;
+			}
+
+			Korvel::CharacterController& player = scene.FindActor("BP_Player").GetComponent<Korvel::CharacterControllerComponent>()->GetController();
+			EXPECT_NEAR(player.GetFootPosition().y, 0.0f, 5.0f);
+			const float startZ = player.GetFootPosition().z;
+			uint8_t walking = 0;
+			for (int frame = 0; frame < 30; ++frame)
+			{
+				walking = player.Move({ 0.0f, -100.0f * dt, 400.0f * dt }, 0.0f, dt);
+				scene.GetPhysicsScene()->Step(dt);
+			}
+			EXPECT_NEAR(player.GetFootPosition().z - startZ, 200.0f, 10.0f);
+			EXPECT_NE(walking & 4, 0);
+			EXPECT_EQ(walking & 1, 0) << "the player walked into something";
 		}
 	}
 
