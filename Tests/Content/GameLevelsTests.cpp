@@ -4,6 +4,7 @@
 // line.
 #include "GameContentSupport.h"
 
+#include <Korvel/ai/NavMeshQuery.h>
 #include <Korvel/animation/AnimationComponent.h>
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
@@ -176,6 +177,73 @@ namespace
 			EXPECT_NE(walking & 4, 0);
 			EXPECT_EQ(walking & 1, 0) << "the player walked into something";
 		}
+	}
+
+	// Every knight's patrol points and its start lie over its level's
+	// navigation mesh, and a path leads from each point to the next.
+	TEST_F(GameContent, KnightsPatrolOnTheNavigationMesh)
+	{
+		int knights = 0;
+		for (const char* name : { "L_Level_01_Level", "L_Level2_Level", "L_Level_03_Level", "L_PhysicsGym_Level" })
+		{
+			SCOPED_TRACE(name);
+			auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>(name);
+			ASSERT_TRUE(level);
+			const std::string stem(std::string_view(name).substr(0, std::string_view(name).size() - 6));
+			auto navMesh = Korvel::AssetManager::Get()->GetAsset<Korvel::NavmeshAsset>(stem + "_NavMesh");
+			ASSERT_TRUE(navMesh);
+			const Korvel::NavMesh& mesh = navMesh->GetNavMesh();
+			// The level file's vectors: engine x is its "y", y its "z", z its "x".
+			const auto point = [](const rapidjson::Value& aValue) {
+				return CommonUtilities::Vector3<float>(aValue["y"].GetFloat(), aValue["z"].GetFloat(), aValue["x"].GetFloat());
+			};
+			const auto triangleIndex = [&mesh](const CommonUtilities::Vector3<float>& aPoint) {
+				const Korvel::NavMeshTriangle* triangle = Korvel::NavMeshQuery::FindTriangleBelow(mesh, aPoint);
+				EXPECT_NE(triangle, nullptr) << "no navigation mesh below (" << aPoint.x << ", " << aPoint.y << ", " << aPoint.z << ")";
+				if (triangle != nullptr)
+				{
+					EXPECT_EQ(Korvel::NavMeshQuery::FindPart(mesh, triangle), 0);
+				}
+				return triangle != nullptr ? triangle->index : -1;
+			};
+			for (const auto& actor : (*level->GetDocument())["Actors"].GetArray())
+			{
+				for (const auto& component : actor["Components"].GetArray())
+				{
+					if (!component.HasMember("CustomType") || std::string_view(component["CustomType"].GetString()) != "UBP_EnemyComponent_C")
+					{
+						continue;
+					}
+					++knights;
+					SCOPED_TRACE(actor["Name"].GetString());
+					const auto& transform = actor["Transform"];
+					triangleIndex({ transform[13].GetFloat(), transform[14].GetFloat(), transform[12].GetFloat() });
+					std::vector<std::int32_t> patrol;
+					for (const auto& property : component["Properties"].GetArray())
+					{
+						if (std::string_view(property["Name"].GetString()) == "PatrolPoints")
+						{
+							for (const auto& value : property["Value"].GetArray())
+							{
+								patrol.push_back(triangleIndex(point(value)));
+							}
+						}
+					}
+					ASSERT_GE(patrol.size(), 2u);
+					for (size_t i = 0; i < patrol.size(); ++i)
+					{
+						std::vector<Korvel::NavMeshTriangle> path;
+						const std::int32_t from = patrol[i];
+						const std::int32_t to = patrol[(i + 1) % patrol.size()];
+						if (from >= 0 && to >= 0)
+						{
+							EXPECT_TRUE(Korvel::NavMeshQuery::FindPath(mesh, from, to, path)) << "patrol point " << i;
+						}
+					}
+				}
+			}
+		}
+		EXPECT_EQ(knights, 5);
 	}
 
 	TEST_F(GameContent, KnightSettingsHoldEveryValueTheEnemiesRead)

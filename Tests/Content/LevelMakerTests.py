@@ -49,9 +49,15 @@ class LevelMakerTests(unittest.TestCase):
             ("unknown kit", changed(Blocks=[{"Kit": "Lava", "At": [0, 0, 0], "Size": [1, 1, 1]}]), "the kit has no piece \"Lava\""),
             ("unknown key", changed(Exit={"At": [0, 0, 0], "Colour": 1}), "unknown key \"Colour\""),
             ("twice named", changed(Blocks=GOOD["Blocks"] * 2), "a second actor named \"Ground\""),
-            ("missing settings", changed(Knights=[{"At": [0, 0, 0], "Patrol": [[0, 0, 0], [1, 0, 0]], "Settings": "Nobody_GameSettings"}]),
+            ("missing settings", changed(Knights=[{"At": [50, 100, -100], "Patrol": [[100, 0, -100], [-100, 0, 100]], "Settings": "Nobody_GameSettings"}]),
              "names the game settings \"Nobody_GameSettings\", which is not in the asset folder"),
-            ("short patrol", changed(Knights=[{"At": [0, 0, 0], "Patrol": [[0, 0, 0]], "Settings": "Knight_GameSettings"}]), "at least two points"),
+            ("short patrol", changed(Knights=[{"At": [50, 100, -100], "Patrol": [[100, 0, -100]], "Settings": "Knight_GameSettings"}]), "at least two points"),
+            # The ground's tops are cut along the diagonal z = x / 2; the
+            # knights' queries find no triangle on an edge, nor off the mesh.
+            ("patrol on an edge", changed(Knights=[{"At": [50, 100, -100], "Patrol": [[100, 0, 50], [-100, 0, 100]], "Settings": "Knight_GameSettings"}]),
+             "patrol point 0 (100, 0, 50) is on no navigation triangle"),
+            ("start off the mesh", changed(Knights=[{"At": [900, 100, 0], "Patrol": [[100, 0, -100], [-100, 0, 100]], "Settings": "Knight_GameSettings"}]),
+             "knight 0 start (900, 100, 0) is on no navigation triangle"),
             ("lost target", changed(Switches=[{"At": [0, 0, 0], "Targets": ["BP_Gate_09"]}]), "targets \"BP_Gate_09\", which is no actor"),
             ("scroll without track", changed(Scrolls=[{"At": [0, 0, 0]}]), "needs a \"CameraTrack\""),
             ("bool as number", changed(Springs=[{"At": [0, 0, 0], "Force": True}]), "\"Force\" is not a number"),

@@ -337,7 +337,11 @@ class Level:
             patrol = knight.get("Patrol")
             if not isinstance(patrol, list) or len(patrol) < 2:
                 self.fail(f"{where}: \"Patrol\" needs at least two points")
-            points = [file_vector(self.vector(f"{where} patrol point {k}", p)) for k, p in enumerate(patrol)]
+            engine_points = [self.vector(f"{where} patrol point {k}", p) for k, p in enumerate(patrol)]
+            for k, p in enumerate(engine_points):
+                self.check_on_navmesh(f"{where} patrol point {k}", p)
+            self.check_on_navmesh(f"{where} start", at)
+            points = [file_vector(p) for p in engine_points]
             settings = self.text(where, knight, "Settings")
             self.need_asset(where, "game settings", settings)
             components = self.kit_mesh(where, "Knight", name, (0, 200, 0), 2)
@@ -523,6 +527,17 @@ class Level:
             if target not in self.names:
                 self.fail(f"{where} targets \"{target}\", which is no actor of the level")
 
+    def check_on_navmesh(self, where, point):
+        """A knight's start or patrol point must lie inside a navigation
+        triangle (not on an edge) whose top is at most 100 below it: the AI
+        looks for the triangle straight below a point from 100 above it."""
+        for quad in self.walkable:
+            for triangle in triangles_of(quad):
+                top = triangle[0][1]
+                if top <= point[1] + 100 and strictly_inside((point[0], point[2]), triangle):
+                    return
+        self.fail(f"{where} ({num(point[0])}, {num(point[1])}, {num(point[2])}) is on no navigation triangle (or on an edge of one)")
+
     def navmesh(self):
         if not self.walkable:
             self.fail("no walkable block: the knights have no navigation mesh")
@@ -541,6 +556,30 @@ def spline(points):
     return out
 
 
+def triangles_of(quad):
+    """The two triangles a walkable top is cut into, as corner lists."""
+    return [[quad[0], quad[1], quad[2]], [quad[0], quad[2], quad[3]]]
+
+
+def strictly_inside(point, triangle, margin=1.0):
+    """Whether (x, z) lies inside the triangle of (x, y, z) corners at least
+    margin away from every edge."""
+    px, pz = point
+    area = 0.0
+    for k in range(3):
+        ax, _, az = triangle[k]
+        bx, _, bz = triangle[(k + 1) % 3]
+        area += ax * bz - bx * az
+    sign = 1.0 if area > 0 else -1.0
+    for k in range(3):
+        ax, _, az = triangle[k]
+        bx, _, bz = triangle[(k + 1) % 3]
+        length = ((bx - ax) ** 2 + (bz - az) ** 2) ** 0.5
+        if length == 0 or sign * ((bx - ax) * (pz - az) - (bz - az) * (px - ax)) / length < margin:
+            return False
+    return True
+
+
 def ascii_fbx(quads):
     """One mesh node holding every walkable top as a quad, in the engine's
     left-handed y-up axes (the importer converts nothing) and centimetres.
@@ -556,9 +595,10 @@ def ascii_fbx(quads):
                 index[key] = len(points)
                 points.append(key)
             polygon.append(index[key])
-        # Clockwise from above, as the engine's front faces wind.
-        polygon = list(reversed(polygon))
-        corners += polygon[:-1] + [-polygon[-1] - 1]
+        # Two triangles per top, written out so the tool knows the edges
+        # the knights' queries see (a point on an edge is in no triangle).
+        for triangle in triangles_of(polygon):
+            corners += triangle[:-1] + [-triangle[-1] - 1]
     flat = ",".join(str(v) for p in points for v in p)
     lines = [
         "; FBX 7.4.0 project file",
