@@ -12,10 +12,11 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "Tools" / "
 import MakeLevels as M  # noqa: E402
 
 KIT = {"Ground": {"Mesh": "SM_Ground", "Materials": ["M_Grass"], "Size": [400, 100, 400], "Origin": "Top", "Stretch": True, "Walkable": True},
-       "Wall": {"Mesh": None}, "Exit": {"Mesh": None}, "Player": {"Mesh": None}, "Knight": {"Mesh": None},
+       "Wall": {"Mesh": None}, "Exit": {"Mesh": None}, "Player": {"Mesh": None}, "Knight": {"Mesh": None, "AnimationSet": "SE_Knight"},
        "Switch": {"Mesh": None, "Box": [120, 30, 120]}, "Gate": {"Mesh": None}, "Scroll": {"Mesh": None}, "Spring": {"Mesh": None, "Box": [100, 36, 100]}}
 ASSETS = {"mesh": {"SM_Ground"}, "material": {"M_Grass"}, "game settings": {"Knight_GameSettings"},
-          "texture": {"T_CM_Default"}, "sound event": {"event:/PlatformMove", "event:/PlatformReturn"}}
+          "texture": {"T_CM_Default"}, "sound event": {"event:/PlatformMove", "event:/PlatformReturn"},
+          "particle system": {"P_Dust"}, "animations": {"SE_Knight": {"Idle"}}}
 GOOD = {"Level": "L_Test_Level", "Start": {"At": [0, 100, 0]},
         "Blocks": [{"Name": "Ground", "Kit": "Ground", "At": [0, -50, 0], "Size": [800, 100, 400]}],
         "Exit": {"At": [0, 100, 300]}}
@@ -60,6 +61,8 @@ class LevelMakerTests(unittest.TestCase):
              "knight 0 start (900, 100, 0) is on no navigation triangle"),
             ("lost target", changed(Switches=[{"At": [0, 0, 0], "Targets": ["BP_Gate_09"]}]), "targets \"BP_Gate_09\", which is no actor"),
             ("scroll without track", changed(Scrolls=[{"At": [0, 0, 0]}]), "needs a \"CameraTrack\""),
+            ("unknown animation", changed(Statues=[{"At": [0, 0, 0], "Kit": "Knight", "Animation": "Dance"}]), "\"Dance\" is no animation of the kit piece \"Knight\""),
+            ("missing effect", changed(Particles=[{"At": [0, 0, 0], "Effects": ["P_Gone"]}]), "names the particle system \"P_Gone\""),
             ("bool as number", changed(Springs=[{"At": [0, 0, 0], "Force": True}]), "\"Force\" is not a number"),
         ]
         for what, description, problem in cases:

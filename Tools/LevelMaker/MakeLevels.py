@@ -234,7 +234,8 @@ class Level:
     def build(self):
         self.known("the description", self.d, {"Level", "Skybox", "Start", "Lights", "Blocks", "Knights", "Springs",
                                                "HurtBoxes", "MovingPlatforms", "Switches", "Gates", "Scrolls", "HealthPickups",
-                                               "Checkpoints", "RestartBoxes", "Exit", "CameraTrack", "Props", "Comment"})
+                                               "Checkpoints", "RestartBoxes", "Exit", "CameraTrack", "Props", "Particles", "EffectGyms",
+                                               "Statues", "Sounds", "Comment"})
         name = self.text("the description", self.d, "Level")
         if not name.endswith("_Level") or len(name) <= len("_Level"):
             self.fail(f"level name \"{name}\" does not end with \"_Level\"")
@@ -251,6 +252,7 @@ class Level:
         self.pickups()
         self.volumes()
         self.props()
+        self.gyms()
         self.camera_track()
         return {"Actors": self.actors}
 
@@ -499,6 +501,48 @@ class Level:
             components = self.kit_mesh(where, kind, name, size) + [box_collider(size), solid()]
             self.add_actor(where, name, engine_matrix(at, self.number(where, item, "Yaw", 0)), components)
 
+    def gyms(self):
+        """Placed effects and the test ground's showpieces."""
+        for i, item in enumerate(self.records("Particles")):
+            where = f"particles {i}"
+            self.known(where, item, {"Name", "At", "Effects"})
+            effects = item.get("Effects")
+            if not isinstance(effects, list) or not effects or not all(isinstance(e, str) for e in effects):
+                self.fail(f"{where}: \"Effects\" is not a list of particle-system names")
+            for effect in effects:
+                self.need_asset(where, "particle system", effect)
+            self.add_actor(where, item.get("Name", f"Particles_{i + 1:02d}"), engine_matrix(self.vector(f"{where} \"At\"", item.get("At"))),
+                           [custom("BP_Particlecomponent_C", [prop("ParticleType", e) for e in effects])])
+        for i, item in enumerate(self.records("EffectGyms")):
+            where = f"effect gym {i}"
+            self.known(where, item, {"Name", "At", "Effect", "OnTime", "OffTime", "DelayTime", "Constant"})
+            effect = self.text(where, item, "Effect")
+            self.need_asset(where, "particle system", effect)
+            self.add_actor(where, item.get("Name", f"EffectGym_{i + 1:02d}"), engine_matrix(self.vector(f"{where} \"At\"", item.get("At"))),
+                           [custom("BP_VFXGymComponent_C", [prop("VFXName", effect),
+                                                            prop("OnTime", num(self.number(where, item, "OnTime", 1))),
+                                                            prop("OffTime", num(self.number(where, item, "OffTime", 1))),
+                                                            prop("DelayTime", num(self.number(where, item, "DelayTime", 0))),
+                                                            prop("Constant", self.flag(where, item, "Constant", False))])])
+        for i, item in enumerate(self.records("Statues")):
+            where = f"statue {i}"
+            self.known(where, item, {"Name", "At", "Yaw", "Kit", "Animation"})
+            kind = self.text(where, item, "Kit")
+            animation = self.text(where, item, "Animation")
+            animations = self.assets.get("animations", {}).get(self.kit.get(kind, {}).get("AnimationSet"), set())
+            if animation not in animations:
+                self.fail(f"{where}: \"{animation}\" is no animation of the kit piece \"{kind}\"")
+            height = self.kit[kind].get("Height", 200)
+            name = item.get("Name", f"Statue_{i + 1:02d}")
+            components = self.kit_mesh(where, kind, name, (0, height, 0), 2) + [custom("BP_AnimationGymComponent_C", [prop("AnimationName", animation)])]
+            self.add_actor(where, name, engine_matrix(self.vector(f"{where} \"At\"", item.get("At")), self.number(where, item, "Yaw", 0)), components)
+        for i, item in enumerate(self.records("Sounds")):
+            where = f"sound {i}"
+            self.known(where, item, {"Name", "At", "Radius", "TimeToNext"})
+            self.add_actor(where, item.get("Name", f"Sound_{i + 1:02d}"), engine_matrix(self.vector(f"{where} \"At\"", item.get("At"))),
+                           [custom("BP_SoundComponent_C", [prop("Radie", num(self.number(where, item, "Radius", 500))),
+                                                          prop("TimeToNext", num(self.number(where, item, "TimeToNext", 2)))])])
+
     def camera_track(self):
         track = self.d.get("CameraTrack")
         if track is None:
@@ -646,7 +690,8 @@ def ascii_fbx(quads):
 def asset_names():
     """What the asset folder offers by kind, found by file name as the asset
     manager finds assets."""
-    names = {"mesh": set(), "material": set(), "game settings": set(), "texture": set(), "sound event": set()}
+    names = {"mesh": set(), "material": set(), "game settings": set(), "texture": set(), "sound event": set(),
+             "particle system": set(), "animations": {}}
     for path in ASSETS.rglob("*"):
         if not path.is_file():
             continue
@@ -659,6 +704,13 @@ def asset_names():
             names["game settings"].add(stem)
         elif suffix == ".dds":
             names["texture"].add(stem)
+        elif suffix == ".json" and stem.startswith("P_"):
+            names["particle system"].add(stem)
+        elif suffix == ".json" and stem.startswith("SE_") and not stem.endswith("_StateMachine"):
+            try:
+                names["animations"][stem] = set(json.loads(path.read_text(encoding="utf-8"))) - {"Interpolated"}
+            except (OSError, ValueError):
+                pass
     bank = ASSETS / "FMOD" / "Desktop" / "Master.bank"
     if bank.is_file():
         for line in bank.read_text(encoding="utf-8").splitlines():
