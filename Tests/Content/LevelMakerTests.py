@@ -97,7 +97,7 @@ class LevelMakerTests(unittest.TestCase):
         self.assertEqual(turned, [[2, 0, 0], [0, 1, 0], [0, 0, 1], [0, 50, 0]])
         self.assertEqual(mesh["Materials"], [{"Name": "M_Grass"}])
         player = next(a for a in document["Actors"] if a["Name"] == "BP_Player")
-        self.assertEqual(player["Tags"], ["CharacterController", "Player"])
+        self.assertEqual(player["Tags"], ["CharacterController"])
         self.assertEqual(player["Components"][0]["CustomType"], "UBP_CharacterControllerComponent_C")
 
     def test_navigation_mesh_holds_each_walkable_top_turned_back(self):

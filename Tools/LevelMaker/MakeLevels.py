@@ -327,8 +327,10 @@ class Level:
         # The capsule's centre is the actor; the model's feet are its foot.
         components = self.kit_mesh("\"Start\"", "Player", "BP_Player", (0, 160, 0), 2)
         components += self.character("\"Start\"", 35, 90, PLAYER, [WORLD, ENEMY, TRIGGER])
+        # No "Player" tag: the game layer adds the player component itself,
+        # and a second add would run its set-up (the fireball pool) twice.
         self.add_actor("\"Start\"", "BP_Player", engine_matrix(at, self.number("\"Start\"", start, "Yaw", 0)), components,
-                       ["CharacterController", "Player"])
+                       ["CharacterController"])
 
     def knights(self):
         for i, knight in enumerate(self.records("Knights")):
