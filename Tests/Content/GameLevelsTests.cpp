@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -124,8 +125,9 @@ namespace
 
 	// The collision set-up plays: the player's capsule falls onto the start
 	// floor (top at height 0 in every level) and walks forward on it, and
-	// every knight lands on the floor it patrols.
-	TEST_F(GameContent, PlayerAndKnightsLandOnTheirFloorsAndThePlayerWalks)
+	// every knight lands on the floor it patrols; the exit volume reports the
+	// player that steps into it.
+	TEST_F(GameContent, PlayerAndKnightsLandOnTheirFloorsAndThePlayerWalksAndReachesTheExit)
 	{
 		for (const char* name : { "L_Level_01_Level", "L_Level2_Level", "L_Level_03_Level", "L_PhysicsGym_Level" })
 		{
@@ -176,6 +178,20 @@ namespace
 			EXPECT_NEAR(player.GetFootPosition().z - startZ, 200.0f, 10.0f);
 			EXPECT_NE(walking & 4, 0);
 			EXPECT_EQ(walking & 1, 0) << "the player walked into something";
+
+			// Trigger volumes report the player: stepping into the exit
+			// reports "BP_Level".
+			std::vector<Korvel::ActorID> triggers;
+			scene.FindActor("BP_Player").GetComponent<Korvel::CharacterControllerComponent>()->SetOnTrigger(
+				[&triggers](const Korvel::CollisionTriggerEvent& aEvent) { triggers.push_back(aEvent.triggerActorID); });
+			const Korvel::Actor exit = scene.FindActor("BP_Level");
+			player.SetPosition(exit.GetTransform()->GetWorldPosition());
+			for (int frame = 0; frame < 3; ++frame)
+			{
+				player.Move({ 0.0f, -1.0f, 0.0f }, 0.0f, dt);
+				scene.GetPhysicsScene()->Step(dt);
+			}
+			EXPECT_NE(std::find(triggers.begin(), triggers.end(), exit.GetID()), triggers.end()) << "the exit reported no trigger";
 		}
 	}
 
