@@ -347,3 +347,35 @@ TEST_F(InterpreterTests, VeryLongPureChainsAreBounded)
 	EXPECT_EQ(Run(shorter.myGraph, "StartEvent"), "");
 	EXPECT_EQ(shortRecorder.myValues, (std::vector<float>{ 100.0f }));
 }
+
+TEST_F(InterpreterTests, RunsFollowLinksAsTheyAreAfterRelinkingAndUnlinking)
+{
+	GraphMaker maker;
+	auto& start = maker.Add<TestStartEvent>();
+	auto& first = maker.Add<TestRecorder>();
+	auto& second = maker.Add<TestRecorder>();
+	auto& one = maker.Add<TestConstFloat>();
+	auto& two = maker.Add<TestConstFloat>();
+	one.SetPinValue("Value", 1.0f);
+	two.SetPinValue("Value", 2.0f);
+	first.SetPinValue("Value", 9.0f);
+	maker.Link(start, "Output", first, "Input");
+	maker.Link(one, "Value", first, "Value");
+	maker.Link(one, "Value", second, "Value");
+	EXPECT_EQ(Run(maker.myGraph, "StartEvent"), "");
+
+	// A second link replaces the exec output's and the data input's edge.
+	maker.Link(start, "Output", second, "Input");
+	maker.Link(two, "Value", second, "Value");
+	EXPECT_EQ(Run(maker.myGraph, "StartEvent"), "");
+
+	// An input whose edge is removed reads its own value again, while the
+	// output it was linked from still feeds its other inputs.
+	maker.Link(second, "Output", first, "Input");
+	maker.Link(two, "Value", first, "Value");
+	maker.myBuilder.Unlink(first.GetPin("Value").GetId());
+	EXPECT_EQ(Run(maker.myGraph, "StartEvent"), "");
+
+	EXPECT_EQ(first.myValues, (std::vector<float>{ 1.0f, 9.0f }));
+	EXPECT_EQ(second.myValues, (std::vector<float>{ 2.0f, 2.0f }));
+}

@@ -190,12 +190,34 @@ bool ScriptGraph::ReleaseLatentHandle(std::uint32_t aHandle)
 
 ScriptGraphPin* ScriptGraph::ResolveInputPin(std::uint32_t aPinId)
 {
-	ScriptGraphPin* pin = myPins.at(aPinId);
+	return ResolveInputPin(*myPins.at(aPinId));
+}
+
+ScriptGraphPin* ScriptGraph::FollowFirstEdge(const ScriptGraphPin& aPin)
+{
+	if (aPin.GetEdges().empty())
+		return nullptr;
+	if (ScriptGraphPin* linked = aPin.GetLinkedPin())
+		return linked;
+	// Edges made without the builder carry no link: look the edge up.
+	const ScriptGraphEdge& edge = myEdges.at(aPin.GetEdges().front());
+	return myPins.at(edge.mySourcePinId == aPin.GetId() ? edge.myTargetPinId : edge.mySourcePinId);
+}
+
+ScriptGraphPin* ScriptGraph::FindResultPin(ScriptGraphNode& aNode, std::uint32_t aPinId)
+{
+	if (ScriptGraphPin* own = aNode.FindPinById(aPinId))
+		return own;
+	const auto pin = myPins.find(aPinId);
+	return pin == myPins.end() ? nullptr : pin->second;
+}
+
+ScriptGraphPin* ScriptGraph::ResolveInputPin(ScriptGraphPin& aPin)
+{
 	// An output supplies itself; an unlinked input supplies its own constant.
-	if (pin->IsOutput() || pin->GetEdges().empty())
-		return pin;
-	const ScriptGraphEdge& edge = myEdges.at(pin->GetEdges().front());
-	ScriptGraphPin* source = myPins.at(edge.mySourcePinId);
+	if (aPin.IsOutput() || aPin.GetEdges().empty())
+		return &aPin;
+	ScriptGraphPin* source = FollowFirstEdge(aPin);
 	ScriptGraphNode* sourceNode = source->GetOwner();
 	if (sourceNode->HasExecPins())
 		return source;
@@ -289,27 +311,27 @@ void ScriptGraph::RunQueue()
 				frame.myState = State::Done;
 				if (static_cast<std::int32_t>(result.myPin) <= 0)
 					break;
-				const auto pin = myPins.find(result.myPin);
-				if (pin == myPins.end() || !pin->second->IsExec())
+				ScriptGraphPin* pin = FindResultPin(*node, result.myPin);
+				if (pin == nullptr || !pin->IsExec())
 				{
 					error = true;
 					message = "Node did not return a valid Exec pin when signalling Finished!";
 					break;
 				}
-				follow = pin->second;
+				follow = pin;
 				break;
 			}
 			case Code::InProgress:
 			{
 				frame.myState = State::Resumed;
-				const auto pin = myPins.find(result.myPin);
-				if (pin == myPins.end() || !pin->second->IsExec())
+				ScriptGraphPin* pin = FindResultPin(*node, result.myPin);
+				if (pin == nullptr || !pin->IsExec())
 				{
 					error = true;
 					message = "Node did not return an Exec pin when signalling In Progress or did so on a non-existent pin!";
 					break;
 				}
-				follow = pin->second;
+				follow = pin;
 				break;
 			}
 			case Code::Call:
@@ -334,12 +356,10 @@ void ScriptGraph::RunQueue()
 				ScriptGraphTrap("a node returned an unknown result code");
 			}
 
-			if (follow != nullptr && !follow->GetEdges().empty())
+			if (follow != nullptr)
 			{
-				const ScriptGraphEdge& edge = myEdges.at(follow->GetEdges().front());
-				ScriptGraphPin* target = myPins.at(edge.myTargetPinId);
-				ScriptGraphNode* targetNode = myNodes.at(target->GetOwner()->GetId()).get();
-				myStack.push_back({ targetNode, State::Fresh, target->GetId() });
+				if (ScriptGraphPin* target = FollowFirstEdge(*follow))
+					myStack.push_back({ target->GetOwner(), State::Fresh, target->GetId() });
 			}
 		}
 		if (!error)

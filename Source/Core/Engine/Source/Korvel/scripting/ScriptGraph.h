@@ -62,6 +62,7 @@ public:
 	void ResumeLatent(std::uint32_t aHandle, ScriptGraphArguments* aArguments);
 	bool ReleaseLatentHandle(std::uint32_t aHandle);
 	ScriptGraphPin* ResolveInputPin(std::uint32_t aPinId);
+	ScriptGraphPin* ResolveInputPin(ScriptGraphPin& aPin);
 	void ResetState();
 
 	// Runs the resumes that other threads have handed in; owners call it each
@@ -99,10 +100,16 @@ private:
 	void QueueResume(std::uint32_t aHandle, const ScriptGraphArguments* aArguments);
 	void RunQueue();
 	void Report(std::string_view aMessage) const;
+	// The other end of the pin's first edge, null when it has none.
+	ScriptGraphPin* FollowFirstEdge(const ScriptGraphPin& aPin);
+	// The pin a node's result names: one of its own, or any of the graph.
+	ScriptGraphPin* FindResultPin(ScriptGraphNode& aNode, std::uint32_t aPinId);
 
 	std::shared_ptr<GraphData> mySourceData;
 	std::atomic<bool> myRunning{ false };
-	std::deque<ScriptGraphFrame> myStack;
+	// Nodes never run the queue of their own graph, so the stack does not
+	// change while a node operates.
+	std::vector<ScriptGraphFrame> myStack;
 	std::deque<ScriptGraphFrame> myPending;
 	ScriptGraphIdMap<std::uint32_t> myHandleToNode;
 	ScriptGraphIdMap<std::uint32_t> myNodeToHandle;

@@ -178,6 +178,10 @@ bool ScriptGraphBuilder::Link(std::uint32_t aPinA, std::uint32_t aPinB)
 	const std::uint32_t edgeId = edge.GetId();
 	output->AddEdge(edgeId);
 	input->AddEdge(edgeId);
+	if (output->GetEdges().size() == 1)
+		output->SetLinkedPin(input);
+	if (input->GetEdges().size() == 1)
+		input->SetLinkedPin(output);
 
 	if (input->IsWildcard())
 	{
@@ -208,8 +212,24 @@ bool ScriptGraphBuilder::RemoveEdge(std::uint32_t aEdgeId)
 	const auto it = edges.find(aEdgeId);
 	if (it == edges.end())
 		return false;
-	myGraph->GetPins().at(it->second.mySourcePinId)->RemoveEdge(aEdgeId);
-	myGraph->GetPins().at(it->second.myTargetPinId)->RemoveEdge(aEdgeId);
+	ScriptGraphPin* source = myGraph->GetPins().at(it->second.mySourcePinId);
+	ScriptGraphPin* target = myGraph->GetPins().at(it->second.myTargetPinId);
+	source->RemoveEdge(aEdgeId);
+	target->RemoveEdge(aEdgeId);
 	edges.erase(it);
+	RefreshLinkedPin(*source);
+	RefreshLinkedPin(*target);
 	return true;
+}
+
+void ScriptGraphBuilder::RefreshLinkedPin(ScriptGraphPin& aPin)
+{
+	if (aPin.GetEdges().empty())
+	{
+		aPin.SetLinkedPin(nullptr);
+		return;
+	}
+	const ScriptGraphEdge& edge = myGraph->GetEdges().at(aPin.GetEdges().front());
+	const std::uint32_t other = edge.mySourcePinId == aPin.GetId() ? edge.myTargetPinId : edge.mySourcePinId;
+	aPin.SetLinkedPin(myGraph->GetPins().at(other));
 }

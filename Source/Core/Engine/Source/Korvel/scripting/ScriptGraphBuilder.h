@@ -36,6 +36,8 @@ public:
 private:
 	void Clear();
 	void FilePins(ScriptGraphNode& aNode);
+	// Points the pin at the other end of its first remaining edge.
+	void RefreshLinkedPin(ScriptGraphPin& aPin);
 
 	ScriptGraph* myGraph;
 };

@@ -5,7 +5,32 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
+
+namespace
+{
+	// Pin names are short and mostly differ in length or first letter: test
+	// those before comparing bytes.
+	bool SameName(const std::string& aPinName, std::string_view aName)
+	{
+		const std::size_t size = aName.size();
+		if (aPinName.size() != size)
+			return false;
+		if (size == 0)
+			return true;
+		const char* a = aPinName.data();
+		const char* b = aName.data();
+		if (a[0] != b[0])
+			return false;
+		for (std::size_t i = 1; i < size; ++i)
+		{
+			if (a[i] != b[i])
+				return false;
+		}
+		return true;
+	}
+}
 
 ScriptGraphNode::ScriptGraphNode() = default;
 
@@ -13,6 +38,7 @@ ScriptGraphNode::~ScriptGraphNode()
 {
 	myPinNames.clear();
 	myErrorText.clear();
+	myPinList.clear();
 	myPins.clear();
 }
 
@@ -49,6 +75,7 @@ ScriptGraphPin& ScriptGraphNode::AddPin(ScriptGraphPin&& aPin)
 	const std::uint32_t id = aPin.GetId();
 	myPinNames.emplace(aPin.GetName(), id);
 	ScriptGraphPin& stored = myPins.emplace(id, std::move(aPin)).first->second;
+	myPinList.push_back(&stored);
 	if (stored.IsDynamic())
 		OnDynamicPinAdded(stored);
 	return stored;
@@ -113,6 +140,7 @@ void ScriptGraphNode::RemovePin(std::uint32_t aPinId)
 	const auto it = myPins.find(aPinId);
 	if (it == myPins.end())
 		return;
+	myPinList.erase(std::find(myPinList.begin(), myPinList.end(), &it->second));
 	ScriptGraphPin copy = std::move(it->second);
 	myPinNames.erase(copy.GetName());
 	myPins.erase(it);
@@ -159,11 +187,20 @@ ScriptGraphNodeResult ScriptGraphNode::Fail(std::string_view aMessage)
 
 bool ScriptGraphNode::HasPin(std::string_view aName) const
 {
-	return myPinNames.find(aName) != myPinNames.end();
+	return const_cast<ScriptGraphNode*>(this)->FindPin(aName) != nullptr;
 }
 
 ScriptGraphPin* ScriptGraphNode::FindPin(std::string_view aName)
 {
+	if (myPinList.size() <= ShortPinList)
+	{
+		for (ScriptGraphPin* pin : myPinList)
+		{
+			if (SameName(pin->GetName(), aName))
+				return pin;
+		}
+		return nullptr;
+	}
 	const auto name = myPinNames.find(aName);
 	if (name == myPinNames.end())
 		return nullptr;
@@ -172,6 +209,15 @@ ScriptGraphPin* ScriptGraphNode::FindPin(std::string_view aName)
 
 ScriptGraphPin* ScriptGraphNode::FindPinById(std::uint32_t aPinId)
 {
+	if (myPinList.size() <= ShortPinList)
+	{
+		for (ScriptGraphPin* pin : myPinList)
+		{
+			if (pin->GetId() == aPinId)
+				return pin;
+		}
+		return nullptr;
+	}
 	const auto it = myPins.find(aPinId);
 	return it == myPins.end() ? nullptr : &it->second;
 }
@@ -198,12 +244,15 @@ ScriptGraphPin& ScriptGraphNode::GetPinById(std::uint32_t aPinId)
 ScriptGraphPin* ScriptGraphNode::ResolvePin(std::string_view aName)
 {
 	ScriptGraphPin* pin = FindPin(aName);
-	if (pin == nullptr)
-		return nullptr;
+	return pin != nullptr ? ResolvePin(*pin) : nullptr;
+}
+
+ScriptGraphPin* ScriptGraphNode::ResolvePin(ScriptGraphPin& aPin)
+{
 	// A node outside any graph has no links: it reads its own pins.
 	if (myGraph == nullptr)
-		return pin;
-	return myGraph->ResolveInputPin(pin->GetId());
+		return &aPin;
+	return myGraph->ResolveInputPin(aPin);
 }
 
 bool ScriptGraphNode::GetWildcardPinData(std::string_view aName, ScriptGraphValue& aOut)
@@ -214,8 +263,9 @@ bool ScriptGraphNode::GetWildcardPinData(std::string_view aName, ScriptGraphValu
 		FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
 		return false;
 	}
-	aOut = ScriptGraphValue(*pin->GetType()->myType);
-	const bool ok = pin->IsOutput() ? pin->GetValue().CopyTo(aOut) : ReadInputValue(aName, aOut);
+	if (aOut.GetEntry() != pin->GetType())
+		aOut.Reset(*pin->GetType());
+	const bool ok = pin->IsOutput() ? pin->GetValue().CopyTo(aOut) : ReadPinValue(pin, aOut);
 	if (!ok)
 		FailFormatted("Failed to get '{}' pin data! | {}", aName);
 	return ok;

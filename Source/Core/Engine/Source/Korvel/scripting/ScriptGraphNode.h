@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_set>
+#include <vector>
 
 class ScriptGraph;
 
@@ -131,37 +132,13 @@ public:
 	template <class T>
 	bool ReadInputValue(std::string_view aName, T& aOut)
 	{
-		const ScriptGraphPin* source = ResolvePin(aName);
-		bool ok = false;
-		if (source != nullptr)
-		{
-			if constexpr (std::is_same_v<T, ScriptGraphValue>)
-				ok = source->GetValue().CopyTo(aOut);
-			else
-				ok = source->TryGetValue(aOut);
-		}
-		if (!ok)
-			SetError("Failed to read pin value!");
-		return ok;
+		return ReadPinValue(FindPin(aName), aOut);
 	}
 
 	template <class T>
 	bool SetPinValue(std::string_view aName, const T& aValue)
 	{
-		ScriptGraphPin* pin = FindPin(aName);
-		if (pin == nullptr)
-			return false;
-		if constexpr (std::is_same_v<T, ScriptGraphValue>)
-		{
-			return aValue.CopyTo(pin->GetValue());
-		}
-		else
-		{
-			if (!pin->GetValue().Holds<T>())
-				return false;
-			pin->GetValue().Get<T>() = aValue;
-			return true;
-		}
+		return WritePinValue(FindPin(aName), aValue);
 	}
 
 	// Typed pin access: the full form, whose failures name the pin and the
@@ -175,7 +152,7 @@ public:
 			FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
 			return false;
 		}
-		const bool ok = pin->IsOutput() ? pin->TryGetValue(aOut) : ReadInputValue(aName, aOut);
+		const bool ok = pin->IsOutput() ? pin->TryGetValue(aOut) : ReadPinValue(pin, aOut);
 		if (!ok)
 			FailFormatted("Failed to get '{}' pin data! | {}", aName);
 		return ok;
@@ -186,12 +163,13 @@ public:
 	template <class T>
 	bool SetPinData(std::string_view aName, const T& aValue)
 	{
-		if (!HasPin(aName))
+		ScriptGraphPin* pin = FindPin(aName);
+		if (pin == nullptr)
 		{
 			FailFormatted("Failed to set '{}' pin! That pin does not exist! | {}", aName);
 			return false;
 		}
-		if (!SetPinValue(aName, aValue))
+		if (!WritePinValue(pin, aValue))
 		{
 			FailFormatted("Failed to set '{}' pin data! | {}", aName);
 			return false;
@@ -208,8 +186,49 @@ protected:
 	void SetError(std::string_view aText);
 	void ClearError();
 
+	// ReadInputValue and SetPinValue on a pin already found (null: none).
+	template <class T>
+	bool ReadPinValue(ScriptGraphPin* aPin, T& aOut)
+	{
+		const ScriptGraphPin* source = aPin != nullptr ? ResolvePin(*aPin) : nullptr;
+		bool ok = false;
+		if (source != nullptr)
+		{
+			if constexpr (std::is_same_v<T, ScriptGraphValue>)
+				ok = source->GetValue().CopyTo(aOut);
+			else
+				ok = source->TryGetValue(aOut);
+		}
+		if (!ok)
+			SetError("Failed to read pin value!");
+		return ok;
+	}
+
+	template <class T>
+	static bool WritePinValue(ScriptGraphPin* aPin, const T& aValue)
+	{
+		if (aPin == nullptr)
+			return false;
+		if constexpr (std::is_same_v<T, ScriptGraphValue>)
+		{
+			return aValue.CopyTo(aPin->GetValue());
+		}
+		else
+		{
+			if (!aPin->GetValue().Holds<T>())
+				return false;
+			aPin->GetValue().Get<T>() = aValue;
+			return true;
+		}
+	}
+
+	ScriptGraphPin* ResolvePin(ScriptGraphPin& aPin);
+
 private:
 	friend class ScriptGraph;
+
+	// Up to this many pins a look-up walks the list rather than hashing.
+	static constexpr std::size_t ShortPinList = 16;
 
 	std::uint32_t myLatentHandle = 0;
 	bool myHasError = false;
@@ -222,4 +241,7 @@ private:
 	float myPositionY = 0.0f;
 	std::string myErrorText;
 	ScriptGraphStringMap<std::uint32_t> myPinNames;
+	// The pins in declaration order. Nodes have few pins, so a look-up by
+	// name or id walks this list; the maps serve nodes with many.
+	std::vector<ScriptGraphPin*> myPinList;
 };

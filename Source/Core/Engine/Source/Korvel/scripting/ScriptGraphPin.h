@@ -57,6 +57,11 @@ public:
 	void SetWildcard(const TypeSet& aAllowedTypes);
 	void AddEdge(std::uint32_t aEdgeId) { myEdges.push_back(aEdgeId); }
 	void RemoveEdge(std::uint32_t aEdgeId);
+	// The pin at the other end of this pin's first edge, null without edges:
+	// the interpreter follows links through it instead of looking the edge
+	// up. Whoever adds or removes edges (the builder) keeps it current.
+	ScriptGraphPin* GetLinkedPin() const { return myLinkedPin; }
+	void SetLinkedPin(ScriptGraphPin* aPin) { myLinkedPin = aPin; }
 
 	template <class T>
 	bool TryGetValue(T& aOut) const
@@ -75,6 +80,7 @@ private:
 	bool myDynamic = false;
 	bool myWildcard = false;
 	std::vector<std::uint32_t> myEdges;
+	ScriptGraphPin* myLinkedPin = nullptr;
 	ScriptGraphValue myValue;
 	std::string myName;
 	TypeSet myAllowedTypes;

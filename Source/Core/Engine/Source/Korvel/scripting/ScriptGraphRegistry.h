@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
@@ -39,6 +40,8 @@ public:
 		// Node classes cannot be copied; pin data types always can.
 		if constexpr (std::is_copy_assignable_v<T>)
 			entry.myCopy = [](const void* aSource, void* aDestination) { *static_cast<T*>(aDestination) = *static_cast<const T*>(aSource); };
+		if constexpr (std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T> && sizeof(T) <= ScriptGraphInlineValueSize && alignof(T) <= 8)
+			entry.myConstructAt = [](void* aStorage) { new (aStorage) T(); };
 		entry.mySerialize = aSerialize;
 		entry.myDeserialize = aDeserialize;
 		entry.myPrototype = entry.myCreate();

@@ -2,6 +2,7 @@
 // What the registry knows about one registered native type: its name and the
 // callbacks that create, destroy, copy, encode and decode its objects.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,11 @@
 using ScriptGraphBytes = std::vector<std::uint8_t>;
 using ScriptGraphSerializeFn = void (*)(const void* aObject, ScriptGraphBytes& aBytes);
 using ScriptGraphDeserializeFn = void (*)(const ScriptGraphBytes& aBytes, void* aObject);
+
+// Values of types up to this size (trivially copyable, 8-byte alignment at
+// most) live inside the ScriptGraphValue: pins and arguments of numbers,
+// vectors up to three floats, actors and layers need no allocation.
+inline constexpr std::size_t ScriptGraphInlineValueSize = 16;
 
 struct ScriptGraphTypeEntry
 {
@@ -22,6 +28,9 @@ struct ScriptGraphTypeEntry
 	void* (*myCreate)() = nullptr;
 	void (*myDestroy)(void*) = nullptr;
 	void (*myCopy)(const void* aSource, void* aDestination) = nullptr;
+	// Set for small, trivially copyable types, which values keep inside
+	// themselves instead of on the heap: builds a default object in place.
+	void (*myConstructAt)(void* aStorage) = nullptr;
 	ScriptGraphSerializeFn mySerialize = nullptr;
 	ScriptGraphDeserializeFn myDeserialize = nullptr;
 };

@@ -2,40 +2,99 @@
 
 #include <Korvel/scripting/ScriptGraphRegistry.h>
 
+#include <cstring>
 #include <utility>
 
-ScriptGraphValue::ScriptGraphValue()
-	: ScriptGraphValue(typeid(std::nullptr_t))
+namespace
 {
+	const ScriptGraphTypeEntry& NullEntry()
+	{
+		// Entries never move once registered; the first entry of the type
+		// ("Null") is the one every default value has.
+		static const ScriptGraphTypeEntry& entry = GetScriptGraphRegistry().GetTypeEntry(typeid(std::nullptr_t));
+		return entry;
+	}
+}
+
+ScriptGraphValue::ScriptGraphValue()
+{
+	Create(NullEntry());
 }
 
 ScriptGraphValue::ScriptGraphValue(const std::type_info& aType)
 {
 	// Entries never move once registered, so the value keeps its entry and
 	// never looks its type up again.
-	const ScriptGraphTypeEntry& entry = GetScriptGraphRegistry().GetTypeEntry(aType);
-	myData = entry.myCreate();
-	myEntry = &entry;
+	Create(GetScriptGraphRegistry().GetTypeEntry(aType));
+}
+
+ScriptGraphValue::ScriptGraphValue(const ScriptGraphTypeEntry& aEntry)
+{
+	Create(aEntry);
+}
+
+void ScriptGraphValue::Create(const ScriptGraphTypeEntry& aEntry)
+{
+	myEntry = &aEntry;
+	if (aEntry.myConstructAt != nullptr)
+	{
+		aEntry.myConstructAt(myInline);
+		myData = myInline;
+	}
+	else
+	{
+		myData = aEntry.myCreate();
+	}
+}
+
+void ScriptGraphValue::TakeFrom(ScriptGraphValue& aOther) noexcept
+{
+	myEntry = std::exchange(aOther.myEntry, nullptr);
+	if (aOther.IsInline())
+	{
+		std::memcpy(myInline, aOther.myInline, sizeof(myInline));
+		myData = myInline;
+	}
+	else
+	{
+		myData = aOther.myData;
+	}
+	aOther.myData = nullptr;
 }
 
 ScriptGraphValue::ScriptGraphValue(ScriptGraphValue&& aOther) noexcept
-	: myData(std::exchange(aOther.myData, nullptr))
-	, myEntry(std::exchange(aOther.myEntry, nullptr))
 {
+	TakeFrom(aOther);
 }
 
 ScriptGraphValue& ScriptGraphValue::operator=(ScriptGraphValue&& aOther) noexcept
 {
-	std::swap(myData, aOther.myData);
-	std::swap(myEntry, aOther.myEntry);
+	if (this == &aOther)
+		return *this;
+	ScriptGraphValue mine(std::move(*this));
+	TakeFrom(aOther);
+	aOther.TakeFrom(mine);
 	return *this;
 }
 
 ScriptGraphValue::~ScriptGraphValue()
 {
-	if (myData == nullptr)
-		return;
-	myEntry->myDestroy(myData);
+	Destroy();
+}
+
+void ScriptGraphValue::Destroy()
+{
+	// Inline objects are trivially destructible.
+	if (myData != nullptr && !IsInline())
+		myEntry->myDestroy(myData);
+	myData = nullptr;
+	myEntry = nullptr;
+}
+
+void ScriptGraphValue::Reset(const ScriptGraphTypeEntry& aEntry)
+{
+	Destroy();
+	Create(aEntry);
 }
 
 bool ScriptGraphValue::CopyTo(ScriptGraphValue& aDestination) const
