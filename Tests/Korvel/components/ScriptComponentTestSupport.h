@@ -9,6 +9,7 @@
 #include <Korvel/ecs/ActorRegistry.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
 #include <Korvel/scripting/ScriptGraphEngineTypes.h>
 #include <Korvel/scripting/ScriptGraphEventNode.h>
 #include <Korvel/scripting/ScriptGraphRegistry.h>

@@ -259,7 +259,7 @@ namespace
 		WriteScript("VS_Garbage", std::vector<std::uint8_t>{ 'n', 'o', 't', ' ', 'b', 's', 'o', 'n' });
 		GraphDoc unknownNode;
 		unknownNode.Log(unknownNode.Event("TickEvent"), "never");
-		unknownNode.Then(1, "SGNode_EventTick", Json::array());
+		unknownNode.Then(1, "SGNode_EventNoSuchThing", Json::array());
 		WriteScript("VS_UnknownNode", unknownNode);
 		WriteScript("VS_Good", Logging("good", { "TickEvent" }));
 

@@ -223,3 +223,37 @@ TEST(LayerStackLifetime, DetachAllThenDestructionOrder)
     // layers from the bottom up.
     EXPECT_EQ(log, (Strings{ "queued.delete", "a.delete", "b.delete" }));
 }
+
+TEST_F(LayerStackTest, LayersAreLiveFromTheirQueuedPushUntilTheirPop)
+{
+    LogLayer* a = myStack.PushLayer<LogLayer>("a", myLog);
+    Layer* b = myStack.PushLayer(std::make_unique<LogLayer>("b", myLog));
+    LogLayer outside("outside", myLog);
+    EXPECT_TRUE(myStack.IsLive(a)) << "queued";
+    EXPECT_FALSE(myStack.IsLive(&outside));
+    EXPECT_FALSE(myStack.IsLive(nullptr));
+    Frame();
+    EXPECT_TRUE(myStack.IsLive(b));
+    EXPECT_EQ(myStack.FindLayer([](const Layer& aLayer) { return aLayer.GetName() == "b"; }), b);
+    EXPECT_EQ(myStack.FindLayer([](const Layer&) { return false; }), nullptr);
+
+    myStack.PopLayer(a);
+    EXPECT_TRUE(myStack.IsLive(a)) << "still there until the end of the frame";
+    Frame();
+    EXPECT_FALSE(myStack.IsLive(a));
+    Strings visited;
+    EXPECT_FALSE(myStack.VisitLive(a, [&](Layer& aLayer) { visited.emplace_back(aLayer.GetName()); }));
+    EXPECT_TRUE(myStack.VisitLive(b, [&](Layer& aLayer) { visited.emplace_back(aLayer.GetName()); }));
+    EXPECT_EQ(visited, (Strings{ "b" }));
+}
+
+TEST_F(LayerStackTest, QueuedCallsRunInOrderWithTheLayerOperations)
+{
+    LogLayer* a = myStack.PushLayer<LogLayer>("a", myLog);
+    myStack.QueueCall([&] { myLog.push_back(myStack.IsLive(a) && myStack.GetLayerCount() == 1 ? "call after push" : "call early"); });
+    myStack.PopLayer(a);
+    myStack.QueueCall([&] { myLog.push_back(myStack.IsLive(a) ? "call early" : "call after pop"); });
+    EXPECT_TRUE(myStack.IsOwnerThread());
+    myStack.ProcessPending();
+    EXPECT_EQ(myLog, (Strings{ "a.attach", "call after push", "a.detach", "a.delete", "call after pop" }));
+}

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace Korvel;
 
@@ -60,4 +61,46 @@ TEST(LayerStackThreads, LoaderQueuesAndDispatchesWhileMainApplies)
     KeyDownEvent last(3);
     stack.OnEvent(last);
     EXPECT_EQ(events.load(), Rounds / 2);
+}
+
+// A loader thread hands work to the main thread through queued calls, which
+// run there, in order, when the queue is applied; a layer it checks stays
+// alive while it looks.
+TEST(LayerStackThreads, QueuedCallsRunOnTheOwnerThread)
+{
+    LayerStack stack;
+    std::atomic<int> events{ 0 };
+    Layer* layer = stack.PushLayer<CountingLayer>(events);
+    stack.ProcessPending();
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> checked{ false };
+    std::thread loader([&] {
+        EXPECT_FALSE(stack.IsOwnerThread());
+        for (int i = 0; i < 3; ++i)
+        {
+            stack.QueueCall([&order, &threads, i] {
+                order.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+            });
+        }
+        stack.PopLayer(layer);
+        for (int i = 0; i < 200; ++i)
+        {
+            stack.VisitLive(layer, [](Layer& aLayer) { EXPECT_EQ(aLayer.GetName(), "counting"); });
+        }
+        checked = true;
+    });
+    while (!checked)
+    {
+        stack.ProcessPending();
+    }
+    loader.join();
+    stack.ProcessPending();
+    EXPECT_EQ(order, (std::vector<int>{ 0, 1, 2 }));
+    for (const std::thread::id& thread : threads)
+    {
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    }
+    EXPECT_FALSE(stack.IsLive(layer));
 }

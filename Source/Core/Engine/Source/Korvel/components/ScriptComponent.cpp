@@ -1,6 +1,7 @@
 #include <Korvel/components/ScriptComponent.h>
 
 #include <Korvel/assets/ScriptAsset.h>
+#include <Korvel/ecs/Scene.h>
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 
 #include <fmt/core.h>
@@ -75,16 +76,33 @@ namespace Korvel
 		return *myArguments;
 	}
 
+	ScriptComponent::Place ScriptComponent::FindPlace() const
+	{
+		Place place{ GetActor().GetScene(), GetActor().GetID(), false };
+		place.pooled = place.scene != nullptr && place.scene->GetPool<ScriptComponent>().Find(place.id) == this;
+		return place;
+	}
+
+	ScriptComponent* ScriptComponent::Relocate(const Place& aPlace, ScriptComponent* aSelf)
+	{
+		return aPlace.pooled ? aPlace.scene->GetPool<ScriptComponent>().Find(aPlace.id) : aSelf;
+	}
+
 	void ScriptComponent::Fire(std::string_view aName, ScriptGraphArguments& aArguments)
 	{
 		// By position, with the size read anew each time: a graph may add a
-		// script to this component while it runs, which grows the list.
-		for (std::size_t i = 0; i < myGraphs.size(); ++i)
+		// script to this component while it runs, which grows the list. It
+		// may also add script components to the scene, which moves this one
+		// when the pool grows: it is looked up again after every run.
+		const Place place = FindPlace();
+		ScriptComponent* self = this;
+		for (std::size_t i = 0; self != nullptr && i < self->myGraphs.size(); ++i)
 		{
-			ScriptGraph& graph = *myGraphs[i];
+			ScriptGraph& graph = *self->myGraphs[i];
 			if (graph.HasEntryPoint(aName))
 			{
 				graph.RunEntryPoint(aName, &aArguments);
+				self = Relocate(place, self);
 			}
 		}
 	}
@@ -93,23 +111,37 @@ namespace Korvel
 	{
 		ScriptGraphArguments& arguments = GetArguments();
 		arguments.Set<Actor>("Self", GetActor());
+		const Place place = FindPlace();
 		Fire("StartEvent", arguments);
 		// Set after the events: a script added by a start chain is reached by
 		// the loop above rather than started a second time.
-		myHasStarted = true;
+		if (ScriptComponent* self = Relocate(place, this))
+		{
+			self->myHasStarted = true;
+		}
 	}
 
 	void ScriptComponent::Update(float aDeltaTime)
 	{
+		// The map lives on the heap and stays where it is when this
+		// component moves; the component itself is looked up after each run.
 		ScriptGraphArguments& arguments = GetArguments();
 		arguments.Set<float>("Delta Time", aDeltaTime);
-		for (std::size_t i = 0; i < myGraphs.size(); ++i)
+		const Place place = FindPlace();
+		ScriptComponent* self = this;
+		for (std::size_t i = 0; self != nullptr && i < self->myGraphs.size(); ++i)
 		{
-			myGraphs[i]->RunPendingResumes();
+			self->myGraphs[i]->RunPendingResumes();
+			self = Relocate(place, self);
 		}
 		for (const std::string_view event : theFrameEvents)
 		{
-			Fire(event, arguments);
+			if (self == nullptr)
+			{
+				return;
+			}
+			self->Fire(event, arguments);
+			self = Relocate(place, self);
 		}
 	}
 
@@ -117,6 +149,7 @@ namespace Korvel
 	{
 		Fire(aName, aArguments);
 	}
+
 
 	ScriptGraph* ScriptComponent::AppendGraph(const std::shared_ptr<ScriptAsset>& aAsset)
 	{

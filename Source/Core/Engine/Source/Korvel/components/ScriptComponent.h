@@ -2,6 +2,7 @@
 
 #include <Korvel/core/JsonDocument.h>
 #include <Korvel/ecs/Component.h>
+#include <Korvel/ecs/EcsTypes.h>
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphArguments.h>
 
@@ -12,6 +13,7 @@
 
 namespace Korvel
 {
+	class Scene;
 	class ScriptAsset;
 
 	// Runs script graphs on an actor. It owns its graphs and one argument map
@@ -54,7 +56,10 @@ namespace Korvel
 		void AddScriptWithVariables(const std::shared_ptr<ScriptAsset>& aAsset, const JsonValue& aVariables);
 
 		// Fires aName on every graph that has it, in the order they were added.
+		// A graph may add script components to the scene meanwhile, which
+		// can move this one within its pool: the firing follows it.
 		void TriggerEvent(std::string_view aName, ScriptGraphArguments& aArguments);
+
 
 		// Readers: a canvas element's "Script" component object, and a level
 		// actor's entry with its script component's entry.
@@ -71,6 +76,19 @@ namespace Korvel
 		ScriptGraph& GetGraph(std::size_t aIndex) { return *myGraphs[aIndex]; }
 
 	private:
+		// Where a component sits: its scene and actor, and whether it is the
+		// one its scene's pool holds for that actor.
+		struct Place
+		{
+			Scene* scene = nullptr;
+			ActorID id = InvalidActorID;
+			bool pooled = false;
+		};
+		Place FindPlace() const;
+		// The component as it is now: where its pool has moved it since
+		// aPlace was found (null once removed), or aSelf outside a pool.
+		static ScriptComponent* Relocate(const Place& aPlace, ScriptComponent* aSelf);
+
 		// Appends and loads a graph; null for an empty asset reference.
 		ScriptGraph* AppendGraph(const std::shared_ptr<ScriptAsset>& aAsset);
 		void StartIfRunning(ScriptGraph& aGraph);

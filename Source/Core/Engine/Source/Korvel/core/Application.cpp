@@ -13,7 +13,7 @@
 #include <Korvel/particles/VFXManager.h>
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
-#include <Korvel/scripting/ScriptGraphEngineTypes.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
 #include <Korvel/video/Video.h>
 
 #include <SDL.h>

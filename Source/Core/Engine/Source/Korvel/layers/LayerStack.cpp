@@ -4,8 +4,17 @@
 
 namespace Korvel
 {
+    LayerStack::LayerStack()
+        : myOwnerThread(std::this_thread::get_id())
+    {
+    }
+
     LayerStack::~LayerStack()
     {
+        {
+            std::lock_guard lock(myLiveMutex);
+            myLive.clear();
+        }
         // Queued operations go first (deleting the layers they still own),
         // then the layers from the bottom up.
         myPending.clear();
@@ -22,8 +31,61 @@ namespace Korvel
         op.op = aOp;
         op.newLayer = std::move(aLayer);
         op.target = aTarget;
+        if (op.newLayer)
+        {
+            std::lock_guard lock(myLiveMutex);
+            myLive.insert(op.newLayer.get());
+        }
         std::lock_guard lock(myPendingMutex);
         myPending.push_back(std::move(op));
+    }
+
+    void LayerStack::QueueCall(std::function<void()> aCall)
+    {
+        LayerStackOp op;
+        op.op = LayerStackOp::Call;
+        op.call = std::move(aCall);
+        std::lock_guard lock(myPendingMutex);
+        myPending.push_back(std::move(op));
+    }
+
+    bool LayerStack::IsLive(const Layer* aLayer) const
+    {
+        if (aLayer == nullptr)
+        {
+            return false;
+        }
+        std::lock_guard lock(myLiveMutex);
+        return myLive.count(aLayer) != 0;
+    }
+
+    bool LayerStack::VisitLive(const Layer* aLayer, const std::function<void(Layer&)>& aVisit) const
+    {
+        if (aLayer == nullptr)
+        {
+            return false;
+        }
+        std::lock_guard lock(myLiveMutex);
+        if (myLive.count(aLayer) == 0)
+        {
+            return false;
+        }
+        // Only a set member is handed out, so the cast removes no real const.
+        aVisit(const_cast<Layer&>(*aLayer));
+        return true;
+    }
+
+    Layer* LayerStack::FindLayer(const std::function<bool(const Layer&)>& aTest) const
+    {
+        std::shared_lock lock(myLayersMutex);
+        for (const auto& layer : myLayers)
+        {
+            if (aTest(*layer))
+            {
+                return layer.get();
+            }
+        }
+        return nullptr;
     }
 
     void LayerStack::PopLayer(Layer* aLayer) { Queue(LayerStackOp::PopLayer, nullptr, aLayer); }
@@ -98,6 +160,14 @@ namespace Korvel
         }
         // Operations that were never applied still own their layers and
         // delete them here.
+        std::lock_guard lock(myLiveMutex);
+        for (const LayerStackOp& op : taken)
+        {
+            if (op.newLayer)
+            {
+                myLive.erase(op.newLayer.get());
+            }
+        }
     }
 
     ptrdiff_t LayerStack::Find(const Layer* aLayer) const
@@ -164,7 +234,20 @@ namespace Korvel
                 removed = std::move(myLayers[static_cast<size_t>(index)]);
                 myLayers.erase(myLayers.begin() + index);
             }
+            {
+                // Waits for a visit in progress on another thread.
+                std::lock_guard lock(myLiveMutex);
+                myLive.erase(removed.get());
+            }
             removed.reset();
+            return;
+        }
+        case LayerStackOp::Call:
+        {
+            if (aOp.call)
+            {
+                aOp.call();
+            }
             return;
         }
         case LayerStackOp::MoveLayerUp:

@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,12 +23,15 @@ namespace Korvel
             PopLayer = 2,
             MoveLayerUp = 3,
             MoveLayerDown = 4,
+            // Runs `call` on the main thread, in order with the others.
+            Call = 5,
         };
 
         int32_t op = PushLayer;
         std::unique_ptr<Layer> newLayer;
         // Compared by address only; never dereferenced before it is found.
         Layer* target = nullptr;
+        std::function<void()> call;
     };
 
     // Layers from index 0 (bottom) up. Indices below the insert index are the
@@ -37,10 +43,15 @@ namespace Korvel
     // layer vector is changed only under an exclusive lock that dispatches
     // share. No lock is held while OnAttach or OnDetach runs, since a level
     // layer's OnDetach waits for its loader thread.
+    //
+    // A layer pointer held elsewhere (a script graph's "Layer" value) may
+    // outlive its layer: IsLive and VisitLive tell whether it still names a
+    // layer of this stack before anything reads through it.
     class LayerStack
     {
     public:
-        LayerStack() = default;
+        // The thread that makes the stack is its owner (the main thread).
+        LayerStack();
         LayerStack(const LayerStack&) = delete;
         LayerStack& operator=(const LayerStack&) = delete;
         ~LayerStack();
@@ -63,10 +74,34 @@ namespace Korvel
             return result;
         }
 
+        // Queues the push of a layer made elsewhere; returns it.
+        Layer* PushLayer(std::unique_ptr<Layer> aLayer)
+        {
+            Layer* result = aLayer.get();
+            Queue(LayerStackOp::PushLayer, std::move(aLayer), nullptr);
+            return result;
+        }
+
         void PopLayer(Layer* aLayer);
         void MoveLayerUp(Layer* aLayer);
         void MoveLayerDown(Layer* aLayer);
         void ClearLayers();
+        // Queues a call that ProcessPending makes on the owner thread, in
+        // order with the layer operations: how other threads (level loaders,
+        // delay workers) change what belongs to the main thread.
+        void QueueCall(std::function<void()> aCall);
+        bool IsOwnerThread() const { return std::this_thread::get_id() == myOwnerThread; }
+
+        // Whether aLayer is on the stack or waiting to be pushed; a popped
+        // layer has been deleted and is not.
+        bool IsLive(const Layer* aLayer) const;
+        // Calls aVisit with aLayer if it is live, keeping it from being
+        // deleted meanwhile; false without a call otherwise. aVisit must not
+        // call this stack.
+        bool VisitLive(const Layer* aLayer, const std::function<void(Layer&)>& aVisit) const;
+        // The lowest layer on the stack that aTest accepts, or null. aTest
+        // runs under the stack's lock and must not call it.
+        Layer* FindLayer(const std::function<bool(const Layer&)>& aTest) const;
 
         void Update(float aDeltaTime);
         void LateUpdate(float aDeltaTime);
@@ -88,8 +123,13 @@ namespace Korvel
         std::vector<std::unique_ptr<Layer>> myLayers;
         size_t myInsertIndex = 0;
         std::vector<LayerStackOp> myPending;
+        // Every layer queued to be pushed or on the stack; a layer leaves it
+        // before it is deleted.
+        std::unordered_set<const Layer*> myLive;
+        std::thread::id myOwnerThread;
 
         mutable std::shared_mutex myLayersMutex;
         std::mutex myPendingMutex;
+        mutable std::mutex myLiveMutex;
     };
 }

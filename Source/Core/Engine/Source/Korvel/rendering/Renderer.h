@@ -13,6 +13,7 @@
 #include "Korvel/rendering/RendererPipelineStates.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -51,8 +52,8 @@ namespace Korvel
 		void ExecuteCommandList(GraphicsCommandList& aList);
 		void Present();
 
-		bool IsVsyncEnabled() const { return myVsync; }
-		void SetVsync(bool aVsync) { myVsync = aVsync; }
+		bool IsVsyncEnabled() const { return myVsync.load(); }
+		void SetVsync(bool aVsync) { myVsync.store(aVsync); }
 		// The back buffer's size as measured at start-up.
 		std::pair<uint32_t, uint32_t> GetBackBufferSize() const;
 		// The window's client size now.
@@ -128,6 +129,7 @@ namespace Korvel
 		Buffer myGlobalInstanceBuffer;
 		std::array<std::unique_ptr<PipelineState>, FixedPipelineStateCount> myPipelineStates;
 		std::vector<std::shared_ptr<ShaderAsset>> myPreloadedShaders;
-		bool myVsync = true;
+		// Set on the main thread, read by the render thread's present.
+		std::atomic<bool> myVsync{ true };
 	};
 }

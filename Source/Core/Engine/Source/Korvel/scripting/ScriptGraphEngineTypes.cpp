@@ -29,12 +29,6 @@ void DeserializeLayer(const ScriptGraphBytes& aBytes, void* aObject)
 		*static_cast<Korvel::Layer**>(aObject) = nullptr;
 }
 
-void RegisterEngineScriptNodes()
-{
-	RegisterEngineScriptTypes();
-	RegisterEngineScriptNodeClasses();
-}
-
 void RegisterEngineScriptTypes()
 {
 	ScriptGraphRegistry& registry = GetScriptGraphRegistry();
@@ -42,24 +36,6 @@ void RegisterEngineScriptTypes()
 	registry.AddTypeDisplay(typeid(Korvel::Actor), "Actor", { 0, 172, 247, 255 }, 0);
 	registry.RegisterType<Korvel::Layer*>("Layer", &SerializeRaw<Korvel::Layer*>, &DeserializeLayer);
 	registry.AddTypeDisplay(typeid(Korvel::Layer*), "Layer", { 163, 207, 57, 255 }, 0);
-}
-
-void RegisterEngineScriptNodeClasses()
-{
-	RegisterEngineScriptEventNodes();
-	// The engine's flow-control, layer, actor, engine-setting, logging,
-	// component and audio nodes ("SGNode_FlowControlCallCustom" to
-	// "SGNode_AudioPlayMusic") are registered here, under their full class
-	// names, once the engine script nodes are built. Until then documents
-	// that name them fail to load.
-}
-
-void RegisterEngineScriptEventNodes()
-{
-	// The engine's event classes ("SGNode_EventTick", "SGNode_EventStart",
-	// the UI button, trigger, shape-hit and cutscene events, the seven key
-	// events and the seven UI events) are registered here once they are
-	// built. Script components already fire their entry points by name.
 }
 
 void RegisterScriptGraphEngineTypes()
