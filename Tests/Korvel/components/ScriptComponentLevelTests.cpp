@@ -3,6 +3,7 @@
 #include <Korvel/layers/LevelLayer.h>
 #include <Korvel/level/LevelAsset.h>
 #include <Korvel/level/LevelSky.h>
+#include <Korvel/scripting/ScriptGraphLantentHandle.h>
 
 #include <chrono>
 #include <fstream>
@@ -143,20 +144,34 @@ namespace
 
 	TEST_F(ScriptDelays, ResumesRunOnTheNextUpdateEvenWithoutFrameEvents)
 	{
-		WriteDelay("VS_Wait", 0.01f, false, "after delay");
+		// The delay itself never ends in the test: the resumption is handed
+		// in by a thread of the test's own, as a delay's worker hands it in,
+		// but only once the start chain has ended. A real short delay may come
+		// back while a loaded machine has not yet finished that chain, and a
+		// running graph takes a resumption in at the end of its chain.
+		WriteDelay("VS_Wait", 3600.0f, false, "after delay");
 		Korvel::Scene& scene = NewScene();
 		ScriptComponent* component = scene.CreateActor("Waiter").AddComponent<ScriptComponent>();
 		component->AddScript(Script("VS_Wait"));
 		scene.Start();
 		ScriptGraph& graph = component->GetGraph(0);
-		const auto end = std::chrono::steady_clock::now() + 10s;
-		while (!graph.HasPendingResumes() && std::chrono::steady_clock::now() < end)
-			std::this_thread::sleep_for(1ms);
+		ScriptGraphLantentHandle handle;
+		for (auto& [id, node] : graph.GetNodes())
+		{
+			if (node->HasPin("Handle"))
+			{
+				ASSERT_TRUE(node->GetPin("Handle").TryGetValue(handle));
+			}
+		}
+		ASSERT_NE(handle.myId, 0u);
+		std::thread worker([&graph, handle] { graph.ResumeLatent(handle.myId, nullptr); });
+		worker.join();
 		ASSERT_TRUE(graph.HasPendingResumes());
 		EXPECT_TRUE(ScriptLog::Lines().empty());
 		scene.Update(0.1f);
 		EXPECT_EQ(ScriptLog::Lines(), (Lines{ "after delay #1" }));
 		EXPECT_EQ(ScriptLog::Threads().front(), std::this_thread::get_id());
+		EXPECT_FALSE(graph.HasPendingResumes());
 	}
 
 	TEST_F(ScriptDelays, ComponentsDestroyedOrMovedWhileDelaysRunLoseTheirResumesSafely)
