@@ -1,7 +1,7 @@
 // The game's canvases and script graphs in the repository's asset folder:
 // each canvas builds its elements in a UI layer without a word, its buttons
 // carry their hit boxes and scripts, and each script graph is one strict BSON
-// graph document whose nodes load once their classes are registered.
+// graph document whose nodes all name registered classes and load.
 #include "GameContentSupport.h"
 
 #include <Korvel/assets/CanvasAsset.h>
@@ -12,14 +12,13 @@
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
-#include <Korvel/scripting/ScriptGraphEngineTypes.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
 #include <Korvel/scripting/ScriptGraphRegistry.h>
 #include <Korvel/ui/UIButtonComponent.h>
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -80,7 +79,7 @@ namespace
 		}
 	}
 
-	TEST_F(GameScreens, EachScriptIsOneGraphDocumentThatLoadsOnceItsNodesAreRegistered)
+	TEST_F(GameScreens, EachScriptIsOneGraphDocumentWhoseNodesAreRegisteredAndLoad)
 	{
 		const ScriptGraphRegistry& registry = GetScriptGraphRegistry();
 		int scripts = 0;
@@ -96,6 +95,7 @@ namespace
 			ASSERT_FALSE(document.is_discarded());
 			ASSERT_TRUE(document.contains("nodes"));
 
+			// Every node names a registered class: the built-ins or the engine's.
 			std::vector<std::string> missing;
 			for (const nlohmann::json& node : document["nodes"])
 			{
@@ -105,20 +105,9 @@ namespace
 					missing.push_back(type);
 				}
 			}
+			EXPECT_EQ(missing, std::vector<std::string>());
 			auto asset = Korvel::AssetManager::Get()->GetAsset<Korvel::ScriptAsset>(name);
 			ASSERT_TRUE(asset);
-			if (!missing.empty())
-			{
-				// The engine's own node classes come with their subsystem;
-				// until then the graph cannot be built, only read.
-				std::cout << name << " waits for the node classes";
-				for (const std::string& type : missing)
-				{
-					std::cout << ' ' << type;
-				}
-				std::cout << '\n';
-				continue;
-			}
 			ScriptGraph graph;
 			ScriptGraphBuilder builder(&graph);
 			EXPECT_TRUE(builder.Load(asset));
