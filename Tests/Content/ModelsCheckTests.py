@@ -67,6 +67,57 @@ class ModelsCheckTests(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(problem, output)
 
+    def test_faults_in_the_character_tables_are_named_before_anything_is_made(self):
+        import AnimationFiles
+        import Player
+
+        def stray_channel():
+            frames, loops, pose_at = Player.CLIPS["Idle"]
+            Player.CLIPS["Idle"] = (frames, loops, lambda f: dict(pose_at(f), Player_Tail=(10, 0, 0)))
+
+        def bad_value():
+            frames, loops, pose_at = Player.CLIPS["Run"]
+            Player.CLIPS["Run"] = (frames, loops, lambda f: dict(pose_at(f), Player_Head=(10, 0)))
+
+        def lost_destination():
+            machine = AnimationFiles.knight_state_machine
+
+            def broken():
+                document = machine()
+                document["nodes"][0]["transitions"][0]["Destination"] = "Dance"
+                return document
+            AnimationFiles.knight_state_machine = broken
+
+        def undeclared_trigger():
+            AnimationFiles.PLAYER_TRIGGERS.remove("WallBonk")
+
+        cases = [
+            ("stray channel", stray_channel, "Tools/Models/Player.py: clip \"Idle\" frame 0 moves \"Player_Tail\", which is no bone"),
+            ("bad value", bad_value, "Tools/Models/Player.py: clip \"Run\" frame 0 gives \"Player_Head\" (10, 0), not three numbers"),
+            ("lost destination", lost_destination,
+             "Tools/Models/AnimationFiles.py: SE_LivingArmor_StateMachine: state \"Idle\" goes to \"Dance\", which is no state"),
+            ("undeclared trigger", undeclared_trigger,
+             "Tools/Models/AnimationFiles.py: SE_Player_StateMachine: state \"Idle\" reads the trigger \"WallBonk\", which is not declared as one"),
+        ]
+        for what, change, problem in cases:
+            with self.subTest(what):
+                saved = (dict(Player.CLIPS), AnimationFiles.knight_state_machine, list(AnimationFiles.PLAYER_TRIGGERS))
+                try:
+                    change()
+                    code, output = self.check()
+                    self.assertEqual(code, 1, output)
+                    self.assertIn(problem, output)
+                    with self.assertRaises(SystemExit) as stopped:
+                        M.generate()
+                    self.assertIn(problem, str(stopped.exception))
+                finally:
+                    Player.CLIPS.clear()
+                    Player.CLIPS.update(saved[0])
+                    AnimationFiles.knight_state_machine = saved[1]
+                    AnimationFiles.PLAYER_TRIGGERS[:] = saved[2]
+                self.assertEqual(sorted(p.name for p in (self.assets / "Animations").iterdir()),
+                                 sorted(p.name for p in (ROOT / "Assets" / "Animations").iterdir()))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -199,6 +199,36 @@ def text(document):
     return json.dumps(document, indent="\t") + "\n"
 
 
+CHARACTERS = [Player, LivingArmor]
+
+
+def problems():
+    """Transitions to states that do not exist or on parameters the machine
+    does not declare as that kind; states whose animation the set lacks;
+    animations whose clip the character does not have."""
+    found = []
+    for machine_name, machine, animations, clips in (
+            ("SE_Player_StateMachine", player_state_machine(), PLAYER_ANIMATIONS, Player.CLIPS),
+            ("SE_LivingArmor_StateMachine", knight_state_machine(), KNIGHT_ANIMATIONS, LivingArmor.CLIPS)):
+        kinds = {name: entry["type"] for name, entry in machine["parameters"].items()}
+        states = [node["name"] for node in machine["nodes"]]
+        for animation, (clip, layers) in animations.items():
+            for name in [clip] + [c for layer in layers for c in layer]:
+                if name not in clips and name not in animations:
+                    found.append(f"animation \"{animation}\" plays \"{name}\", which is no clip")
+        for node in machine["nodes"] + [{"name": "entry point", "animation": None, **machine["entryPoint"]}]:
+            if node["animation"] is not None and node["animation"] not in animations:
+                found.append(f"{machine_name}: state \"{node['name']}\" plays \"{node['animation']}\", which its animation set lacks")
+            for transition in node["transitions"]:
+                if transition["Destination"] not in states:
+                    found.append(f"{machine_name}: state \"{node['name']}\" goes to \"{transition['Destination']}\", which is no state")
+                for condition in transition.get("Conditions", []):
+                    name, kind = condition["VariableName"], condition["VariableType"].lower()
+                    if kinds.get(name) != kind:
+                        found.append(f"{machine_name}: state \"{node['name']}\" reads the {kind} \"{name}\", which is not declared as one")
+    return found
+
+
 def outputs():
     """(path under Assets, file text) of every file this module writes."""
     return [

@@ -103,6 +103,44 @@ def lost_materials(catalogue):
     return lost
 
 
+def _is_triple(value):
+    return isinstance(value, (tuple, list)) and len(value) == 3 and \
+        all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in value)
+
+
+def source_problems():
+    """What the character tables and the machines written from them get
+    wrong, each a line naming the script: a pose channel that names no bone
+    would otherwise be dropped in silence, a transition to no state or on an
+    undeclared parameter would never be taken."""
+    problems = []
+    for module in AnimationFiles.CHARACTERS:
+        where = f"Tools/Models/{module.__name__}.py"
+        bones = set()
+        for name, parent, _head, _tail in module.BONES:
+            if name in bones:
+                problems.append(f"{where}: bone \"{name}\" is listed twice")
+            if parent is not None and parent not in bones:
+                problems.append(f"{where}: bone \"{name}\" hangs on \"{parent}\", which is not listed before it")
+            bones.add(name)
+        for socket, bone in module.SOCKETS:
+            if bone not in bones:
+                problems.append(f"{where}: socket \"{socket}\" hangs on \"{bone}\", which is no bone")
+        for clip, (frames, loops, pose_at) in module.CLIPS.items():
+            if not isinstance(frames, int) or frames < 1 or not isinstance(loops, bool):
+                problems.append(f"{where}: clip \"{clip}\" needs a whole number of frames and a loop flag")
+                continue
+            for frame in range(frames + 1):
+                for channel, value in pose_at(frame).items():
+                    if channel.lstrip("@") not in bones:
+                        problems.append(f"{where}: clip \"{clip}\" frame {frame} moves \"{channel}\", which is no bone")
+                    elif not _is_triple(value):
+                        problems.append(f"{where}: clip \"{clip}\" frame {frame} gives \"{channel}\" {value!r}, not three numbers")
+    problems += [f"Tools/Models/AnimationFiles.py: {problem}" for problem in AnimationFiles.problems()]
+    # One line per kind of fault is enough to find it.
+    return list(dict.fromkeys(problems))[:20]
+
+
 def write_if_changed(path, data):
     if path.exists() and path.read_bytes() == data:
         return False
@@ -114,6 +152,9 @@ def write_if_changed(path, data):
 
 
 def generate():
+    problems = source_problems()
+    if problems:
+        raise SystemExit("\n".join(problems))
     for relative, content in AnimationFiles.outputs():
         if write_if_changed(ASSETS / relative, content.encode()):
             print(f"wrote Assets/{relative}")
@@ -145,7 +186,7 @@ def generate():
 
 
 def check():
-    problems = []
+    problems = source_problems()
     for relative, content in AnimationFiles.outputs():
         path = ASSETS / relative
         if not path.exists() or path.read_bytes() != content.encode():
