@@ -111,6 +111,9 @@ namespace
 			ScriptGraph graph;
 			ScriptGraphBuilder builder(&graph);
 			EXPECT_TRUE(builder.Load(asset));
+			// The builder drops a link its rules refuse without a word: every
+			// link of the document must have become an edge.
+			EXPECT_EQ(graph.GetEdges().size(), document.value("edges", nlohmann::json::array()).size());
 		}
 		EXPECT_GE(scripts, 6);
 	}
