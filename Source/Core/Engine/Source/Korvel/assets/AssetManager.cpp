@@ -20,8 +20,10 @@
 #include <Korvel/animation/StateMachineAsset.h>
 #include <Korvel/assets/TextureAsset.h>
 #include <Korvel/assets/VideoAsset.h>
+#include <Korvel/components/GameplayLoaders.h>
 #include <Korvel/components/ScriptComponent.h>
 #include <Korvel/ecs/Scene.h>
+#include <Korvel/particles/ParticleSystemComponent.h>
 
 #include <fmt/core.h>
 
@@ -78,6 +80,8 @@ namespace Korvel
 				aActor.AddComponent<ScriptComponent>()->LoadFromLevel(aActorEntry, aEntry);
 			});
 		RegisterPhysicsComponentLoaders(*this);
+		RegisterCustomComponent<ParticleSystemComponent>("BP_Particlecomponent_C");
+		RegisterGameplayComponentLoaders(*this);
 
 		myFileWatcher.AddIgnoredExtension(".ini");
 		IgnoreGameplayJsonDirectory(myFileWatcher);

@@ -1,6 +1,7 @@
 #include <Korvel/level/LevelAsset.h>
 
 #include <Korvel/animation/AnimationComponent.h>
+#include <Korvel/components/StatComponent.h>
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetNames.h>
 #include <Korvel/assets/AssetPaths.h>
@@ -255,8 +256,9 @@ namespace Korvel
 		}
 		if (typeID == 2)
 		{
-			// The animated mesh; its stats component comes with the gameplay components.
+			// The animated mesh, and beside it the actor's statistics.
 			aActor.AddComponent<AnimationComponent>()->Deserialize(aComponentEntry, TurnMeshTransform(transform));
+			aActor.AddComponent<StatComponent>()->Deserialize(aComponentEntry, transform);
 			return;
 		}
 		if (typeID >= 6 && typeID <= 8)
