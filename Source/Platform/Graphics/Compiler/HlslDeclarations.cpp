@@ -472,23 +472,20 @@ namespace Platform::ShaderCompiler
 		}
 		return result;
 	}
-	void MergeHlslDeclarations(HlslDeclarations& aInto, HlslDeclarations&& aMore)
+	void MergeHlslDeclarations(HlslDeclarations& aInto, const HlslDeclarations& aMore)
 	{
-		for (auto& [name, decls] : aMore.myConstantBuffers)
+		for (const auto& [name, decls] : aMore.myConstantBuffers)
 		{
-			aInto.myConstantBuffers.emplace(name, std::move(decls));
+			aInto.myConstantBuffers.try_emplace(name, decls);
 		}
-		for (auto& [name, decls] : aMore.myStructs)
+		for (const auto& [name, decls] : aMore.myStructs)
 		{
-			aInto.myStructs.emplace(name, std::move(decls));
+			aInto.myStructs.try_emplace(name, decls);
 		}
-		for (HlslDeclaration& decl : aMore.myGlobals)
+		aInto.myGlobals.insert(aInto.myGlobals.end(), aMore.myGlobals.begin(), aMore.myGlobals.end());
+		for (const auto& [name, reg] : aMore.myRegisters)
 		{
-			aInto.myGlobals.push_back(std::move(decl));
-		}
-		for (auto& [name, reg] : aMore.myRegisters)
-		{
-			aInto.myRegisters.emplace(name, std::move(reg));
+			aInto.myRegisters.try_emplace(name, reg);
 		}
 	}
 

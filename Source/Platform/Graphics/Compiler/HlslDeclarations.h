@@ -37,7 +37,7 @@ namespace Platform::ShaderCompiler
 
 	// Adds what aMore declares that aInto does not have yet (the first
 	// declaration of a name holds, as in one text).
-	void MergeHlslDeclarations(HlslDeclarations& aInto, HlslDeclarations&& aMore);
+	void MergeHlslDeclarations(HlslDeclarations& aInto, const HlslDeclarations& aMore);
 
 	// True when the text compiles as written: its only preprocessor lines are
 	// #include, #pragma, #line and an include guard (#ifndef X, #define X

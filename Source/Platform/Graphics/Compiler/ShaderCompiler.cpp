@@ -62,6 +62,45 @@ namespace Platform::ShaderCompiler
 			return true;
 		}
 
+		// What the compiler needs of an include's text: whether it compiles as
+		// written, the text with its cbuffer statics moved out, and its
+		// declarations. Shaders include the same few files again and again, so
+		// the analysis is kept per text (content, not name: an edited file is
+		// a new text) for every compile of the process.
+		struct IncludeAnalysis
+		{
+			bool myPlain = false;
+			std::string myHoisted;
+			HlslDeclarations myDeclarations;
+		};
+
+		std::shared_ptr<const IncludeAnalysis> AnalyseInclude(std::string_view aText)
+		{
+			static std::mutex mutex;
+			static std::unordered_map<std::string, std::shared_ptr<const IncludeAnalysis>> known;
+			{
+				std::lock_guard lock(mutex);
+				if (const auto found = known.find(std::string(aText)); found != known.end())
+				{
+					return found->second;
+				}
+			}
+			auto analysis = std::make_shared<IncludeAnalysis>();
+			analysis->myPlain = IsPlainHlsl(aText);
+			analysis->myHoisted = HoistStaticCbufferMembers(aText);
+			if (analysis->myPlain)
+			{
+				analysis->myDeclarations = ParseHlslDeclarations(aText);
+			}
+			std::lock_guard lock(mutex);
+			// Edited files leave their old texts behind; start over now and then.
+			if (known.size() >= 512)
+			{
+				known.clear();
+			}
+			return known.try_emplace(std::string(aText), std::move(analysis)).first->second;
+		}
+
 		// The handler's buffers of one compile: each include (by name, type and
 		// the buffer of the file that includes it) is asked for once, however
 		// many passes read it, and closed when the compile ends.
@@ -130,8 +169,8 @@ namespace Platform::ShaderCompiler
 			{
 			}
 
-			// The text of every include opened, in the order they were opened.
-			const std::vector<std::string>& GetTexts() const { return myTexts; }
+			// The analysis of every include opened, in the order they were opened.
+			const std::vector<std::shared_ptr<const IncludeAnalysis>>& GetIncludes() const { return myIncludes; }
 
 			IncludeResult* includeLocal(const char* aHeaderName, const char* aIncluderName, size_t) override
 			{
@@ -188,10 +227,9 @@ namespace Platform::ShaderCompiler
 				size_t length = size;
 				if (myKeepTexts)
 				{
-					myTexts.emplace_back(text, size);
-					myHoisted.push_back(std::make_unique<std::string>(HoistStaticCbufferMembers(myTexts.back())));
-					text = myHoisted.back()->data();
-					length = myHoisted.back()->size();
+					myIncludes.push_back(AnalyseInclude(std::string_view(text, size)));
+					text = myIncludes.back()->myHoisted.data();
+					length = myIncludes.back()->myHoisted.size();
 				}
 				return new IncludeResult(name, text, length, nullptr);
 			}
@@ -201,8 +239,7 @@ namespace Platform::ShaderCompiler
 			bool myKeepTexts = false;
 			std::unordered_map<std::string, const void*> myBuffers;
 			std::string myLastLocalFailure;
-			std::vector<std::string> myTexts;
-			std::vector<std::unique_ptr<std::string>> myHoisted;
+			std::vector<std::shared_ptr<const IncludeAnalysis>> myIncludes;
 		};
 
 		std::string UpperCase(std::string aText)
@@ -1114,21 +1151,21 @@ namespace Platform::ShaderCompiler
 			IncludeBridge includes(cache.get(), sourceName, true);
 			parsed = shader->parse(GetDefaultResources(), 100, false, messages, includes);
 			bool plain = IsPlainHlsl(aSource);
-			for (const std::string& included : includes.GetTexts())
+			for (const auto& included : includes.GetIncludes())
 			{
-				plain = plain && IsPlainHlsl(included);
+				plain = plain && included->myPlain;
 			}
 			if (plain)
 			{
 				log = shader->getInfoLog();
 				declarations = ParseHlslDeclarations(aSource);
-				std::set<std::string> seen;
-				for (const std::string& included : includes.GetTexts())
+				std::set<std::string_view> seen;
+				for (const auto& included : includes.GetIncludes())
 				{
 					// A guarded file included twice is read once.
-					if (seen.insert(included).second)
+					if (seen.insert(included->myHoisted).second)
 					{
-						MergeHlslDeclarations(declarations, ParseHlslDeclarations(included));
+						MergeHlslDeclarations(declarations, included->myDeclarations);
 					}
 				}
 			}

@@ -632,3 +632,22 @@ TEST(ShaderCompiler, DefaultsFollowMacrosConditionsAndGuardedIncludes)
 		EXPECT_EQ(includes.myOpen, 0);
 	}
 }
+
+// What is known of an include is kept by its text, not its name: an include
+// edited between compiles (a hot reload) gives its new declarations.
+TEST(ShaderCompiler, AnEditedIncludeGivesItsNewDefaults)
+{
+	MemoryIncludes includes;
+	const std::string source = "#include \"Tuning.hlsli\"\nfloat4 main() : SV_Target { return Gain; }\n";
+	for (const float gain : { 1.25f, 2.75f, 1.25f })
+	{
+		SCOPED_TRACE(gain);
+		includes.myFiles["Tuning.hlsli"] = "cbuffer Tuning { float Gain = " + std::to_string(gain) + "; };\n";
+		const CompiledShader shader = CompileOk(source, "ps_5_0", &includes);
+		const ReflectedConstantBuffer* buffer = FindBuffer(shader, "Tuning");
+		ASSERT_NE(buffer, nullptr);
+		ASSERT_EQ(buffer->myVariables.size(), 1u);
+		ASSERT_EQ(buffer->myVariables[0].myDefaultValue.size(), 4u);
+		EXPECT_FLOAT_EQ(Read<float>(buffer->myVariables[0].myDefaultValue, 0), gain);
+	}
+}

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Korvel
 {
@@ -71,6 +75,59 @@ namespace Korvel
 		}
 	}
 
+	namespace
+	{
+		enum class ReadResult { Missing, Read, Failed };
+
+		// Reads aPath whole when it is a regular file: Missing when there is
+		// none (or it is a folder), Failed when it exists but can't be read.
+		ReadResult ReadRegularFile(const std::filesystem::path& aPath, std::unique_ptr<char[]>& outBuffer, size_t& outSize)
+		{
+			const int file = ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+			if (file < 0)
+			{
+				return errno == ENOENT || errno == ENOTDIR || errno == EISDIR ? ReadResult::Missing : ReadResult::Failed;
+			}
+			struct FileCloser
+			{
+				int myFile;
+				~FileCloser() { ::close(myFile); }
+			} closer{ file };
+			struct stat info {};
+			if (::fstat(file, &info) != 0)
+			{
+				return ReadResult::Failed;
+			}
+			if (!S_ISREG(info.st_mode))
+			{
+				return ReadResult::Missing;
+			}
+			if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > UINT32_MAX)
+			{
+				return ReadResult::Failed;
+			}
+			const size_t size = static_cast<size_t>(info.st_size);
+			std::unique_ptr<char[]> buffer(new char[size + 1]);
+			for (size_t done = 0; done < size;)
+			{
+				const ssize_t got = ::read(file, buffer.get() + done, size - done);
+				if (got < 0 && errno == EINTR)
+				{
+					continue;
+				}
+				if (got <= 0)
+				{
+					return ReadResult::Failed;
+				}
+				done += static_cast<size_t>(got);
+			}
+			buffer[size] = '\0';
+			outBuffer = std::move(buffer);
+			outSize = size;
+			return ReadResult::Read;
+		}
+	}
+
 	ShaderIncludeHandler::ShaderIncludeHandler(std::string aLocalFolder, std::vector<std::string> aIncludeFolders)
 		: myLocalFolder(std::move(aLocalFolder)), myIncludeFolders(std::move(aIncludeFolders))
 	{
@@ -111,11 +168,19 @@ namespace Korvel
 			candidates.push_back(Join(folder, aFileName));
 		}
 
-		std::error_code error;
+		// Each candidate is opened straight away (no separate look-up): most
+		// includes are found in the first or second place tried.
+		std::unique_ptr<char[]> buffer;
+		size_t size = 0;
 		std::filesystem::path found;
 		for (const std::filesystem::path& candidate : candidates)
 		{
-			if (std::filesystem::is_regular_file(candidate, error))
+			const ReadResult read = ReadRegularFile(candidate, buffer, size);
+			if (read == ReadResult::Failed)
+			{
+				return false;
+			}
+			if (read == ReadResult::Read)
 			{
 				found = candidate;
 				break;
@@ -129,7 +194,16 @@ namespace Korvel
 			for (const std::filesystem::path& candidate : candidates)
 			{
 				const std::filesystem::path resolved = ResolveIgnoringCase(candidate);
-				if (!resolved.empty() && std::filesystem::is_regular_file(resolved, error))
+				if (resolved.empty())
+				{
+					continue;
+				}
+				const ReadResult read = ReadRegularFile(resolved, buffer, size);
+				if (read == ReadResult::Failed)
+				{
+					return false;
+				}
+				if (read == ReadResult::Read)
 				{
 					fmt::print("Shader include \"{}\" is not found as written; using \"{}\", whose name differs in case\n", aFileName, resolved.string());
 					found = resolved;
@@ -141,25 +215,10 @@ namespace Korvel
 		{
 			return false;
 		}
-		std::ifstream file(found, std::ios::binary | std::ios::ate);
-		if (!file)
-		{
-			return false;
-		}
-		const std::streamoff size = file.tellg();
-		if (size < 0 || static_cast<uint64_t>(size) > UINT32_MAX)
-		{
-			return false;
-		}
-		std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
-		file.seekg(0);
-		if (size > 0 && !file.read(buffer.get(), size))
-		{
-			return false;
-		}
 		*outData = buffer.get();
 		*outSize = static_cast<uint32_t>(size);
-		myOpenFiles[buffer.release()] = std::filesystem::absolute(found, error);
+		std::error_code error;
+		myOpenFiles[buffer.release()] = found.is_absolute() ? found : std::filesystem::absolute(found, error);
 		return true;
 	}
 
