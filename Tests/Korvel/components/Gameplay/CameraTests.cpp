@@ -342,6 +342,20 @@ namespace
         EXPECT_FALSE(Camera().IsFadeActive());
     }
 
+    TEST_F(RailCameraTest, ADollyOfNoLengthHandsBackAtOnce)
+    {
+        Build();
+        Korvel::RailCameraComponent& rail = AddRail(0.0f);
+        ASSERT_TRUE(rail.HasTrack());
+        Camera().SetMode(1);
+        rail.Update(theFrame);
+        EXPECT_FLOAT_EQ(rail.GetProgress(), 0.0f);
+        Run(1);
+        EXPECT_EQ(Camera().GetMode(), 0);
+        EXPECT_FALSE(rail.IsRunning());
+        EXPECT_FALSE(Camera().IsFadeActive());
+    }
+
     TEST_F(RailCameraTest, AnInvalidTargetKeepsTheCameraOnItsRail)
     {
         myScene = &NewScene();

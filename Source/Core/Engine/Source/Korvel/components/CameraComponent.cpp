@@ -298,10 +298,10 @@ namespace Korvel
                 myIsRailEnding = progress > 0.98f;
             }
         }
-        // A rail that has run, and one that never can (no rail, or no track
-        // to run on), hands back to follow mode: the player waits for the
-        // rail and must not be held for ever.
-        if (rail == nullptr || !rail->HasTrack() || rail->IsFinished())
+        // A rail that has run, and one that never can (no rail, no track to
+        // run on, or a dolly of no length), hands back to follow mode: the
+        // player waits for the rail and must not be held for ever.
+        if (rail == nullptr || !rail->CanRun() || rail->IsFinished())
         {
             myMode = 0;
             if (rail != nullptr)

@@ -33,6 +33,8 @@ namespace Korvel
         bool IsFinished() const { return GetProgress() >= 1.0f; }
         // Both tracks have the two points the rail needs to move at all.
         bool HasTrack() const;
+        // A track whose built dolly has a length: only such a rail can ever finish.
+        bool CanRun() const { return HasTrack() && myDollyTrack.GetTotalLength() > 0.0f; }
 
         // The rail's own on switch, apart from the component's active flag:
         // Update moves the camera only while it is set.
