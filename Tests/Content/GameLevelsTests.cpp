@@ -7,6 +7,12 @@
 #include <Korvel/ai/NavMeshQuery.h>
 #include <Korvel/animation/AnimationComponent.h>
 #include <Korvel/assets/AssetManager.h>
+#include <Korvel/components/ActorSettingsComponent.h>
+#include <Korvel/components/CameraComponent.h>
+#include <Korvel/components/GymComponents.h>
+#include <Korvel/components/MovingPlatformComponent.h>
+#include <Korvel/components/RailCameraComponent.h>
+#include <Korvel/components/TriggerComponents.h>
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/GameDataAsset.h>
 #include <Korvel/assets/NavmeshAsset.h>
@@ -260,6 +266,60 @@ namespace
 			}
 		}
 		EXPECT_EQ(knights, 5);
+	}
+
+	// The gameplay entries become their components with the settings the
+	// descriptions give: one of each kind is on the test ground.
+	TEST_F(GameContent, GameplayEntriesOfTheTestGroundBecomeTheirComponents)
+	{
+		Korvel::Scene& scene = NewScene();
+		scene.CreatePhysicsScene();
+		auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>("L_PhysicsGym_Level");
+		ASSERT_TRUE(level);
+		testing::internal::CaptureStdout();
+		level->Instantiate(scene);
+		testing::internal::GetCapturedStdout();
+		const auto actor = [&scene](const char* aName) {
+			const Korvel::Actor found = scene.FindActor(aName);
+			EXPECT_TRUE(found.IsValid()) << aName;
+			return found;
+		};
+
+		EXPECT_TRUE(actor("BP_Spring_01").HasComponent<Korvel::SpringComponent>());
+		ASSERT_TRUE(actor("BP_HurtBox_01").HasComponent<Korvel::DamageComponent>());
+		EXPECT_EQ(actor("BP_HurtBox_01").GetComponent<Korvel::DamageComponent>()->GetDamage(), 1);
+		EXPECT_TRUE(actor("BP_Scroll_01").HasComponent<Korvel::HealthPickUpComponent>());
+		EXPECT_TRUE(actor("BP_Health_01").HasComponent<Korvel::HealthPickUpComponent>());
+		EXPECT_TRUE(actor("BP_DebugCheckpoint_01").HasComponent<Korvel::DebugCheckpoint>());
+		EXPECT_TRUE(actor("BP_RestartBox_01").HasComponent<Korvel::DeathColliderComponent>());
+		EXPECT_TRUE(actor("BP_MovingPlatform_Slide").HasComponent<Korvel::MovingPlatformComponent>());
+
+		// A gate: a barrier that its switch's target moves out of the way.
+		const Korvel::Actor gate = actor("BP_Gate_01");
+		EXPECT_TRUE(gate.HasComponent<Korvel::BarrierComponent>());
+		EXPECT_TRUE(gate.HasComponent<Korvel::InteracteeComponent>());
+		EXPECT_TRUE(gate.HasComponent<Korvel::MovingPlatformComponent>());
+		ASSERT_TRUE(actor("BP_Switch_Gate").HasComponent<Korvel::InteractComponent>());
+		EXPECT_EQ(actor("BP_Switch_Gate").GetComponent<Korvel::InteractComponent>()->myTargetNames, std::vector<std::string>{ "BP_Gate_01" });
+		const auto* fireballTarget = actor("BP_Target_Fireball").GetComponent<Korvel::InteractComponent>();
+		ASSERT_NE(fireballTarget, nullptr);
+		EXPECT_FALSE(fireballTarget->myPlayerInteract);
+		EXPECT_TRUE(fireballTarget->myFireballInteract);
+
+		// The camera the game layer looks for, on its track.
+		const Korvel::Actor camera = actor("UBP_CameraDollytrackSpline");
+		EXPECT_TRUE(camera.HasComponent<Korvel::CameraComponent>());
+		ASSERT_TRUE(camera.HasComponent<Korvel::RailCameraComponent>());
+		const auto* rail = camera.GetComponent<Korvel::RailCameraComponent>();
+		EXPECT_EQ(rail->GetDollyTrack().GetPoints().size(), 4u);
+		EXPECT_EQ(rail->GetLookAtTrack().GetPoints().size(), 2u);
+		EXPECT_GT(rail->GetDollyTrack().GetTotalLength(), 1000.0f);
+
+		ASSERT_TRUE(actor("BP_Knight_01").HasComponent<Korvel::ActorSettingsComponent>());
+		EXPECT_TRUE(actor("BP_Knight_01").GetComponent<Korvel::ActorSettingsComponent>()->GetSettings());
+		EXPECT_TRUE(actor("EffectGym_01").HasComponent<Korvel::VFXGymComponent>());
+		EXPECT_TRUE(actor("Statue_01").HasComponent<Korvel::AnimationGymComponent>());
+		EXPECT_TRUE(actor("Sound_01").HasComponent<Korvel::AudioComponent>());
 	}
 
 	TEST_F(GameContent, KnightSettingsHoldEveryValueTheEnemiesRead)
