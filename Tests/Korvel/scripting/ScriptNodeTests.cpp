@@ -43,6 +43,41 @@ TEST_F(NodeTests, DynamicPinsTakeTheirIdAsName)
 	EXPECT_TRUE(node.HasPin("Fixed"));
 }
 
+TEST_F(NodeTests, PinLookUpsTellApartNamesThatShareALengthOrAHead)
+{
+	// Names alike in length, in their first eight bytes or in all but the
+	// last byte; an empty name; a name that is a prefix of another.
+	const char* const names[] = { "", "A", "B", "Index", "Indey", "Last Index", "Last Indey", "First Index", "Loop Body", "Loop", "LoopBodyX" };
+	// On a node with few pins (walked) and one past the walk's limit (hashed).
+	for (const std::size_t extra : { std::size_t(0), std::size_t(20) })
+	{
+		SCOPED_TRACE(extra);
+		TestDynamicInputs node;
+		for (const char* name : names)
+			node.AddDataPin(name, typeid(int), In, false);
+		for (std::size_t i = 0; i < extra; ++i)
+			node.AddDataPin("Padding " + std::to_string(i), typeid(int), In, false);
+		for (const char* name : names)
+		{
+			ASSERT_TRUE(node.HasPin(name)) << name;
+			EXPECT_EQ(node.GetPin(name).GetName(), name);
+			EXPECT_EQ(&node.GetPinById(node.GetPin(name).GetId()), &node.GetPin(name));
+		}
+		for (const char* absent : { "C", "Inde", "Index ", "Last Indez", "First Indexx", "Loop Bod" })
+			EXPECT_FALSE(node.HasPin(absent)) << absent;
+
+		// A renamed pin answers to its new name only; a removed one to none.
+		const std::uint32_t id = node.GetPin("Last Index").GetId();
+		node.RenamePin(id, "Final Index");
+		EXPECT_FALSE(node.HasPin("Last Index"));
+		EXPECT_EQ(node.GetPin("Final Index").GetId(), id);
+		EXPECT_TRUE(node.HasPin("Last Indey"));
+		node.RemovePin(node.GetPin("Index").GetId());
+		EXPECT_FALSE(node.HasPin("Index"));
+		EXPECT_TRUE(node.HasPin("Indey"));
+	}
+}
+
 TEST_F(NodeTests, PureAndScheduledNodesFollowTheirExecPins)
 {
 	TestAddFloat pure;

@@ -6,30 +6,30 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
 {
-	// Pin names are short and mostly differ in length or first letter: test
-	// those before comparing bytes.
-	bool SameName(const std::string& aPinName, std::string_view aName)
+	// Up to the first eight bytes of a name, zero-padded: with the length it
+	// tells most pin names apart without reaching into the pin.
+	std::uint64_t NameHead(std::string_view aName)
 	{
-		const std::size_t size = aName.size();
-		if (aPinName.size() != size)
-			return false;
-		if (size == 0)
-			return true;
-		const char* a = aPinName.data();
-		const char* b = aName.data();
-		if (a[0] != b[0])
-			return false;
-		for (std::size_t i = 1; i < size; ++i)
+		std::uint64_t head = 0;
+		if (aName.size() >= sizeof(head))
 		{
-			if (a[i] != b[i])
-				return false;
+			std::memcpy(&head, aName.data(), sizeof(head));
+			return head;
 		}
-		return true;
+		for (std::size_t i = 0; i < aName.size(); ++i)
+			head |= static_cast<std::uint64_t>(static_cast<unsigned char>(aName[i])) << (8 * i);
+		return head;
 	}
+}
+
+ScriptGraphNode::PinKey ScriptGraphNode::MakePinKey(ScriptGraphPin& aPin)
+{
+	return { NameHead(aPin.GetName()), static_cast<std::uint32_t>(aPin.GetName().size()), aPin.GetId(), &aPin };
 }
 
 ScriptGraphNode::ScriptGraphNode() = default;
@@ -75,7 +75,7 @@ ScriptGraphPin& ScriptGraphNode::AddPin(ScriptGraphPin&& aPin)
 	const std::uint32_t id = aPin.GetId();
 	myPinNames.emplace(aPin.GetName(), id);
 	ScriptGraphPin& stored = myPins.emplace(id, std::move(aPin)).first->second;
-	myPinList.push_back(&stored);
+	myPinList.push_back(MakePinKey(stored));
 	if (stored.IsDynamic())
 		OnDynamicPinAdded(stored);
 	return stored;
@@ -140,7 +140,7 @@ void ScriptGraphNode::RemovePin(std::uint32_t aPinId)
 	const auto it = myPins.find(aPinId);
 	if (it == myPins.end())
 		return;
-	myPinList.erase(std::find(myPinList.begin(), myPinList.end(), &it->second));
+	myPinList.erase(std::find_if(myPinList.begin(), myPinList.end(), [&](const PinKey& aKey) { return aKey.pin == &it->second; }));
 	ScriptGraphPin copy = std::move(it->second);
 	myPinNames.erase(copy.GetName());
 	myPins.erase(it);
@@ -158,6 +158,11 @@ void ScriptGraphNode::RenamePin(std::uint32_t aPinId, std::string_view aNewName)
 	myPinNames.erase(it->second.GetName());
 	it->second.SetName(aNewName);
 	myPinNames.emplace(it->second.GetName(), aPinId);
+	for (PinKey& key : myPinList)
+	{
+		if (key.pin == &it->second)
+			key = MakePinKey(it->second);
+	}
 }
 
 void ScriptGraphNode::RemoveDynamicPins()
@@ -194,10 +199,23 @@ ScriptGraphPin* ScriptGraphNode::FindPin(std::string_view aName)
 {
 	if (myPinList.size() <= ShortPinList)
 	{
-		for (ScriptGraphPin* pin : myPinList)
+		const std::size_t size = aName.size();
+		// Made once a pin of the same length turns up.
+		std::uint64_t head = 0;
+		bool hasHead = false;
+		for (const PinKey& key : myPinList)
 		{
-			if (SameName(pin->GetName(), aName))
-				return pin;
+			if (key.size != size)
+				continue;
+			if (!hasHead)
+			{
+				head = NameHead(aName);
+				hasHead = true;
+			}
+			if (key.head != head)
+				continue;
+			if (size <= sizeof(head) || std::memcmp(key.pin->GetName().data() + sizeof(head), aName.data() + sizeof(head), size - sizeof(head)) == 0)
+				return key.pin;
 		}
 		return nullptr;
 	}
@@ -211,10 +229,10 @@ ScriptGraphPin* ScriptGraphNode::FindPinById(std::uint32_t aPinId)
 {
 	if (myPinList.size() <= ShortPinList)
 	{
-		for (ScriptGraphPin* pin : myPinList)
+		for (const PinKey& key : myPinList)
 		{
-			if (pin->GetId() == aPinId)
-				return pin;
+			if (key.id == aPinId)
+				return key.pin;
 		}
 		return nullptr;
 	}

@@ -241,7 +241,17 @@ private:
 	float myPositionY = 0.0f;
 	std::string myErrorText;
 	ScriptGraphStringMap<std::uint32_t> myPinNames;
-	// The pins in declaration order. Nodes have few pins, so a look-up by
-	// name or id walks this list; the maps serve nodes with many.
-	std::vector<ScriptGraphPin*> myPinList;
+	// The pins in declaration order, each with its id, its name's length and
+	// first eight bytes. Nodes have few pins, so a look-up by name or id
+	// walks this one contiguous list and reaches into a pin only when the
+	// key matches; the maps serve nodes with many.
+	struct PinKey
+	{
+		std::uint64_t head = 0;
+		std::uint32_t size = 0;
+		std::uint32_t id = 0;
+		ScriptGraphPin* pin = nullptr;
+	};
+	static PinKey MakePinKey(ScriptGraphPin& aPin);
+	std::vector<PinKey> myPinList;
 };
