@@ -4,6 +4,8 @@
 #include <Korvel/core/Application.h>
 #include <Korvel/layers/CutsceneLayer.h>
 
+#include "Game/GameLayer.h"
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -20,6 +22,8 @@ int main()
     }
     Korvel::AssetManager::Get();
     application->Init();
+    // Before any script graph runs: the level nodes make game layers.
+    RegisterGameServices();
 
     // The splash screen: its script decides what follows (menus, the first
     // level). Missing splash assets give a layer that plays nothing.

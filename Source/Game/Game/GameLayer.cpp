@@ -1,0 +1,275 @@
+#include "Game/GameLayer.h"
+
+#include "Game/GameCamera.h"
+#include "Game/LevelTable.h"
+#include "Game/MainThread.h"
+#include "Game/PlayerController.h"
+
+#include <Korvel/animation/FootSolverComponent.h>
+#include <Korvel/animation/StateMachineComponent.h>
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/CanvasAsset.h>
+#include <Korvel/assets/VideoAsset.h>
+#include <Korvel/audio/AudioManager.h>
+#include <Korvel/core/Application.h>
+#include <Korvel/core/EngineGlobals.h>
+#include <Korvel/core/InputEvents.h>
+#include <Korvel/core/QueryEvents.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/input/Input.h>
+#include <Korvel/input/Window.h>
+#include <Korvel/layers/UILayer.h>
+#include <Korvel/layers/VideoLayer.h>
+#include <Korvel/level/LevelAsset.h>
+#include <Korvel/particles/VFXManager.h>
+#include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
+
+#include <fmt/core.h>
+
+#include <array>
+#include <string>
+
+namespace
+{
+	struct EffectTemplate
+	{
+		const char* name;
+		const char* file;
+	};
+
+	constexpr std::array<EffectTemplate, 12> theEffects{ {
+		{ "Dash", "P_dashParticles.json" },
+		{ "PerfectDash", "P_PerfectDash.json" },
+		{ "JumpPoof", "P_jumpPoof.json" },
+		{ "SecondJump", "P_doubleJumpParticle.json" },
+		{ "LandingPoof", "P_landingPoof.json" },
+		{ "ChargeUp", "P_ChargeUpFireball.json" },
+		{ "FireBallImpact", "P_FireBallImpact.json" },
+		{ "Bonk", "P_wallHit.json" },
+		{ "P_wallHit", "P_wallHit.json" },
+		{ "Break", "P_BreakableObjectParticles.json" },
+		{ "P_BreakableObjectParticles", "P_BreakableObjectParticles.json" },
+		{ "FireBallBuildup", "P_FireBallBuildup.json" },
+	} };
+
+	void SetRelativeMouse(bool aOn)
+	{
+		if (Korvel::Window* window = Korvel::GetWindow())
+		{
+			(void)window;
+			Korvel::SetRelativeMouseMode(aOn);
+		}
+	}
+
+	// Queues a UI layer for a canvas that exists; says so when it does not.
+	Korvel::UILayer* PushCanvas(const char* aCanvas)
+	{
+		Korvel::Application* application = Korvel::Application::Get();
+		auto canvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>(aCanvas);
+		if (!canvas)
+		{
+			fmt::print("The canvas \"{}\" is missing: it is not shown\n", aCanvas);
+			return nullptr;
+		}
+		return application != nullptr ? application->GetLayerStack().PushLayer<Korvel::UILayer>(std::move(canvas)) : nullptr;
+	}
+}
+
+GameLayer::GameLayer(std::shared_ptr<Korvel::LevelAsset> aLevel)
+	: Korvel::LevelLayer(std::move(aLevel))
+{
+}
+
+void GameLayer::RegisterEffectTemplates()
+{
+	std::filesystem::path folder = Korvel::FindAssetFile("Particles");
+	if (folder.empty())
+	{
+		folder = Korvel::GetAssetPath("Particles");
+	}
+	for (const EffectTemplate& effect : theEffects)
+	{
+		Korvel::VFXManager::Get().RegisterEffect(effect.name, folder / effect.file, false);
+	}
+}
+
+void GameLayer::OnAttach()
+{
+	if (auto video = Korvel::AssetManager::Get()->GetAsset<Korvel::VideoAsset>("LoadingScreen"))
+	{
+		if (Korvel::Application* application = Korvel::Application::Get())
+		{
+			myLoadingScreenLayer = application->GetLayerStack().PushLayer<Korvel::VideoLayer>(std::move(video), true);
+		}
+	}
+	Korvel::LevelLayer::OnAttach();
+	RegisterEffectTemplates();
+	SetRelativeMouse(true);
+}
+
+void GameLayer::SetupPlayerFootSolvers(Korvel::Actor aPlayer)
+{
+	auto* feet = aPlayer.GetOrAddComponent<Korvel::FootSolverComponent>();
+	feet->SetCondition([aPlayer]() {
+		return aPlayer.IsValid() && aPlayer.HasComponent<PlayerController>() && aPlayer.GetComponent<PlayerController>()->IsOnGround();
+	});
+	feet->SetRayLength(25.0f);
+	feet->AddFoot("Player_LeftLeg1", "Player_LeftFoot1", 20.0f);
+	feet->AddFoot("Player_RightLeg1", "Player_RightFoot1", 20.0f);
+}
+
+// Runs on the level loader thread. The scene is this thread's own until the
+// loaded flag is set; the actor registry and the main-camera actor are
+// guarded; the audio manager belongs to the main thread and is reached
+// between frames.
+void GameLayer::OnPreSceneStart()
+{
+	Korvel::Actor camera = Korvel::GetActorByName("UBP_CameraDollytrackSpline");
+	if (camera.IsValid())
+	{
+		myCameraActor = camera;
+	}
+	else
+	{
+		// The follow/rail camera component is not part of the engine yet:
+		// the actor carries none, and the layer answers no camera query.
+		myCameraActor = myScene->CreateActor("GameCamera");
+	}
+	Korvel::SetMainCameraActor(myCameraActor);
+	myCamera = nullptr;
+
+	myPlayer = myScene->FindActor("BP_Player");
+	if (myPlayer.IsValid())
+	{
+		SetupPlayerFootSolvers(myPlayer);
+		RunBetweenFrames([player = myPlayer]() { Korvel::AudioManager::Get().SetListener(player); });
+		myPlayer.AddComponent<PlayerController>();
+		myPlayer.AddComponent<Korvel::StateMachineComponent>("SE_Player_StateMachine");
+		// The run dust and the camera's target need the particle-system and
+		// camera components, which the engine does not have yet.
+	}
+
+	if (const LevelEntry* entry = FindLevelEntry(myScene->GetName()))
+	{
+		RunBetweenFrames([music = std::string(entry->music)]() { Korvel::AudioManager::Get().PlayMusic(music); });
+	}
+}
+
+void GameLayer::OnLevelLoaded()
+{
+	if (myPlayer.IsValid())
+	{
+		PushCanvas("InGame_Canvas");
+	}
+	if (myLoadingScreenLayer != nullptr)
+	{
+		if (Korvel::Application* application = Korvel::Application::Get())
+		{
+			application->GetLayerStack().PopLayer(myLoadingScreenLayer);
+		}
+		myLoadingScreenLayer = nullptr;
+	}
+}
+
+void GameLayer::OnUpdate(float aDeltaTime)
+{
+	if (!IsLoaded())
+	{
+		return;
+	}
+	const bool wasPaused = myIsPaused;
+	myIsPaused = false;
+	if (Korvel::Application* application = Korvel::Application::Get())
+	{
+		if (Korvel::UILayer::IsBlockedIn(application->GetLayerStack(), this))
+		{
+			myIsPaused = true;
+			return;
+		}
+	}
+	if (wasPaused)
+	{
+		SetRelativeMouse(true);
+	}
+	if (Korvel::Input::IsActionPressed("Pause", 0.1f, -1.0f))
+	{
+		if (Korvel::UILayer* pause = PushCanvas("PauseMenu_Canvas"))
+		{
+			pause->SetBlockUpdatesBelow(true);
+		}
+	}
+	Korvel::LevelLayer::OnUpdate(aDeltaTime);
+}
+
+void GameLayer::OnLateUpdate(float aDeltaTime)
+{
+	if (IsLoaded() && !myIsPaused)
+	{
+		Korvel::LevelLayer::OnLateUpdate(aDeltaTime);
+	}
+}
+
+void GameLayer::OnRender(Korvel::RenderQueue& aQueue)
+{
+	// The level is drawn whatever keys are held: holding Return (also the
+	// UI's confirm key) once hid it.
+	Korvel::LevelLayer::OnRender(aQueue);
+}
+
+void GameLayer::OnDetach()
+{
+	Korvel::LevelLayer::OnDetach();
+	myPlayer = Korvel::Actor();
+	myCameraActor = Korvel::Actor();
+	myCamera = nullptr;
+}
+
+void GameLayer::OnEvent(Korvel::Event& aEvent)
+{
+	// Until the loader has finished, the player and the camera are its own.
+	if (IsLoaded())
+	{
+		Korvel::DispatchEvent<Korvel::KeyDownEvent>(aEvent, [this](Korvel::KeyDownEvent& aKey) {
+			if (aKey.key == 'L' && myPlayer.IsValid() && myPlayer.HasComponent<PlayerController>())
+			{
+				auto* player = myPlayer.GetComponent<PlayerController>();
+				player->SetMouseLookEnabled(!player->IsMouseLookEnabled());
+				SetRelativeMouse(player->IsMouseLookEnabled());
+			}
+			return false;
+		});
+		Korvel::DispatchEvent<Korvel::KeyPressedEvent>(aEvent, [this](Korvel::KeyPressedEvent& aKey) {
+			// The left mouse button, repeated every frame while held, orbits the camera.
+			if (aKey.key == 1 && myPlayer.IsValid() && myPlayer.HasComponent<PlayerController>() && Korvel::GetMainCameraActor().IsValid())
+			{
+				const CommonUtilities::Vector2<int> delta = Korvel::Input::GetMouseDelta();
+				GameCamera::AddOrbitInput(static_cast<float>(delta.x) * 0.2f, static_cast<float>(delta.y) * 0.2f);
+			}
+			return false;
+		});
+		Korvel::DispatchEvent<Korvel::GetCameraEvent>(aEvent, [this](Korvel::GetCameraEvent& aQuery) {
+			if (myCamera == nullptr || aQuery.camera == nullptr)
+			{
+				return false;
+			}
+			*aQuery.camera = *myCamera;
+			return true;
+		});
+	}
+	Korvel::LevelLayer::OnEvent(aEvent);
+}
+
+void RegisterGameServices()
+{
+	Korvel::ScriptGameServices services;
+	services.makeGameLayer = [](std::shared_ptr<Korvel::LevelAsset> aLevel) -> std::unique_ptr<Korvel::Layer> {
+		return std::make_unique<GameLayer>(std::move(aLevel));
+	};
+	services.isGameLayer = [](const Korvel::Layer& aLayer) { return dynamic_cast<const GameLayer*>(&aLayer) != nullptr; };
+	services.playerControllerType = Korvel::GetComponentTypeID<PlayerController>();
+	services.readPlayerHealth = [](const Korvel::Actor& aActor) {
+		return aActor.IsValid() && aActor.HasComponent<PlayerController>() ? aActor.GetComponent<PlayerController>()->GetHealth() : 0;
+	};
+	Korvel::SetScriptGameServices(std::move(services));
+}

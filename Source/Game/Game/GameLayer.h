@@ -1,0 +1,53 @@
+#pragma once
+// The layer that plays one level of the game: a loading video covers the
+// load, the level's camera and player are set up, its music starts, the
+// in-game canvas appears once it is loaded; a blocking UI layer above (the
+// pause menu) pauses it, and the mouse orbits the camera.
+#include <Korvel/ecs/Actor.h>
+#include <Korvel/layers/LevelLayer.h>
+
+#include <memory>
+
+namespace Korvel
+{
+	struct Camera;
+	class Layer;
+	class LevelAsset;
+}
+
+class GameLayer : public Korvel::LevelLayer
+{
+public:
+	explicit GameLayer(std::shared_ptr<Korvel::LevelAsset> aLevel);
+
+	void OnAttach() override;
+	void OnEvent(Korvel::Event& aEvent) override;
+	void OnUpdate(float aDeltaTime) override;
+	void OnLateUpdate(float aDeltaTime) override;
+	void OnRender(Korvel::RenderQueue& aQueue) override;
+	void OnDetach() override;
+	void OnPreSceneStart() override;
+	void OnPostSceneStart() override {}
+	void OnLevelLoaded() override;
+
+	bool IsPaused() const { return myIsPaused; }
+	// Set once the level is loaded: the scene's "BP_Player", or the null actor.
+	Korvel::Actor GetPlayer() const { return IsLoaded() ? myPlayer : Korvel::Actor(); }
+	Korvel::Actor GetCameraActor() const { return IsLoaded() ? myCameraActor : Korvel::Actor(); }
+
+	// The effect templates every game level plays, registered by OnAttach.
+	static void RegisterEffectTemplates();
+	// The player's feet follow the ground while it stands on it.
+	static void SetupPlayerFootSolvers(Korvel::Actor aPlayer);
+
+private:
+	bool myIsPaused = false;
+	Korvel::Actor myPlayer;
+	Korvel::Actor myCameraActor;
+	Korvel::Camera* myCamera = nullptr;
+	Korvel::Layer* myLoadingScreenLayer = nullptr;
+};
+
+// Hands the engine's script nodes what they need of the game: how to make a
+// game layer and the player's health. Called once at start-up.
+void RegisterGameServices();
