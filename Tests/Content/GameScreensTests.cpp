@@ -1,7 +1,8 @@
 // The game's canvases and script graphs in the repository's asset folder:
 // each canvas builds its elements in a UI layer without a word, its buttons
 // carry their hit boxes and scripts, and each script graph is one strict BSON
-// graph document whose nodes all name registered classes and load.
+// graph document whose nodes all name registered classes and load, and the
+// splash and menu graphs lead from the splash into the first level.
 #include "GameContentSupport.h"
 
 #include <Korvel/assets/CanvasAsset.h>
@@ -9,10 +10,13 @@
 #include <Korvel/components/ScriptComponent.h>
 #include <Korvel/layers/LayerStack.h>
 #include <Korvel/layers/UILayer.h>
+#include <Korvel/level/LevelAsset.h>
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
+#include <Korvel/scripting/EngineNodes/EngineNodeSupport.h>
 #include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
+#include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
 #include <Korvel/scripting/ScriptGraphRegistry.h>
 #include <Korvel/ui/UIButtonComponent.h>
 
@@ -116,5 +120,78 @@ namespace
 			EXPECT_EQ(graph.GetEdges().size(), document.value("edges", nlohmann::json::array()).size());
 		}
 		EXPECT_GE(scripts, 6);
+	}
+
+	// Stands in for the game's layer: it only remembers its level.
+	class MarkerGameLayer : public Korvel::Layer
+	{
+	public:
+		explicit MarkerGameLayer(std::shared_ptr<Korvel::LevelAsset> aLevel) : level(std::move(aLevel)) {}
+		std::string_view GetName() const override { return "Marker Game Layer"; }
+		std::shared_ptr<Korvel::LevelAsset> level;
+	};
+
+	// Stands in for the splash cutscene's own layer.
+	class SplashStandIn : public Korvel::Layer
+	{
+	public:
+		std::string_view GetName() const override { return "Splash"; }
+	};
+
+	TEST_F(GameScreens, TheSplashGraphShowsTheMainMenuWhosePlayButtonStartsTheFirstLevel)
+	{
+		Korvel::LayerStack stack;
+		Korvel::SetScriptLayerStack(&stack);
+		Korvel::ScriptGameServices game;
+		game.makeGameLayer = [](std::shared_ptr<Korvel::LevelAsset> aLevel) { return std::make_unique<MarkerGameLayer>(std::move(aLevel)); };
+		game.isGameLayer = [](const Korvel::Layer& aLayer) { return dynamic_cast<const MarkerGameLayer*>(&aLayer) != nullptr; };
+		Korvel::SetScriptGameServices(game);
+		// Handed back even when an assertion ends the test early.
+		struct Restore
+		{
+			~Restore()
+			{
+				Korvel::SetScriptGameServices({});
+				Korvel::SetScriptLayerStack(nullptr);
+			}
+		} restore;
+		const auto names = [&stack] {
+			std::vector<std::string> result;
+			for (std::size_t i = 0; i < stack.GetLayerCount(); ++i)
+				result.emplace_back(stack.GetLayer(i)->GetName());
+			return result;
+		};
+
+		// The splash cutscene's end: the stack is cleared and the menu comes.
+		stack.PushLayer<SplashStandIn>();
+		stack.ProcessPending();
+		ScriptGraph splash;
+		ScriptGraphBuilder builder(&splash);
+		ASSERT_TRUE(builder.Load(Korvel::AssetManager::Get()->GetAsset<Korvel::ScriptAsset>("VS_SplashScreen")));
+		testing::internal::CaptureStdout();
+		EXPECT_TRUE(splash.RunEntryPoint("OnCutsceneEnd", nullptr));
+		stack.ProcessPending();
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		ASSERT_EQ(names(), (std::vector<std::string>{ "MainMenu_Canvas" }));
+
+		// A click in the middle of the play button.
+		auto* menu = static_cast<Korvel::UILayer*>(stack.GetLayer(0));
+		const Korvel::Actor play = menu->GetScene()->FindActor("PlayButton");
+		ASSERT_TRUE(play.HasComponent<Korvel::UIButtonComponent>());
+		const auto* box = play.GetComponent<Korvel::UIButtonComponent>();
+		Korvel::UIPointerState pointer;
+		pointer.clientWidth = 1000;
+		pointer.clientHeight = 1000;
+		pointer.mouse = { static_cast<int>(500.0f * (box->GetHitboxMin().x + box->GetHitboxMax().x)),
+			static_cast<int>(1000.0f - 500.0f * (box->GetHitboxMin().y + box->GetHitboxMax().y)) };
+		pointer.leftPressed = true;
+		testing::internal::CaptureStdout();
+		play.GetComponent<Korvel::UIButtonComponent>()->HandlePointer(pointer);
+		stack.ProcessPending();
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		ASSERT_EQ(names(), (std::vector<std::string>{ "Marker Game Layer" }));
+		const auto* level = static_cast<MarkerGameLayer*>(stack.GetLayer(0))->level.get();
+		ASSERT_NE(level, nullptr);
+		EXPECT_EQ(level, Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>("L_Level_01_Level").get());
 	}
 }
