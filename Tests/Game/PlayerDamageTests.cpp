@@ -84,3 +84,134 @@ namespace
 		}
 	}
 }
+
+#include <Korvel/components/CameraComponent.h>
+#include <Korvel/components/ShakeComponent.h>
+#include <Korvel/components/TriggerComponents.h>
+#include <Korvel/core/EngineGlobals.h>
+#include <Korvel/physics/PhysicsScene.h>
+#include <Korvel/physics/PhysicsTypes.h>
+
+#include <Platform/Physics/Actor.h>
+
+namespace
+{
+	using GameTest::PlayerScene;
+	using GameTest::Vec;
+
+	Korvel::CollisionTriggerEvent TriggerOf(const Korvel::Actor& aActor)
+	{
+		Korvel::CollisionTriggerEvent event;
+		event.triggerActorID = aActor.GetID();
+		return event;
+	}
+
+	TEST_F(PlayerScene, HealthPickupsWaitWhileHealthIsFullAndOneIsTakenPerMissingPoint)
+	{
+		StartPlayer();
+		Frames(5);
+		Korvel::Actor pickups[2];
+		for (Korvel::Actor& pickup : pickups)
+		{
+			pickup = myScene->CreateActor("BP_Health");
+			pickup.GetTransform()->SetWorldPosition({ 100, 50, 0 });
+			pickup.AddComponent<Korvel::HealthPickUpComponent>();
+		}
+		for (const Korvel::Actor& pickup : pickups)
+			Player().OnTrigger(TriggerOf(pickup));
+		EXPECT_EQ(Player().GetHealth(), 4);
+		for (const Korvel::Actor& pickup : pickups)
+			EXPECT_TRUE(myScene->IsActorActive(pickup.GetID()));
+
+		Player().TakeDamage(1, {});
+		for (const Korvel::Actor& pickup : pickups)
+			Player().OnTrigger(TriggerOf(pickup));
+		EXPECT_EQ(Player().GetHealth(), 4);
+		EXPECT_FALSE(myScene->IsActorActive(pickups[0].GetID()));
+		EXPECT_TRUE(myScene->IsActorActive(pickups[1].GetID()));
+		EXPECT_NEAR(pickups[0].GetTransform()->GetWorldPosition().y, -1000.0f, 1e-3f);
+	}
+
+	// A fall into a death volume with one point left: dead until the fade
+	// ends, then full health at the checkpoint a debug checkpoint stored.
+	TEST_F(PlayerScene, ADeathVolumeRespawnsAtTheStoredCheckpointAfterTheFade)
+	{
+		// High above the floor: the player falls through the whole test.
+		StartPlayer({ 0, 20000, 0 });
+		Frames(5);
+		Korvel::Actor checkpoint = myScene->CreateActor("BP_DebugCheckpoint2");
+		checkpoint.GetTransform()->SetWorldPosition({ -400, 91, 200 });
+		checkpoint.AddComponent<Korvel::DebugCheckpoint>();
+		Player().OnTrigger(TriggerOf(checkpoint));
+		Player().TakeDamage(3, {});
+		Frames(5);
+		ASSERT_EQ(Player().GetHealth(), 1);
+
+		Korvel::Actor volume = myScene->CreateActor("BP_RestartBox");
+		volume.AddComponent<Korvel::DeathColliderComponent>();
+		Player().OnTrigger(TriggerOf(volume));
+		EXPECT_EQ(Player().GetHealth(), 0);
+		Frames(50);
+		EXPECT_EQ(Player().GetHealth(), 0) << "dead while the fade runs";
+		Frames(20);
+		EXPECT_EQ(Player().GetHealth(), 4);
+		EXPECT_NEAR(Feet().x, -400.0f, 5.0f);
+		EXPECT_NEAR(Feet().z, 200.0f, 5.0f);
+		EXPECT_LT(Player().GetRespawnTimer(), 0.0f) << "control returns with the respawn";
+	}
+
+	TEST_F(PlayerScene, AHurtBoxHitsAtMostOncePerSecond)
+	{
+		Korvel::Actor hurt = Box("BP_HurtBox", { 0, 300, 0 }, { 50, 50, 50 });
+		hurt.AddComponent<Korvel::DamageComponent>()->myDamage = 1;
+		StartPlayer();
+		Frames(5);
+		Korvel::CollisionEvent_CC_Shape contact;
+		contact.actor = nullptr;
+		contact.worldNormal = { 0, 0, -1 };
+		// The contact names the hurt box through its physics actor's owner id.
+		Korvel::PhysicsScene* physics = myScene->GetPhysicsScene();
+		Phys::RigidActor* body = nullptr;
+		for (uint32_t i = 0; i < physics->GetRigidActorCount(); ++i)
+		{
+			Phys::RigidActor* actor = physics->GetRigidActor(i);
+			if (actor != nullptr && Korvel::FromUserData(actor->userData) == hurt.GetID())
+				body = actor;
+		}
+		ASSERT_NE(body, nullptr);
+		int hits = 0;
+		for (int frame = 0; frame < 90; ++frame)
+		{
+			contact.actor = body;
+			const int before = Player().GetHealth();
+			Player().OnShapeHit(contact);
+			hits += before - Player().GetHealth();
+			Frame();
+		}
+		EXPECT_EQ(hits, 2) << "at the first contact and once the second of invulnerability had passed";
+	}
+
+	TEST_F(PlayerScene, TheMainCameraOnItsRailFreezesThePlayer)
+	{
+		Korvel::Actor camera = myScene->CreateActor("GameCamera");
+		camera.AddComponent<Korvel::CameraComponent>();
+		Korvel::SetMainCameraActor(camera);
+		StartPlayer();
+		Frames(10);
+		Key(SDLK_w, true);
+		Frame();
+		// The player's own update while the rail plays (the camera would hand
+		// back at once here, having no track).
+		camera.GetComponent<Korvel::CameraComponent>()->SetMode(1);
+		const Vec before = Feet();
+		const Vec velocity = Player().GetVelocity();
+		Player().Update(GameTest::theFrame);
+		EXPECT_EQ(Feet().z, before.z);
+		EXPECT_EQ(Player().GetVelocity().z, velocity.z);
+		camera.GetComponent<Korvel::CameraComponent>()->SetMode(0);
+		Frames(10);
+		Key(SDLK_w, false);
+		EXPECT_GT(Feet().z, before.z + 20.0f);
+		Korvel::SetMainCameraActor(Korvel::Actor());
+	}
+}

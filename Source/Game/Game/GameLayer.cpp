@@ -12,6 +12,12 @@
 #include <Korvel/assets/CanvasAsset.h>
 #include <Korvel/assets/VideoAsset.h>
 #include <Korvel/audio/AudioManager.h>
+#include <Korvel/components/CameraComponent.h>
+#include <Korvel/components/PlayerActorQuery.h>
+#include <Korvel/components/RailCameraComponent.h>
+#include <Korvel/assets/ParticleSystemAsset.h>
+#include <Korvel/ecs/SaveDataComponent.h>
+#include <Korvel/particles/ParticleSystemComponent.h>
 #include <Korvel/core/Application.h>
 #include <Korvel/core/EngineGlobals.h>
 #include <Korvel/core/InputEvents.h>
@@ -126,28 +132,50 @@ void GameLayer::SetupPlayerFootSolvers(Korvel::Actor aPlayer)
 void GameLayer::OnPreSceneStart()
 {
 	Korvel::Actor camera = Korvel::GetActorByName("UBP_CameraDollytrackSpline");
+	if (!camera.IsValid())
+	{
+		// Without an application the look-up through the layers finds nothing.
+		camera = myScene->FindActor("UBP_CameraDollytrackSpline");
+	}
 	if (camera.IsValid())
 	{
 		myCameraActor = camera;
+		if (!myCameraActor.HasComponent<Korvel::CameraComponent>())
+		{
+			// A track actor without a camera gets one rather than failing the load.
+			fmt::print("\"UBP_CameraDollytrackSpline\" has no camera component: it is given one\n");
+			myCameraActor.AddComponent<Korvel::CameraComponent>();
+		}
 	}
 	else
 	{
-		// The follow/rail camera component is not part of the engine yet:
-		// the actor carries none, and the layer answers no camera query.
 		myCameraActor = myScene->CreateActor("GameCamera");
+		myCameraActor.AddComponent<Korvel::CameraComponent>();
 	}
 	Korvel::SetMainCameraActor(myCameraActor);
-	myCamera = nullptr;
+	myHasCamera = true;
 
 	myPlayer = myScene->FindActor("BP_Player");
+	myCameraActor.AddComponent<Korvel::RailCameraComponent>();
 	if (myPlayer.IsValid())
 	{
 		SetupPlayerFootSolvers(myPlayer);
 		RunBetweenFrames([player = myPlayer]() { Korvel::AudioManager::Get().SetListener(player); });
+		// The level's start is recorded by the save data when the scene starts:
+		// a respawn without checkpoints goes there.
+		myPlayer.GetOrAddComponent<Korvel::SaveDataComponent>();
 		myPlayer.AddComponent<PlayerController>();
 		myPlayer.AddComponent<Korvel::StateMachineComponent>("SE_Player_StateMachine");
-		// The run dust and the camera's target need the particle-system and
-		// camera components, which the engine does not have yet.
+		if (auto run = Korvel::AssetManager::Get()->GetAsset<Korvel::ParticleSystemAsset>("P_runParticles"))
+		{
+			myPlayer.GetOrAddComponent<Korvel::ParticleSystemComponent>()->AddParticleSystem("Run", run);
+		}
+		auto* follow = myCameraActor.GetComponent<Korvel::CameraComponent>();
+		follow->SetTarget(myPlayer);
+		follow->SetFollowSpeed(4.0f);
+		follow->SetDistance(425.0f);
+		follow->SetRotationOffset({ 1.5f, 0.0f, 0.0f });
+		follow->SetTargetOffset({ 0.0f, 75.0f, 0.0f });
 	}
 
 	if (const LevelEntry* entry = FindLevelEntry(myScene->GetName()))
@@ -222,7 +250,7 @@ void GameLayer::OnDetach()
 	Korvel::LevelLayer::OnDetach();
 	myPlayer = Korvel::Actor();
 	myCameraActor = Korvel::Actor();
-	myCamera = nullptr;
+	myHasCamera = false;
 }
 
 void GameLayer::OnEvent(Korvel::Event& aEvent)
@@ -249,11 +277,12 @@ void GameLayer::OnEvent(Korvel::Event& aEvent)
 			return false;
 		});
 		Korvel::DispatchEvent<Korvel::GetCameraEvent>(aEvent, [this](Korvel::GetCameraEvent& aQuery) {
-			if (myCamera == nullptr || aQuery.camera == nullptr)
+			// The camera is looked up each time: its pool may have moved it.
+			if (!myHasCamera || aQuery.camera == nullptr || !myCameraActor.IsValid() || !myCameraActor.HasComponent<Korvel::CameraComponent>())
 			{
 				return false;
 			}
-			*aQuery.camera = *myCamera;
+			*aQuery.camera = myCameraActor.GetComponent<Korvel::CameraComponent>()->GetCamera();
 			return true;
 		});
 	}
@@ -272,4 +301,18 @@ void RegisterGameServices()
 		return aActor.IsValid() && aActor.HasComponent<PlayerController>() ? aActor.GetComponent<PlayerController>()->GetHealth() : 0;
 	};
 	Korvel::SetScriptGameServices(std::move(services));
+	// Platforms carry and watch the player of the level being played.
+	Korvel::SetPlayerActorQuery([]() {
+		Korvel::Application* application = Korvel::Application::Get();
+		if (application == nullptr)
+			return Korvel::Actor();
+		Korvel::Actor player;
+		application->GetLayerStack().FindLayer([&player](const Korvel::Layer& aLayer) {
+			const auto* game = dynamic_cast<const GameLayer*>(&aLayer);
+			if (game != nullptr && game->GetPlayer().IsValid())
+				player = game->GetPlayer();
+			return player.IsValid();
+		});
+		return player;
+	});
 }

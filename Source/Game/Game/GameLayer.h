@@ -44,7 +44,8 @@ private:
 	bool myIsPaused = false;
 	Korvel::Actor myPlayer;
 	Korvel::Actor myCameraActor;
-	Korvel::Camera* myCamera = nullptr;
+	// Set once the set-up has found or made the camera actor.
+	bool myHasCamera = false;
 	Korvel::Layer* myLoadingScreenLayer = nullptr;
 };
 

@@ -6,7 +6,16 @@
 #include "Game/GameCamera.h"
 #include "Game/LevelTable.h"
 
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/ParticleSystemAsset.h>
 #include <Korvel/audio/AudioManager.h>
+#include <Korvel/components/Checkpoints.h>
+#include <Korvel/components/MovingPlatformComponent.h>
+#include <Korvel/components/Shake.h>
+#include <Korvel/components/ShakeComponent.h>
+#include <Korvel/components/TriggerComponents.h>
+#include <Korvel/core/Application.h>
+#include <Korvel/particles/ParticleSystemComponent.h>
 #include <Korvel/core/EngineGlobals.h>
 #include <Korvel/core/RandomEngine.h>
 #include <Korvel/ecs/Scene.h>
@@ -84,6 +93,27 @@ void PlayerController::OnStart()
 			[](const Korvel::CollisionEvent_CC_CC&) {}, [](const Korvel::CollisionEvent_CC_Obstacle&) {});
 	}
 
+	if (owner.HasComponent<Korvel::ParticleSystemComponent>())
+	{
+		Korvel::AssetManager* assets = Korvel::AssetManager::Get();
+		auto* particles = owner.GetComponent<Korvel::ParticleSystemComponent>();
+		if (auto buildup = assets->GetAsset<Korvel::ParticleSystemAsset>("P_FireBallBuildup"))
+		{
+			particles->AddParticleSystem("FireBallBuildup", buildup);
+			particles->Play("FireBallBuildup");
+			particles->SetEmitting("FireBallBuildup", false);
+		}
+		if (auto dust = assets->GetAsset<Korvel::ParticleSystemAsset>("P_Dust01"))
+		{
+			particles->AddParticleSystem("Dust", dust);
+		}
+		if (auto heal = assets->GetAsset<Korvel::ParticleSystemAsset>("P_HealEffect"))
+		{
+			particles->AddParticleSystem("Heal", heal);
+			particles->Stop("Heal");
+		}
+	}
+
 	for (size_t index = 0; index < myFireballs.size(); ++index)
 	{
 		const Korvel::Actor fireball = myFireballs[index].actor;
@@ -102,6 +132,12 @@ void PlayerController::OnStart()
 				Fireball* fireball = record();
 				if (!other.IsValid() || fireball == nullptr)
 					return;
+				if (Has<Korvel::InteractComponent>(other))
+				{
+					other.GetComponent<Korvel::InteractComponent>()->Interact(true, false);
+					if ((fireball = record()) == nullptr)
+						return;
+				}
 				if (Has<Korvel::RigidBodyComponent>(other) && !Has<PlayerController>(other) && fireball->lifetime > 0.0f)
 				{
 					fireball->isHit = true;
@@ -123,6 +159,16 @@ void PlayerController::OnStart()
 				}
 			},
 			[](const Korvel::CollisionEvent_CC_Obstacle&) {});
+		controller->SetOnTrigger([scene](const Korvel::CollisionTriggerEvent& aEvent) {
+			const Korvel::Actor other = ActorOf(scene, aEvent.triggerActorID);
+			if (!Has<Korvel::InteractComponent>(other))
+				return;
+			if (Has<Korvel::InteracteeComponent>(other))
+			{
+				Korvel::VFXManager::Get().PlayEffectAtPosition("Break", other.GetTransform()->GetWorldPosition());
+			}
+			other.GetComponent<Korvel::InteractComponent>()->Interact(true, false);
+		});
 	}
 }
 
@@ -136,6 +182,12 @@ void PlayerController::CreateFireballs()
 		Fireball fireball;
 		fireball.actor = scene->CreateActorWithoutTransform("Actor");
 		fireball.actor.AddComponent<Korvel::TransformComponent>();
+		if (auto flame = Korvel::AssetManager::Get()->GetAsset<Korvel::ParticleSystemAsset>("P_FireBall"))
+		{
+			auto* particles = fireball.actor.AddComponent<Korvel::ParticleSystemComponent>();
+			particles->AddParticleSystem("FireBall", flame);
+			particles->SetAllEmitting(false);
+		}
 		auto* controller = fireball.actor.AddComponent<Korvel::CharacterControllerComponent>();
 		Korvel::CharacterControllerDesc desc;
 		desc.shapeType = 1;
@@ -185,6 +237,12 @@ void PlayerController::ThrowFireball()
 	{
 		fireball.actor.GetComponent<Korvel::CharacterControllerComponent>()->GetController().SetPosition(position);
 	}
+	if (Has<Korvel::ParticleSystemComponent>(fireball.actor))
+	{
+		auto* particles = fireball.actor.GetComponent<Korvel::ParticleSystemComponent>();
+		particles->SetAllEmitting(true);
+		particles->Activate();
+	}
 	fireball.velocity = { 0.0f, fireball.launchSpeed, 0.0f };
 	fireball.lifetime = myFireballLifetime;
 	fireball.isHit = false;
@@ -205,6 +263,8 @@ void PlayerController::UpdateFireballs(float aDeltaTime)
 		Korvel::TransformComponent* transform = fireball.actor.GetTransform();
 		if (fireball.isHit)
 		{
+			if (Has<Korvel::ParticleSystemComponent>(fireball.actor))
+				fireball.actor.GetComponent<Korvel::ParticleSystemComponent>()->SetAllEmitting(false);
 			body.Resize(200.0f);
 			fireball.lifetime = -1.0f;
 			fireball.isHit = false;
@@ -253,8 +313,19 @@ void PlayerController::UpdateCharge(float aDeltaTime)
 	{
 		return;
 	}
+	const Korvel::Actor owner = GetActor();
+	Korvel::ParticleSystemComponent* particles =
+		owner.HasComponent<Korvel::ParticleSystemComponent>() ? owner.GetComponent<Korvel::ParticleSystemComponent>() : nullptr;
+	if (Korvel::Input::IsActionPressed("Charge", theThreshold, -1.0f) && particles != nullptr)
+	{
+		particles->Play("FireBallBuildup");
+	}
 	if (Korvel::Input::IsActionHeld("Charge", theThreshold, -1.0f))
 	{
+		if (myChargeTimer > myChargeTime - aDeltaTime && particles != nullptr)
+		{
+			particles->SetEmitting("FireBallBuildup", true);
+		}
 		SetAnimBool("ChannelAbility", true);
 		Korvel::AudioManager::Get().PlaySFX("event:/PlayerFireballCharge");
 		myChargeTimer -= aDeltaTime;
@@ -272,11 +343,18 @@ void PlayerController::UpdateCharge(float aDeltaTime)
 		}
 		myChargeTimer = myChargeTime;
 		SetAnimBool("ChannelAbility", false);
+		if (owner.HasComponent<Korvel::ParticleSystemComponent>())
+		{
+			owner.GetComponent<Korvel::ParticleSystemComponent>()->Stop("FireBallBuildup");
+		}
 	}
 }
 
 void PlayerController::ApplyDamage(int aAmount, const Vector3f& aDirection)
 {
+	GameCamera::AddShake({ 12.0f, 2.5f, 25.0f, 0.3f, 0.05f, 0.2f });
+	// The renderer's damage flash takes the time of the hit once the
+	// renderer's game values exist.
 	myHealth -= aAmount;
 	myInvulnerabilityTimer = myInvulnerabilityTime;
 	myVelocity = aDirection * myKnockbackSpeed;
@@ -304,12 +382,15 @@ bool PlayerController::UpdateDeathAndRespawn(float aDeltaTime)
 {
 	if (myHealth < 1)
 	{
+		// At rest means on the ground: a player still in the air whose fall
+		// speed passes near the standing speed is not yet at rest.
 		Korvel::CharacterControllerComponent* controller = GetCharacterController();
-		if (std::abs(myVelocity.y - myGroundStickSpeed) > 50.0f)
+		const bool grounded = controller != nullptr && controller->IsGrounded();
+		if (std::abs(myVelocity.y - myGroundStickSpeed) > 50.0f || !grounded)
 		{
 			myRespawnTimer = myRespawnDelay;
 		}
-		else if (controller != nullptr && controller->IsGrounded())
+		else
 		{
 			myVelocity.x = 0.0f;
 			myVelocity.z = 0.0f;
@@ -335,6 +416,7 @@ bool PlayerController::UpdateDeathAndRespawn(float aDeltaTime)
 		return false;
 	}
 	myIsRespawnPending = false;
+	GameCamera::SetLookingAt(false);
 	if (myCheckpointPosition.LengthSqr() > 10.0f)
 	{
 		MoveControllerTo(myCheckpointPosition);
@@ -353,6 +435,16 @@ bool PlayerController::UpdateDeathAndRespawn(float aDeltaTime)
 
 void PlayerController::RespawnAtNearestCheckpoint()
 {
+	// The level's checkpoints and start, as the gameplay components record them.
+	Korvel::Scene* scene = GetActor().GetScene();
+	if (myCheckpoints.empty() && scene != nullptr)
+	{
+		myCheckpoints = Korvel::CollectCheckpointPositions(*scene);
+	}
+	if (const auto start = Korvel::GetSavedStartPosition(GetActor()))
+	{
+		myStartPosition = *start;
+	}
 	if (myCheckpoints.empty())
 	{
 		MoveControllerTo(myStartPosition);
@@ -381,14 +473,85 @@ void PlayerController::OnTrigger(const Korvel::CollisionTriggerEvent& aEvent)
 	{
 		return;
 	}
-	const std::string_view name = scene->GetActorName(other.GetID());
+	const Korvel::Actor owner = GetActor();
+	const std::string name(scene->GetActorName(other.GetID()));
+	if (other.HasComponent<Korvel::HealthPickUpComponent>())
+	{
+		if (!name.starts_with("BP_Scroll"))
+		{
+			if (myHealth < myMaxHealth)
+			{
+				if (owner.HasComponent<Korvel::ParticleSystemComponent>())
+				{
+					auto* particles = owner.GetComponent<Korvel::ParticleSystemComponent>();
+					particles->SetEmitting("Heal", true);
+					particles->Play("Heal");
+				}
+				++myHealth;
+				other.GetTransform()->SetWorldPosition({ 0.0f, -1000.0f, 0.0f });
+				other.Deactivate();
+			}
+		}
+		else
+		{
+			Korvel::TransformComponent* scroll = other.GetTransform();
+			MoveControllerTo(scroll->GetWorldPosition());
+			const Matrix4x4f& local = scroll->GetLocalMatrix();
+			const Vector3f r0 = SafeNormal({ local(0, 0), local(0, 1), local(0, 2) });
+			const Vector3f r1 = SafeNormal({ local(1, 0), local(1, 1), local(1, 2) });
+			const Vector3f r2 = SafeNormal({ local(2, 0), local(2, 1), local(2, 2) });
+			Vector3f euler;
+			if (std::abs(r2.x) < 1.0f)
+			{
+				euler = { std::atan2(r2.y, r2.z), std::asin(-r2.x), std::atan2(r1.x, r0.x) };
+			}
+			else
+			{
+				euler = { std::atan2(-r0.y, r1.y), r2.x <= -1.0f ? 1.5707964f : -1.5707964f, 0.0f };
+			}
+			owner.GetTransform()->SetWorldRotationEuler(euler);
+			scroll->SetWorldPosition({ 0.0f, -1000.0f, 0.0f });
+			other.Deactivate();
+			myIsFireballUnlocked = true;
+			SetAnimTrigger("StartScriptedEvent", true);
+			SetAnimBool("IsRunning", false);
+			GameCamera::StartRail();
+			myVelocity.y = 0.0f;
+		}
+	}
 	if (name == "BP_Level")
 	{
 		ChangeToNextLevel(scene->GetName());
 	}
+	if (other.HasComponent<Korvel::DeathColliderComponent>())
+	{
+		myHealth -= 1;
+		myRespawnFadeTimer = myRespawnFadeTime;
+		GameCamera::SetLookingAt(true);
+	}
 	if (name.starts_with("BP_DebugCheckpoint"))
 	{
 		myCheckpointPosition = other.GetTransform()->GetWorldPosition();
+	}
+	if (other.IsValid() && other.HasComponent<Korvel::InteractComponent>())
+	{
+		other.GetComponent<Korvel::InteractComponent>()->Interact(true, true);
+	}
+}
+
+void PlayerController::LaunchFromSpring(const Korvel::Actor& aSpring, const Vector3f& aNormal, bool aWithSound)
+{
+	if (aSpring.HasComponent<Korvel::ShakeComponent>())
+	{
+		aSpring.GetComponent<Korvel::ShakeComponent>()->AddShake({ 5.0f, 0.5f, 10.0f, 0.5f, 0.1f, 0.5f });
+	}
+	myVelocity = SafeNormal(aNormal) * aSpring.GetComponent<Korvel::SpringComponent>()->myForce;
+	myCurrentMaxFallSpeed = mySpringMaxFallSpeed;
+	mySpringMomentumTimer = mySpringMomentumTime;
+	OnGrounded();
+	if (aWithSound)
+	{
+		Korvel::AudioManager::Get().PlayOneShot("event:/SpringBounce");
 	}
 }
 
@@ -400,8 +563,33 @@ void PlayerController::OnShapeHit(const Korvel::CollisionEvent_CC_Shape& aEvent)
 	Korvel::CharacterControllerComponent* controller = GetCharacterController();
 	const bool touchesSides = controller != nullptr && controller->IsTouchingSides();
 	const bool grounded = controller != nullptr && controller->IsGrounded();
+	const bool touchesCeiling = controller != nullptr && controller->IsTouchingCeiling();
 
-	myPlatformDisplacement = {};
+	if (Has<Korvel::SpringComponent>(other))
+	{
+		const Korvel::SpringComponent& spring = *other.GetComponent<Korvel::SpringComponent>();
+		if ((grounded && normal.y > 0.9f && spring.myTopBounce) || (touchesCeiling && spring.myBottomBounce) || (touchesSides && spring.mySideBounce))
+		{
+			LaunchFromSpring(other, normal, true);
+		}
+	}
+	if (Has<Korvel::DamageComponent>(other) && other.GetComponent<Korvel::DamageComponent>()->IsHurting() && myInvulnerabilityTimer < 0.0f)
+	{
+		ApplyDamage(other.GetComponent<Korvel::DamageComponent>()->GetDamage(), SafeNormal(normal));
+	}
+	if (Has<Korvel::InteractComponent>(other))
+	{
+		other.GetComponent<Korvel::InteractComponent>()->Interact(true, true);
+	}
+	if (Has<Korvel::MovingPlatformComponent>(other))
+	{
+		const auto* platform = other.GetComponent<Korvel::MovingPlatformComponent>();
+		myPlatformDisplacement = platform->GetRotationDisplacement() + platform->GetTranslationDisplacement();
+	}
+	else
+	{
+		myPlatformDisplacement = {};
+	}
 
 	if (normal.y > 0.01f && normal.y < 0.642789f && !touchesSides && myVelocity.y < -201.0f)
 	{
@@ -417,12 +605,20 @@ void PlayerController::OnShapeHit(const Korvel::CollisionEvent_CC_Shape& aEvent)
 	{
 		if (myIsDashSteerable && std::abs(normal.y) <= 0.5f)
 		{
-			Korvel::AudioManager::Get().PlaySFX("event:/PlayerDashBonk");
-			const Vector3f back = SafeNormal({ -myVelocity.x, 0.0f, -myVelocity.z });
-			myVelocity = SafeNormal({ back.x, 0.5f, back.z }) * myBonkSpeed;
-			myIsDashing = false;
-			myBonkTimer = myBonkStunTime;
-			myIsBonkShrunk = false;
+			if (Has<Korvel::SpringComponent>(other))
+			{
+				LaunchFromSpring(other, normal, false);
+			}
+			else
+			{
+				Korvel::AudioManager::Get().PlaySFX("event:/PlayerDashBonk");
+				const Vector3f back = SafeNormal({ -myVelocity.x, 0.0f, -myVelocity.z });
+				myVelocity = SafeNormal({ back.x, 0.5f, back.z }) * myBonkSpeed;
+				myIsDashing = false;
+				myBonkTimer = myBonkStunTime;
+				myIsBonkShrunk = false;
+				GameCamera::AddShake({ 20.0f, 1.0f, 20.0f, 0.3f, 0.1f, 0.1f });
+			}
 			Korvel::VFXManager::Get().PlayEffectAtPosition("Bonk", GetActor().GetTransform()->GetWorldPosition());
 			SetAnimTrigger("WallBonk", true);
 		}

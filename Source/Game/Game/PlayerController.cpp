@@ -9,6 +9,7 @@
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/input/Input.h>
 #include <Korvel/input/Window.h>
+#include <Korvel/particles/ParticleSystemComponent.h>
 #include <Korvel/particles/VFXManager.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/PhysicsScene.h>
@@ -241,7 +242,7 @@ void PlayerController::Update(float aDeltaTime)
 	}
 	else
 	{
-		UpdateRunDust(0.0f, false);
+		SetRunDust(false);
 		if (myCoyoteTimer > 0.0f)
 		{
 			myCoyoteTimer -= dt;
@@ -625,10 +626,39 @@ void PlayerController::HandleLedgeGrab()
 	SetAnimTrigger("onLedge", true);
 }
 
-void PlayerController::UpdateRunDust(float /*aDeltaTime*/, bool /*aGrounded*/)
+void PlayerController::SetRunDust(bool aEmitting)
 {
-	// The player's "Run" particle system lives on a particle-system
-	// component, which the engine does not have yet: no dust is raised.
+	if (GetActor().HasComponent<Korvel::ParticleSystemComponent>())
+	{
+		GetActor().GetComponent<Korvel::ParticleSystemComponent>()->SetEmitting("Run", aEmitting);
+	}
+}
+
+void PlayerController::UpdateRunDust(float aDeltaTime, bool aGrounded)
+{
+	if (!GetActor().HasComponent<Korvel::ParticleSystemComponent>())
+	{
+		return;
+	}
+	auto* particles = GetActor().GetComponent<Korvel::ParticleSystemComponent>();
+	if (aGrounded && !myRunDustLatch)
+	{
+		if (Korvel::ParticleSystem* run = particles->FindParticleSystem("Run"); run != nullptr && GetCharacterController() != nullptr)
+		{
+			run->SetPosition(GetCharacterController()->GetController().GetFootPosition());
+		}
+		particles->SetEmitting("Run", true);
+	}
+	myRunDustLatch = aGrounded;
+	// Standing still raises no dust, whichever way the player last ran.
+	if (std::abs(myVelocity.x) * aDeltaTime < 0.1f && std::abs(myVelocity.z) * aDeltaTime < 0.1f)
+	{
+		particles->SetEmitting("Run", false);
+	}
+	else if (aGrounded)
+	{
+		particles->SetEmitting("Run", true);
+	}
 }
 
 void PlayerController::UpdateFacing(float aDeltaTime, Vector3f aDirection)

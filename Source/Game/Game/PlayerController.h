@@ -127,6 +127,7 @@ private:
 	void UpdateSquashAndStretch(float aDeltaTime, bool aGrounded);
 	void UpdateBodyPose(float aDeltaTime);
 	void UpdateRunDust(float aDeltaTime, bool aGrounded);
+	void SetRunDust(bool aEmitting);
 	// Steps 3 of the frame: death wait, fade and respawn. True when a pending
 	// respawn was carried out and the frame ends.
 	bool UpdateDeathAndRespawn(float aDeltaTime);
