@@ -36,3 +36,117 @@ namespace
 		}
 	}
 }
+
+#include "Game/GameLayer.h"
+#include "Game/PlayerController.h"
+
+#include <Korvel/animation/FootSolverComponent.h>
+#include <Korvel/animation/StateMachineComponent.h>
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/components/CameraComponent.h>
+#include <Korvel/core/EngineGlobals.h>
+#include <Korvel/core/QueryEvents.h>
+#include <Korvel/ecs/ActorRegistry.h>
+#include <Korvel/ecs/SaveDataComponent.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/level/LevelAsset.h>
+#include <Korvel/level/LevelSky.h>
+#include <Korvel/physics/CharacterControllerComponent.h>
+#include <Korvel/physics/PhysicsEngine.h>
+#include <Korvel/rendering/Camera.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+	// The game's levels from the repository's asset folder, loaded by a game
+	// layer on its loader thread as the game loads them (without an
+	// application: nothing is pushed, calls meant for the main thread are
+	// made at once).
+	class GameLayerLevels : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			Korvel::SetActorRegistry(&myRegistry);
+			Korvel::PhysicsEngine::Create();
+			Korvel::PhysicsEngine::Get()->Init(0);
+			Korvel::LevelSky::Reset();
+			Korvel::SetAssetRoot((std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets").string());
+			Korvel::AssetManager::Get()->Init();
+		}
+		void TearDown() override
+		{
+			Korvel::SetMainCameraActor(Korvel::Actor());
+			Korvel::AssetManager::Destroy();
+			Korvel::SetAssetRoot("");
+			Korvel::PhysicsEngine::Destroy();
+			Korvel::SetActorRegistry(nullptr);
+		}
+
+		static bool WaitForLoad(const GameLayer& aLayer)
+		{
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+			while (!aLayer.IsLoaded() && !aLayer.HasLoadFailed() && std::chrono::steady_clock::now() < deadline)
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			return aLayer.IsLoaded();
+		}
+
+		Korvel::ActorRegistry myRegistry;
+	};
+
+	TEST_F(GameLayerLevels, TheLoaderSetsUpThePlayerAndTheCameraAndThePlayerLands)
+	{
+		struct Case
+		{
+			const char* level;
+			bool fireballUnlocked;
+		};
+		for (const Case test : { Case{ "L_Level_01_Level", false }, Case{ "L_Level2_Level", true } })
+		{
+			SCOPED_TRACE(test.level);
+			auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>(test.level);
+			ASSERT_TRUE(level);
+			GameLayer layer(level);
+			Korvel::Camera camera;
+			Korvel::GetCameraEvent early(&camera);
+			layer.OnEvent(early);
+			EXPECT_FALSE(early.handled) << "no camera before the level is loaded";
+
+			layer.OnAttach();
+			ASSERT_TRUE(WaitForLoad(layer));
+			const Korvel::Actor player = layer.GetPlayer();
+			ASSERT_TRUE(player.IsValid());
+			EXPECT_TRUE(player.HasComponent<PlayerController>());
+			EXPECT_TRUE(player.HasComponent<Korvel::StateMachineComponent>());
+			EXPECT_TRUE(player.HasComponent<Korvel::FootSolverComponent>());
+			EXPECT_TRUE(player.HasComponent<Korvel::SaveDataComponent>());
+			EXPECT_EQ(player.GetComponent<PlayerController>()->IsFireballUnlocked(), test.fireballUnlocked);
+
+			const Korvel::Actor cameraActor = layer.GetCameraActor();
+			ASSERT_TRUE(cameraActor.IsValid());
+			EXPECT_EQ(Korvel::GetMainCameraActor().GetID(), cameraActor.GetID());
+			ASSERT_TRUE(cameraActor.HasComponent<Korvel::CameraComponent>());
+			EXPECT_EQ(cameraActor.GetComponent<Korvel::CameraComponent>()->GetTarget().GetID(), player.GetID());
+
+			Korvel::GetCameraEvent query(&camera);
+			layer.OnEvent(query);
+			EXPECT_TRUE(query.handled);
+
+			// Frames as the application runs them: the player comes to rest on
+			// the start floor (top at height 0).
+			for (int frame = 0; frame < 120; ++frame)
+			{
+				layer.OnUpdate(1.0f / 60.0f);
+				layer.OnLateUpdate(1.0f / 60.0f);
+			}
+			EXPECT_TRUE(player.GetComponent<PlayerController>()->IsOnGround());
+			const auto feet = player.GetComponent<Korvel::CharacterControllerComponent>()->GetController().GetFootPosition();
+			EXPECT_NEAR(feet.y, 0.0f, 5.0f);
+			layer.OnDetach();
+		}
+	}
+}
