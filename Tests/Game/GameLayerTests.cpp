@@ -55,6 +55,8 @@ namespace
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/PhysicsEngine.h>
 #include <Korvel/rendering/Camera.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
+#include <Korvel/scripting/ScriptGraphBuiltins.h>
 
 #include <chrono>
 #include <filesystem>
@@ -77,6 +79,9 @@ namespace
 			Korvel::LevelSky::Reset();
 			Korvel::SetAssetRoot((std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets").string());
 			Korvel::AssetManager::Get()->Init();
+			// As the application registers them at start-up (canvases run graphs).
+			RegisterScriptGraphBuiltins();
+			RegisterEngineScriptNodes();
 		}
 		void TearDown() override
 		{
@@ -148,5 +153,54 @@ namespace
 			EXPECT_NEAR(feet.y, 0.0f, 5.0f);
 			layer.OnDetach();
 		}
+	}
+}
+
+#include <Korvel/assets/CanvasAsset.h>
+#include <Korvel/layers/LayerStack.h>
+#include <Korvel/layers/UILayer.h>
+
+namespace
+{
+	// A blocking UI layer above the game layer (the pause menu) stops the
+	// level's updates and late updates; once it is gone the level runs again.
+	TEST_F(GameLayerLevels, ABlockingLayerAbovePausesTheLevel)
+	{
+		Korvel::LayerStack stack;
+		auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>("L_Level2_Level");
+		ASSERT_TRUE(level);
+		GameLayer* game = stack.PushLayer<GameLayer>(level);
+		stack.ProcessPending();
+		ASSERT_TRUE(WaitForLoad(*game));
+		const Korvel::Actor player = game->GetPlayer();
+		ASSERT_TRUE(player.IsValid());
+		auto step = [&](int aFrames) {
+			for (int frame = 0; frame < aFrames; ++frame)
+			{
+				game->UpdateIn(&stack, 1.0f / 60.0f);
+				game->OnLateUpdate(1.0f / 60.0f);
+			}
+		};
+		auto feetY = [&]() { return player.GetComponent<Korvel::CharacterControllerComponent>()->GetController().GetFootPosition().y; };
+		step(1);
+		EXPECT_FALSE(game->IsPaused());
+
+		auto canvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>("PauseMenu_Canvas");
+		ASSERT_TRUE(canvas);
+		Korvel::UILayer* pause = stack.PushLayer<Korvel::UILayer>(canvas);
+		pause->SetBlockUpdatesBelow(true);
+		stack.ProcessPending();
+		// The player stands in the air at the start: paused, it does not fall.
+		const float before = feetY();
+		step(20);
+		EXPECT_TRUE(game->IsPaused());
+		EXPECT_EQ(feetY(), before);
+
+		stack.PopLayer(pause);
+		stack.ProcessPending();
+		step(60);
+		EXPECT_FALSE(game->IsPaused());
+		EXPECT_TRUE(player.GetComponent<PlayerController>()->IsOnGround());
+		stack.DetachAll();
 	}
 }

@@ -68,17 +68,22 @@ namespace
 		}
 	}
 
-	// Queues a UI layer for a canvas that exists; says so when it does not.
-	Korvel::UILayer* PushCanvas(const char* aCanvas)
+	Korvel::LayerStack* ApplicationStack()
 	{
 		Korvel::Application* application = Korvel::Application::Get();
+		return application != nullptr ? &application->GetLayerStack() : nullptr;
+	}
+
+	// Queues a UI layer for a canvas that exists; says so when it does not.
+	Korvel::UILayer* PushCanvas(const char* aCanvas, Korvel::LayerStack* aStack = ApplicationStack())
+	{
 		auto canvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>(aCanvas);
 		if (!canvas)
 		{
 			fmt::print("The canvas \"{}\" is missing: it is not shown\n", aCanvas);
 			return nullptr;
 		}
-		return application != nullptr ? application->GetLayerStack().PushLayer<Korvel::UILayer>(std::move(canvas)) : nullptr;
+		return aStack != nullptr ? aStack->PushLayer<Korvel::UILayer>(std::move(canvas)) : nullptr;
 	}
 }
 
@@ -202,19 +207,21 @@ void GameLayer::OnLevelLoaded()
 
 void GameLayer::OnUpdate(float aDeltaTime)
 {
+	UpdateIn(ApplicationStack(), aDeltaTime);
+}
+
+void GameLayer::UpdateIn(Korvel::LayerStack* aStack, float aDeltaTime)
+{
 	if (!IsLoaded())
 	{
 		return;
 	}
 	const bool wasPaused = myIsPaused;
 	myIsPaused = false;
-	if (Korvel::Application* application = Korvel::Application::Get())
+	if (aStack != nullptr && Korvel::UILayer::IsBlockedIn(*aStack, this))
 	{
-		if (Korvel::UILayer::IsBlockedIn(application->GetLayerStack(), this))
-		{
-			myIsPaused = true;
-			return;
-		}
+		myIsPaused = true;
+		return;
 	}
 	if (wasPaused)
 	{
@@ -222,7 +229,7 @@ void GameLayer::OnUpdate(float aDeltaTime)
 	}
 	if (Korvel::Input::IsActionPressed("Pause", 0.1f, -1.0f))
 	{
-		if (Korvel::UILayer* pause = PushCanvas("PauseMenu_Canvas"))
+		if (Korvel::UILayer* pause = PushCanvas("PauseMenu_Canvas", aStack))
 		{
 			pause->SetBlockUpdatesBelow(true);
 		}

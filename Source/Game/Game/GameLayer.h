@@ -12,6 +12,7 @@ namespace Korvel
 {
 	struct Camera;
 	class Layer;
+	class LayerStack;
 	class LevelAsset;
 }
 
@@ -30,6 +31,10 @@ public:
 	void OnPostSceneStart() override {}
 	void OnLevelLoaded() override;
 
+	// The update against a given stack (null: none): paused while a
+	// blocking UI layer lies above this layer there; "Pause" pushes the pause
+	// menu onto it.
+	void UpdateIn(Korvel::LayerStack* aStack, float aDeltaTime);
 	bool IsPaused() const { return myIsPaused; }
 	// Set once the level is loaded: the scene's "BP_Player", or the null actor.
 	Korvel::Actor GetPlayer() const { return IsLoaded() ? myPlayer : Korvel::Actor(); }
