@@ -63,3 +63,44 @@ namespace
 		EXPECT_LT(knight.GetComponent<EnemyComponent>()->GetHitTimer(), 0.0f);
 	}
 }
+
+#include <Korvel/animation/AnimationComponent.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/particles/VFXManager.h>
+
+#include <filesystem>
+
+namespace
+{
+	// A knight whose model lacks its smoke sockets: one line per missing
+	// socket, said once, and nothing thrown while the effects are placed.
+	using GameTest::PlayerScene;
+
+	TEST_F(PlayerScene, AKnightWithoutItsSocketsSaysSoOnceAndItsSmokeIsNotPlaced)
+	{
+		Korvel::SetAssetRoot((std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets").string());
+		Korvel::VFXManager::Get().Clear();
+		Korvel::Actor knight = myScene->CreateActor("BP_Knight_7");
+		knight.AddComponent<Korvel::AnimationComponent>();
+		knight.AddComponent<EnemyComponent>();
+		testing::internal::CaptureStdout();
+		myScene->Start();
+		EXPECT_NO_THROW({
+			Korvel::VFXManager::Get().Update(GameTest::theFrame);
+			Korvel::VFXManager::Get().Update(GameTest::theFrame);
+		});
+		const std::string output = testing::internal::GetCapturedStdout();
+		size_t lines = 0;
+		for (const char* socket : EnemyComponent::theSmokeSockets)
+		{
+			const std::string line = std::string("Knight \"BP_Knight_7\" has no socket \"") + socket + "\"";
+			const size_t first = output.find(line);
+			EXPECT_NE(first, std::string::npos) << socket;
+			EXPECT_EQ(output.find(line, first + 1), std::string::npos) << socket << " said twice";
+			lines += first != std::string::npos;
+		}
+		EXPECT_EQ(lines, 8u);
+		Korvel::VFXManager::Get().Clear();
+		Korvel::SetAssetRoot("");
+	}
+}
