@@ -1,6 +1,12 @@
 // Damage, invulnerability, death and respawn, and the fireball ring.
 #include "GameTestSupport.h"
 
+#include "Game/GameLayer.h"
+
+#include <Korvel/scripting/EngineNodes/ComponentQueryNodes.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
+#include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
+#include <Korvel/scripting/ScriptGraphBuiltins.h>
 #include <Korvel/ui/TextComponent.h>
 
 namespace
@@ -82,6 +88,41 @@ namespace
 			const float after = Player().GetFireballs()[0].lifetime + Player().GetFireballs()[1].lifetime;
 			EXPECT_EQ(after > before + 1.0f, test.throws);
 		}
+	}
+
+	TEST_F(PlayerScene, TheGetHealthNodeReadsThePlayersHealthThroughTheServicesTheGameRegisters)
+	{
+		// As the application registers them at start-up.
+		static const bool registered = [] {
+			RegisterScriptGraphBuiltins();
+			RegisterEngineScriptNodes();
+			return true;
+		}();
+		(void)registered;
+		StartPlayer();
+		RegisterGameServices();
+		struct Restore
+		{
+			~Restore() { Korvel::SetScriptGameServices({}); }
+		} restore;
+
+		SGNode_ComponentsGetHealth node;
+		const auto run = [&node](const Korvel::Actor& aActor) {
+			EXPECT_TRUE(node.SetPinValue("Actor", aActor));
+			return node.DoOperation(0, false).myCode;
+		};
+		ASSERT_EQ(run(myPlayer), ScriptGraphNodeResult::Code::Finished) << node.GetErrorText();
+		EXPECT_EQ(node.GetPin("Health").GetValue().Get<int>(), Player().GetHealth());
+		// Read again at each run: the damage shows on the next one.
+		const int before = Player().GetHealth();
+		Player().TakeDamage(1, { 0, 0, 0 });
+		ASSERT_EQ(run(myPlayer), ScriptGraphNodeResult::Code::Finished);
+		EXPECT_EQ(node.GetPin("Health").GetValue().Get<int>(), before - 1);
+
+		// The floor has no player controller; its health output stays.
+		ASSERT_EQ(run(myScene->FindActor("Floor")), ScriptGraphNodeResult::Code::Error);
+		EXPECT_EQ(node.GetErrorText(), "Actor 'Floor' dose not have a PlayerController! | Get Health");
+		EXPECT_EQ(node.GetPin("Health").GetValue().Get<int>(), before - 1);
 	}
 }
 
