@@ -17,6 +17,7 @@
 #include <Korvel/assets/ScriptAsset.h>
 #include <Korvel/assets/ShaderAsset.h>
 #include <Korvel/assets/SkeletonMeshAsset.h>
+#include <Korvel/ai/BehaviourTreeComponent.h>
 #include <Korvel/animation/StateMachineAsset.h>
 #include <Korvel/assets/TextureAsset.h>
 #include <Korvel/assets/VideoAsset.h>
@@ -80,6 +81,7 @@ namespace Korvel
 				aActor.AddComponent<ScriptComponent>()->LoadFromLevel(aActorEntry, aEntry);
 			});
 		RegisterPhysicsComponentLoaders(*this);
+		RegisterAIComponentLoaders(*this);
 		RegisterCustomComponent<ParticleSystemComponent>("BP_Particlecomponent_C");
 		RegisterGameplayComponentLoaders(*this);
 

@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 
@@ -32,6 +33,31 @@ namespace Korvel
 		// The category's key map; throws std::out_of_range when it does not
 		// exist. References stay valid across reloads.
 		const Category& Get(const char* aCategory) const;
+
+		// The value of the category's key when it holds a T (int, bool or
+		// float); false, aOut untouched, when the category or key is missing
+		// or the value is of another kind. Never throws.
+		template <typename T>
+		bool TryGet(std::string_view aCategory, std::string_view aKey, T& aOut) const
+		{
+			const auto category = myData.find(aCategory);
+			if (category == myData.end())
+			{
+				return false;
+			}
+			const auto value = category->second.find(aKey);
+			if (value == category->second.end())
+			{
+				return false;
+			}
+			const T* held = std::get_if<T>(&value->second);
+			if (held == nullptr)
+			{
+				return false;
+			}
+			aOut = *held;
+			return true;
+		}
 
 	private:
 		std::unordered_map<std::string, Category, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myData;

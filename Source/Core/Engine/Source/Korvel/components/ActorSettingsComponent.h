@@ -25,6 +25,8 @@ namespace Korvel
 
         const std::shared_ptr<GameDataAsset>& GetSettings() const { return mySettings; }
         const std::string& GetSettingsName() const { return mySettingsName; }
+        // Gives the component a loaded asset directly (actors made in code).
+        void SetSettings(std::shared_ptr<GameDataAsset> aSettings) { mySettings = std::move(aSettings); }
 
     private:
         std::shared_ptr<GameDataAsset> mySettings;

@@ -155,6 +155,50 @@ namespace Korvel
         return true;
     }
 
+    namespace
+    {
+        // Blocks on every shape but those of one owner.
+        class IgnoreOwnerFilter final : public Phys::QueryFilterCallback
+        {
+        public:
+            explicit IgnoreOwnerFilter(ActorID aOwner) : myOwner(aOwner) {}
+            Phys::QueryHitType PreFilter(const Phys::FilterData&, const Phys::Shape*, const Phys::RigidActor* aActor, uint32_t&) override
+            {
+                return aActor != nullptr && FromUserData(aActor->userData) == myOwner ? Phys::QueryHitType::None : Phys::QueryHitType::Block;
+            }
+            Phys::QueryHitType PostFilter(const Phys::FilterData&, const Phys::RaycastHit&) override { return Phys::QueryHitType::Block; }
+
+        private:
+            ActorID myOwner;
+        };
+    }
+
+    bool PhysicsScene::RaycastIgnoring(const PhysicsScene* aScene, const CommonUtilities::Vector3<float>& aOrigin,
+                                       const CommonUtilities::Vector3<float>& aDirection, float aMaxDistance, RaycastHit& aHit, uint32_t aLayerMask,
+                                       ActorID aIgnoredOwner)
+    {
+        if (aScene == nullptr || aScene->myScene == nullptr)
+        {
+            return false;
+        }
+        Phys::RaycastBuffer hits;
+        Phys::QueryFilterData filter;
+        filter.data.word0 = aLayerMask;
+        filter.flags |= Phys::QueryFlag::PreFilter;
+        IgnoreOwnerFilter callback(aIgnoredOwner);
+        if (!aScene->myScene->Raycast({ aOrigin.x, aOrigin.y, aOrigin.z }, { aDirection.x, aDirection.y, aDirection.z }, aMaxDistance, hits,
+                                      Phys::HitFlag::Position | Phys::HitFlag::Normal, filter, &callback) ||
+            !hits.hasBlock)
+        {
+            return false;
+        }
+        aHit.position = { hits.block.position.x, hits.block.position.y, hits.block.position.z };
+        aHit.normal = { hits.block.normal.x, hits.block.normal.y, hits.block.normal.z };
+        aHit.distance = hits.block.distance;
+        aHit.actorID = static_cast<int32_t>(FromUserData(hits.block.actor->userData));
+        return true;
+    }
+
     uint32_t PhysicsScene::CreateActor(const RigidBodyDesc& aDesc, const PhysicsPose& aPose)
     {
         PhysicsEngine* engine = PhysicsEngine::Get();

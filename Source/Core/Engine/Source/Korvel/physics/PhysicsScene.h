@@ -61,6 +61,11 @@ namespace Korvel
         {
             return Raycast(this, aOrigin, aDirection, aMaxDistance, aHit, aLayerMask);
         }
+        // The same ray passing through every shape owned by aIgnoredOwner: a
+        // ray cast from inside one's own capsule sees past it.
+        static bool RaycastIgnoring(const PhysicsScene* aScene, const CommonUtilities::Vector3<float>& aOrigin,
+                                    const CommonUtilities::Vector3<float>& aDirection, float aMaxDistance, RaycastHit& aHit, uint32_t aLayerMask,
+                                    ActorID aIgnoredOwner);
 
         // The new actor's index; NoIndex when the scene has no world.
         static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
