@@ -6,6 +6,7 @@
 
 #include <Korvel/ai/AIControllerComponent.h>
 #include <Korvel/ai/AIGameHooks.h>
+#include <Korvel/ai/AISettings.h>
 #include <Korvel/ai/BehaviourTreeNodes.h>
 #include <Korvel/ai/SteeringBehaviourComponent.h>
 #include <Korvel/ai/SteeringControllers.h>
@@ -418,4 +419,32 @@ TEST_F(NodeTest, DealDamageNeedsThePlayerAndAnIntDamage)
     myScene->ProcessPendingDestroy();
     SetPlayerDamageHandler(&RecordDamage);
     EXPECT_EQ(BT_DealDamageToActor("Player").Tick(knight), S::Failure);
+}
+
+TEST_F(NodeTest, SettingsWithoutAFileKeepTheirDefaults)
+{
+    // A settings component whose file was not found, and an actor without one.
+    Actor unnamed = myScene->CreateActor("Unnamed");
+    unnamed.AddComponent<ActorSettingsComponent>();
+    Actor bare = myScene->CreateActor("Bare");
+    for (const Actor& actor : { unnamed, bare })
+    {
+        EXPECT_EQ(FindActorGameData(actor), nullptr);
+        float value = 3.0f;
+        EXPECT_FALSE(TryGetActorSetting(actor, "Sight", "ViewDistance", value));
+        EXPECT_EQ(value, 3.0f);
+        EXPECT_EQ(GetRequiredActorSetting(actor, "Sight", "ViewDistance", 5.0f), 5.0f);
+    }
+    EXPECT_TRUE(unnamed.GetComponent<ActorSettingsComponent>()->GetSetting("Sight").empty());
+
+    // A file with the value as an int: the float read keeps its default.
+    Actor knight = MakeKnight();
+    float range = 1.0f;
+    EXPECT_TRUE(TryGetActorSetting(knight, "Combat", "MeleeRange", range));
+    EXPECT_EQ(range, 100.0f);
+    int damage = 0;
+    EXPECT_TRUE(TryGetActorSetting(knight, "Combat", "Damage", damage));
+    EXPECT_EQ(damage, 7);
+    EXPECT_FALSE(TryGetActorSetting(knight, "Combat", "Damage", range));
+    EXPECT_EQ(GetRequiredActorSetting(knight, "Combat", "Damage", 2.5f), 2.5f);
 }
