@@ -204,3 +204,50 @@ namespace
 		stack.DetachAll();
 	}
 }
+
+#include <Korvel/components/PlayerActorQuery.h>
+#include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
+
+#include <fstream>
+
+namespace
+{
+	// A level actor tagged "Player" gets the game's player component once the
+	// game's services are in, and the game layer's set-up keeps that one.
+	TEST(PlayerTag, TheTagGivesTheActorOnePlayerController)
+	{
+		Korvel::ActorRegistry registry;
+		Korvel::SetActorRegistry(&registry);
+		Korvel::PhysicsEngine::Create();
+		Korvel::PhysicsEngine::Get()->Init(0);
+		const std::filesystem::path folder = std::filesystem::temp_directory_path() / "KorvelGamePlayerTag";
+		std::filesystem::create_directories(folder);
+		const std::filesystem::path file = folder / "Tagged_Level.json";
+		std::ofstream(file) << R"({"Actors":[
+			{"Name":"Hero","Transform":[1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1],"Tags":["CharacterController","Player"]},
+			{"Name":"Extra","Transform":[1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1],"Tags":["player"]}]})";
+		{
+			Korvel::LevelAsset level;
+			level.SetName("Tagged_Level");
+			ASSERT_TRUE(level.Load(file));
+			RegisterGameServices();
+			Korvel::Scene scene;
+			scene.CreatePhysicsScene();
+			testing::internal::CaptureStdout();
+			level.Instantiate(scene);
+			testing::internal::GetCapturedStdout();
+			const Korvel::Actor hero = scene.FindActor("Hero");
+			ASSERT_TRUE(hero.HasComponent<PlayerController>());
+			EXPECT_FALSE(scene.FindActor("Extra").HasComponent<PlayerController>()) << "tags match case-sensitively";
+			const size_t actors = scene.GetActors().size();
+			hero.GetOrAddComponent<PlayerController>();
+			EXPECT_EQ(scene.GetActors().size(), actors) << "no second set of fireballs";
+			Korvel::SetPlayerTagHandler(nullptr);
+			Korvel::SetScriptGameServices({});
+			Korvel::SetPlayerActorQuery({});
+		}
+		std::filesystem::remove_all(folder);
+		Korvel::PhysicsEngine::Destroy();
+		Korvel::SetActorRegistry(nullptr);
+	}
+}

@@ -169,7 +169,8 @@ void GameLayer::OnPreSceneStart()
 		// The level's start is recorded by the save data when the scene starts:
 		// a respawn without checkpoints goes there.
 		myPlayer.GetOrAddComponent<Korvel::SaveDataComponent>();
-		myPlayer.AddComponent<PlayerController>();
+		// A player tagged "Player" in the level has its controller already.
+		myPlayer.GetOrAddComponent<PlayerController>();
 		myPlayer.AddComponent<Korvel::StateMachineComponent>("SE_Player_StateMachine");
 		if (auto run = Korvel::AssetManager::Get()->GetAsset<Korvel::ParticleSystemAsset>("P_runParticles"))
 		{
@@ -308,6 +309,7 @@ void RegisterGameServices()
 		return aActor.IsValid() && aActor.HasComponent<PlayerController>() ? aActor.GetComponent<PlayerController>()->GetHealth() : 0;
 	};
 	Korvel::SetScriptGameServices(std::move(services));
+	Korvel::SetPlayerTagHandler([](Korvel::Actor& aActor) { aActor.GetOrAddComponent<PlayerController>(); });
 	// Platforms carry and watch the player of the level being played.
 	Korvel::SetPlayerActorQuery([]() {
 		Korvel::Application* application = Korvel::Application::Get();

@@ -15,6 +15,8 @@
 
 #include <fmt/core.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,16 @@
 
 namespace Korvel
 {
+	namespace
+	{
+		std::atomic<PlayerTagHandler> ourPlayerTagHandler{ nullptr };
+	}
+
+	void SetPlayerTagHandler(PlayerTagHandler aHandler)
+	{
+		ourPlayerTagHandler.store(aHandler);
+	}
+
 	namespace
 	{
 		const JsonValue* FindMember(const JsonValue& aObject, const char* aName)
@@ -173,8 +185,15 @@ namespace Korvel
 				{
 					actor.GetOrAddComponent<RigidBodyComponent>();
 				}
-				// "Player" adds the game's player component, which comes with
-				// the game code; every other tag means nothing.
+				else if (text == "Player")
+				{
+					// The game's player component, through the game's handler.
+					if (const PlayerTagHandler handler = ourPlayerTagHandler.load())
+					{
+						handler(actor);
+					}
+				}
+				// Every other tag means nothing.
 			}
 		}
 	}

@@ -61,4 +61,10 @@ namespace Korvel
 		// Component entries of kinds this build does not create, counted per Instantiate.
 		std::size_t mySkippedKinds = 0;
 	};
+
+	// What the tag "Player" gives an actor: the game's player component,
+	// which the engine cannot name. The game installs it at start-up; without
+	// it the tag means nothing.
+	using PlayerTagHandler = void (*)(Actor& aActor);
+	void SetPlayerTagHandler(PlayerTagHandler aHandler);
 }
