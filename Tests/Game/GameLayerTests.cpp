@@ -37,10 +37,14 @@ namespace
 	}
 }
 
+#include "Game/EnemyComponent.h"
 #include "Game/GameLayer.h"
 #include "Game/PlayerController.h"
 
+#include <Korvel/ai/AIGameHooks.h>
 #include <Korvel/animation/FootSolverComponent.h>
+#include <Korvel/components/PlayerActorQuery.h>
+#include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
 #include <Korvel/animation/StateMachineComponent.h>
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
@@ -82,9 +86,15 @@ namespace
 			// As the application registers them at start-up (canvases run graphs).
 			RegisterScriptGraphBuiltins();
 			RegisterEngineScriptNodes();
+			RegisterGameServices();
 		}
 		void TearDown() override
 		{
+			Korvel::SetPlayerTagHandler(nullptr);
+			Korvel::SetEnemyComponentAdder(nullptr);
+			Korvel::SetPlayerDamageHandler(nullptr);
+			Korvel::SetScriptGameServices({});
+			Korvel::SetPlayerActorQuery({});
 			Korvel::SetMainCameraActor(Korvel::Actor());
 			Korvel::AssetManager::Destroy();
 			Korvel::SetAssetRoot("");
@@ -140,6 +150,18 @@ namespace
 			Korvel::GetCameraEvent query(&camera);
 			layer.OnEvent(query);
 			EXPECT_TRUE(query.handled);
+
+			// The knights' trees gave each its enemy component.
+			int knights = 0;
+			for (const Korvel::ActorID id : layer.GetScene()->GetActors())
+			{
+				if (layer.GetScene()->GetActorName(id).starts_with("BP_Knight_"))
+				{
+					++knights;
+					EXPECT_TRUE(Korvel::Actor(id, layer.GetScene()).HasComponent<EnemyComponent>());
+				}
+			}
+			EXPECT_GE(knights, 1);
 
 			// Frames as the application runs them: the player comes to rest on
 			// the start floor (top at height 0).

@@ -1,10 +1,12 @@
 #include "Game/GameLayer.h"
 
+#include "Game/EnemyComponent.h"
 #include "Game/GameCamera.h"
 #include "Game/LevelTable.h"
 #include "Game/MainThread.h"
 #include "Game/PlayerController.h"
 
+#include <Korvel/ai/AIGameHooks.h>
 #include <Korvel/animation/FootSolverComponent.h>
 #include <Korvel/animation/StateMachineComponent.h>
 #include <Korvel/assets/AssetManager.h>
@@ -310,6 +312,15 @@ void RegisterGameServices()
 	};
 	Korvel::SetScriptGameServices(std::move(services));
 	Korvel::SetPlayerTagHandler([](Korvel::Actor& aActor) { aActor.GetOrAddComponent<PlayerController>(); });
+	// The knights' behaviour trees give them the enemy component, and their
+	// attacks hurt the player (whatever its invulnerability time says).
+	Korvel::SetEnemyComponentAdder([](const Korvel::Actor& aEnemy) { aEnemy.GetOrAddComponent<EnemyComponent>(); });
+	Korvel::SetPlayerDamageHandler([](const Korvel::Actor& aTarget, int aDamage, const CommonUtilities::Vector3<float>& aDirection) {
+		if (!aTarget.IsValid() || !aTarget.HasComponent<PlayerController>())
+			return false;
+		aTarget.GetComponent<PlayerController>()->TakeDamage(aDamage, aDirection);
+		return true;
+	});
 	// Platforms carry and watch the player of the level being played.
 	Korvel::SetPlayerActorQuery([]() {
 		Korvel::Application* application = Korvel::Application::Get();
