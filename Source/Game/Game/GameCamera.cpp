@@ -2,6 +2,7 @@
 
 #include <Korvel/components/CameraComponent.h>
 #include <Korvel/core/EngineGlobals.h>
+#include <Korvel/ecs/Scene.h>
 #include <Korvel/rendering/Camera.h>
 
 namespace GameCamera
