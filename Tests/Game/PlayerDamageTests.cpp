@@ -256,3 +256,39 @@ namespace
 		Korvel::SetMainCameraActor(Korvel::Actor());
 	}
 }
+
+#include "Game/GameLayer.h"
+
+#include <Korvel/ai/AIGameHooks.h>
+#include <Korvel/components/PlayerActorQuery.h>
+#include <Korvel/level/LevelAsset.h>
+#include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
+
+namespace
+{
+	// A knight's attack reaches the player through the hook the game installs:
+	// it hurts during the invulnerability time, never a dead player, and
+	// nothing that is not the player.
+	using GameTest::PlayerScene;
+
+	TEST_F(PlayerScene, AKnightsAttackHurtsOnlyTheLivingPlayer)
+	{
+		RegisterGameServices();
+		StartPlayer();
+		Frames(3);
+		const Korvel::PlayerDamageHandler attack = Korvel::GetPlayerDamageHandler();
+		ASSERT_NE(attack, nullptr);
+		EXPECT_TRUE(attack(myPlayer, 1, { 1, 0, 0 }));
+		EXPECT_TRUE(attack(myPlayer, 1, { 1, 0, 0 }));
+		EXPECT_EQ(Player().GetHealth(), 2);
+		EXPECT_FALSE(attack(myScene->FindActor("Floor"), 1, {}));
+		EXPECT_TRUE(attack(myPlayer, 5, {}));
+		EXPECT_TRUE(attack(myPlayer, 1, {}));
+		EXPECT_EQ(Player().GetHealth(), -3) << "the dead player took no second blow";
+		Korvel::SetPlayerDamageHandler(nullptr);
+		Korvel::SetEnemyComponentAdder(nullptr);
+		Korvel::SetPlayerTagHandler(nullptr);
+		Korvel::SetScriptGameServices({});
+		Korvel::SetPlayerActorQuery({});
+	}
+}
