@@ -1,14 +1,28 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra)
 
+# g++'s "undefined" leaves out float-cast-overflow (a double too large for
+# the integer it is converted to): named on its own.
 if(KORVEL_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow -O1)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 elseif(KORVEL_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=thread)
+elseif(KORVEL_SANITIZE STREQUAL "fuzzer")
+  # libFuzzer with clang (Scripts/fuzz.sh): coverage for libFuzzer plus
+  # AddressSanitizer and UndefinedBehaviorSanitizer, every finding fatal.
+  # Only the fuzz targets are built in this configuration.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KORVEL_SANITIZE=fuzzer needs clang (CMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/Tests/Fuzz/SanitizerIgnoreList.txt
+                      -fno-omit-frame-pointer -gline-tables-only -O1)
+  add_link_options(-fsanitize=address,undefined)
 elseif(KORVEL_SANITIZE)
-  message(FATAL_ERROR "KORVEL_SANITIZE must be empty, address or thread")
+  message(FATAL_ERROR "KORVEL_SANITIZE must be empty, address, thread or fuzzer")
 endif()
 
 # Sanitizer builds exist to run the tests: line tables are all a report needs

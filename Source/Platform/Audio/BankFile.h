@@ -24,8 +24,13 @@ namespace FMOD
         std::vector<BankEventEntry> myEvents;
     };
 
-    // The whole text must be well formed: a malformed line rejects the bank.
-    std::optional<BankContents> ParseBank(const std::string& aText);
+    // Bus paths nest at most this many segments below the master bus
+    // ("bus:/A/B" has two); a deeper path rejects the bank.
+    inline constexpr int theMaxBusDepth = 32;
+
+    // The whole text must be well formed: a malformed line rejects the bank,
+    // and aError (when given) says which line and why.
+    std::optional<BankContents> ParseBank(const std::string& aText, std::string* aError = nullptr);
 
     // The parent of a bus path: "bus:/A/B" -> "bus:/A", "bus:/A" -> "bus:/";
     // empty for the master bus "bus:/" itself.

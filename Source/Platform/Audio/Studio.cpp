@@ -6,6 +6,7 @@
 #include <Platform/Audio/SoundDecoder.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,22 +153,36 @@ namespace FMOD
                 myBuses.emplace(master->myPath, std::move(master));
             }
 
+            // The bus of a path, made with every missing parent on the way.
+            // Walks up to the nearest bus that exists, then makes the rest
+            // top down: no recursion, whatever the depth (the bank reader
+            // bounds it).
             BusRecord& GetOrAddBus(const std::string& aPath)
             {
-                if (auto found = myBuses.find(aPath); found != myBuses.end())
+                std::vector<std::string> missing;
+                std::string path = aPath;
+                auto found = myBuses.find(path);
+                while (found == myBuses.end())
                 {
-                    return *found->second;
+                    std::string parent = GetParentBusPath(path);
+                    missing.push_back(std::move(path));
+                    // Only the master bus has no parent, and it always exists.
+                    path = parent.empty() ? std::string("bus:/") : std::move(parent);
+                    found = myBuses.find(path);
                 }
-                BusRecord& parent = GetOrAddBus(GetParentBusPath(aPath));
-                auto bus = std::make_unique<BusRecord>();
-                bus->myPath = aPath;
-                bus->myParent = &parent;
-                bus->myMixer = &myMixer;
-                bus->myMixerBus = myMixer.AddBus(parent.myMixerBus);
-                bus->myHandle.reset(new Bus(*bus));
-                BusRecord& result = *bus;
-                myBuses.emplace(aPath, std::move(bus));
-                return result;
+                BusRecord* parent = found->second.get();
+                for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+                {
+                    auto bus = std::make_unique<BusRecord>();
+                    bus->myPath = *it;
+                    bus->myParent = parent;
+                    bus->myMixer = &myMixer;
+                    bus->myMixerBus = myMixer.AddBus(parent->myMixerBus);
+                    bus->myHandle.reset(new Bus(*bus));
+                    parent = bus.get();
+                    myBuses.emplace(*it, std::move(bus));
+                }
+                return *parent;
             }
 
             Bank& AddBank(const std::string& aFile, const BankContents& aContents)
@@ -501,9 +516,11 @@ namespace FMOD
             {
                 return FMOD_ERR_FILE_BAD;
             }
-            const std::optional<BankContents> contents = ParseBank(text.str());
+            std::string why;
+            const std::optional<BankContents> contents = ParseBank(text.str(), &why);
             if (!contents)
             {
+                std::printf("Bank \"%s\" refused: %s\n", aFileName, why.c_str());
                 return FMOD_ERR_FORMAT;
             }
             *aBank = &myState->AddBank(aFileName, *contents);

@@ -86,7 +86,10 @@ namespace Korvel::Fbx
 					aIsEnd = true;
 					return true;
 				}
-				if (endOffset <= start || endOffset > aLimit)
+				// The end must lie past this record's own header (myPos is
+				// its end now) and within the parent: every later length is
+				// measured from myPos up to it.
+				if (endOffset < myPos || endOffset > aLimit)
 					return Fail("record end offset out of range");
 				const size_t end = static_cast<size_t>(endOffset);
 				if (end - myPos < nameLength)
@@ -96,7 +99,9 @@ namespace Korvel::Fbx
 				if (propBytes > end - myPos)
 					return Fail("property list overruns its record");
 				const size_t propEnd = myPos + static_cast<size_t>(propBytes);
-				if (propCount > propBytes)
+				// A property takes at least two bytes (its type and one of
+				// value), so the count is bounded by bytes that exist.
+				if (propCount > propBytes / 2)
 					return Fail("property count exceeds property bytes");
 				aOut.properties.reserve(static_cast<size_t>(propCount));
 				for (uint64_t i = 0; i < propCount; ++i)
@@ -130,21 +135,22 @@ namespace Korvel::Fbx
 					return false;
 				if (stored > aLimit - myPos)
 					return Fail("array data overruns its record");
+				// The file's bytes (what zlib must produce) and the bytes the
+				// values take once read: every element is widened to 64 bits,
+				// and the limits count what is held in memory.
 				const uint64_t bytes = uint64_t(count) * sizeof(T);
-				if (bytes > ReadLimits::maxArrayBytes)
+				const uint64_t held = uint64_t(count) * sizeof(typename Out::value_type);
+				if (held > ReadLimits::maxArrayBytes)
 					return Fail("array too large");
-				myTotalBytes += bytes;
+				myTotalBytes += held;
 				if (myTotalBytes > ReadLimits::maxTotalBytes)
 					return Fail("arrays too large");
-				std::vector<T> raw;
 				const char* src = myData.data() + myPos;
+				std::vector<T> inflated;
 				if (encoding == 0)
 				{
 					if (stored != bytes)
 						return Fail("array size mismatch");
-					raw.resize(count);
-					if (bytes)
-						std::memcpy(raw.data(), src, bytes);
 				}
 				else if (encoding == 1)
 				{
@@ -152,21 +158,26 @@ namespace Korvel::Fbx
 					// need more is a lie, refused before any allocation.
 					if (bytes > uint64_t(stored) * 1032 + 64)
 						return Fail("array count inconsistent with its compressed size");
-					raw.resize(count);
+					inflated.resize(count);
 					uLongf outSize = static_cast<uLongf>(bytes);
 					if (bytes == 0)
 					{
 						// nothing to inflate
 					}
-					else if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &outSize, reinterpret_cast<const Bytef*>(src), stored) != Z_OK || outSize != bytes)
+					else if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &outSize, reinterpret_cast<const Bytef*>(src), stored) != Z_OK || outSize != bytes)
 						return Fail("corrupt compressed array");
+					src = reinterpret_cast<const char*>(inflated.data());
 				}
 				else
 					return Fail("unknown array encoding");
 				myPos += stored;
-				aOut.reserve(count);
-				for (const T& v : raw)
-					aOut.push_back(static_cast<typename Out::value_type>(v));
+				aOut.resize(count);
+				for (uint32_t i = 0; i < count; ++i)
+				{
+					T v;
+					std::memcpy(&v, src + size_t(i) * sizeof(T), sizeof(T));
+					aOut[i] = static_cast<typename Out::value_type>(v);
+				}
 				return true;
 			}
 

@@ -1,7 +1,29 @@
 #include <Platform/Fbx/Document.h>
 
+#include <cmath>
+#include <limits>
+
 namespace Korvel::Fbx
 {
+	namespace
+	{
+		// A double truncated toward zero, saturating at the type's ends (0
+		// for NaN): an ASCII number too large for int64 is kept as a double,
+		// and converting such a value directly is undefined.
+		int64_t SaturatingInteger(double aValue)
+		{
+			if (std::isnan(aValue))
+				return 0;
+			// 2^63 is exact as a double; every double below it converts.
+			constexpr double limit = 9223372036854775808.0;
+			if (aValue >= limit)
+				return std::numeric_limits<int64_t>::max();
+			if (aValue < -limit)
+				return std::numeric_limits<int64_t>::min();
+			return static_cast<int64_t>(aValue);
+		}
+	}
+
 	double Property::AsReal() const
 	{
 		if (kind == Kind::Real)
@@ -16,7 +38,7 @@ namespace Korvel::Fbx
 		if (kind == Kind::Integer)
 			return integer;
 		if (kind == Kind::Real)
-			return static_cast<int64_t>(real);
+			return SaturatingInteger(real);
 		return 0;
 	}
 
@@ -56,7 +78,7 @@ namespace Korvel::Fbx
 		{
 			out.reserve(reals.size());
 			for (double v : reals)
-				out.push_back(static_cast<int64_t>(v));
+				out.push_back(SaturatingInteger(v));
 		}
 		else if (IsNumber())
 			out.push_back(AsInteger());

@@ -24,6 +24,8 @@ namespace Korvel::Fbx
 		bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Real; }
 		bool IsArray() const { return kind == Kind::IntegerArray || kind == Kind::RealArray; }
 		double AsReal() const;
+		// Reals are truncated toward zero and clamped to int64's range (NaN
+		// gives 0); ToIntegers converts real arrays the same way.
 		int64_t AsInteger() const;
 		std::string_view AsString() const;
 		size_t ArraySize() const;

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -70,5 +71,72 @@ namespace
 		EXPECT_FALSE(cursor.Load(path));
 		EXPECT_FALSE(cursor.Load(folder.Root() / "missing.bmp"));
 		EXPECT_EQ(cursor.GetCursor(), nullptr);
+	}
+
+	// A BMP header of width, height and bits per pixel, then aPixelBytes of
+	// pixel data (BITMAPINFOHEADER, uncompressed unless aCompression says).
+	std::string Bitmap(int32_t aWidth, int32_t aHeight, uint16_t aBits, size_t aPixelBytes, uint32_t aCompression = 0)
+	{
+		std::string out(54, '\0');
+		auto put32 = [&out](size_t aAt, uint32_t aValue) { std::memcpy(&out[aAt], &aValue, 4); };
+		out[0] = 'B';
+		out[1] = 'M';
+		put32(2, static_cast<uint32_t>(54 + aPixelBytes));
+		put32(10, 54);
+		put32(14, 40);
+		put32(18, static_cast<uint32_t>(aWidth));
+		put32(22, static_cast<uint32_t>(aHeight));
+		out[26] = 1;
+		std::memcpy(&out[28], &aBits, 2);
+		put32(30, aCompression);
+		return out + std::string(aPixelBytes, '\x7f');
+	}
+
+	// SDL's reader allocates the picture a header names before it reads a
+	// pixel; the header is checked against the cursor limit and the bytes the
+	// file holds first, with a line on stdout naming the cursor.
+	TEST(CursorAsset, HeadersTheFileCannotHoldAreRefusedBeforeSdlReadsThem)
+	{
+		struct Case
+		{
+			const char* what;
+			std::string bytes;
+			bool loads;
+		};
+		const Case cases[] = {
+			{ "32 x 32, 32 bits", Bitmap(32, 32, 32, 32 * 32 * 4), true },
+			{ "top-down rows", Bitmap(32, -32, 32, 32 * 32 * 4), true },
+			{ "24 bits, rows padded to four bytes", Bitmap(3, 2, 24, 12 + 12), true },
+			{ "24 bits, last row unpadded", Bitmap(3, 2, 24, 12 + 9), false },
+			{ "largest cursor", Bitmap(256, 256, 32, 256 * 256 * 4), true },
+			{ "a 30000 x 30000 header on 100 bytes", Bitmap(30000, 30000, 32, 100), false },
+			{ "one byte short", Bitmap(32, 32, 32, 32 * 32 * 4 - 1), false },
+			{ "wider than the limit", Bitmap(257, 1, 32, 257 * 4), false },
+			{ "no width", Bitmap(0, 32, 32, 0), false },
+			{ "negative width", Bitmap(-4, 4, 32, 64), false },
+			{ "the smallest height", Bitmap(4, INT32_MIN, 32, 64), false },
+			{ "run-length data too short for its size", Bitmap(256, 256, 8, 16, 1), false },
+			{ "truncated header", Bitmap(32, 32, 32, 0).substr(0, 30), false },
+		};
+		KorvelTest::TempAssetFolder folder;
+		for (const Case& c : cases)
+		{
+			const auto path = folder.Write("T_S_Test.bmp", c.bytes);
+			if (c.loads)
+			{
+				// The files meant to load are ones SDL reads.
+				SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
+				EXPECT_NE(surface, nullptr) << c.what << ": " << SDL_GetError();
+				SDL_FreeSurface(surface);
+			}
+			Korvel::CursorAsset cursor;
+			cursor.SetName("T_S_Test");
+			testing::internal::CaptureStdout();
+			(void)cursor.Load(path);
+			const std::string output = testing::internal::GetCapturedStdout();
+			// Without a video device no cursor is made; what counts is whether
+			// the bitmap was read or refused.
+			EXPECT_EQ(output.find("Cursor \"T_S_Test\" not read") == std::string::npos, c.loads) << c.what << ": " << output;
+		}
 	}
 }

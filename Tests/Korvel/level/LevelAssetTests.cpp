@@ -3,6 +3,7 @@
 #include <Korvel/ecs/TransformComponent.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -196,5 +197,25 @@ namespace
 			EXPECT_EQ(bad.IsValid(), test.actorCreated && test.actor.find("\"Bad\"") != std::string::npos) << test.actor;
 			EXPECT_EQ(bad.HasComponent<RecordingComponent>(), test.componentCreated) << test.actor;
 		}
+	}
+
+	// Level files are parsed without recursion: nesting that would exhaust
+	// the loader thread's stack (an "Actors" member nested 300,000 arrays
+	// deep, 600 KB of text) is just another malformed entry.
+	TEST_F(LevelTest, DeeplyNestedActorsDoNotExhaustTheStack)
+	{
+		constexpr int depth = 300000;
+		const std::string text = "{\"Actors\":[" + std::string(depth, '[') + std::string(depth, ']') + "," + ActorJson("Good") + "]}";
+		auto level = MakeLevel("Deep_Level", text);
+		Korvel::Scene& scene = NewScene();
+		testing::internal::CaptureStdout();
+		level->Instantiate(scene);
+		const std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_NE(output.find("actor 0 skipped"), std::string::npos) << output;
+		EXPECT_TRUE(scene.FindActor("Good").IsValid());
+
+		// Numbers are read as every other JSON file of the engine reads them: exactly.
+		auto precise = MakeLevel("Precise_Level", "{\"Actors\":[],\"Value\":40440000000408739219433242.9878}");
+		EXPECT_EQ((*precise->GetDocument())["Value"].GetDouble(), std::strtod("40440000000408739219433242.9878", nullptr));
 	}
 }

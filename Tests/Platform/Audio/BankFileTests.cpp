@@ -82,3 +82,36 @@ TEST(BankFile, ParentBusPaths)
         EXPECT_EQ(GetParentBusPath(path), parent) << path;
     }
 }
+
+// A bus path names every parent on the way, and each is made when the bank
+// loads: the depth is bounded so that a short line cannot ask for thousands
+// of buses, each holding its own copy of a long path.
+TEST(BankFile, BusPathsNestAtMostTheLimitDeep)
+{
+    auto busPath = [](int aDepth) {
+        std::string path = "bus:/";
+        for (int i = 0; i < aDepth; ++i)
+        {
+            path += (i ? "/L" : "L") + std::to_string(i);
+        }
+        return path;
+    };
+    const std::string head = "KorvelBank\t1\n";
+    const std::string deepest = busPath(theMaxBusDepth);
+    const auto accepted = ParseBank(head + "bus\t" + deepest + "\nevent\tevent:/A\ta.ogg\t0\t" + deepest + "\t0\t0\n");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->myBuses, std::vector<std::string>{deepest});
+
+    const std::string tooDeep = busPath(theMaxBusDepth + 1);
+    for (const std::string& text : {head + "bus\t" + tooDeep + "\n", head + "# c\nevent\tevent:/A\ta.ogg\t0\t" + tooDeep + "\t0\t0\n",
+                                    head + "bus\t" + busPath(10000) + "\n"})
+    {
+        std::string error;
+        EXPECT_FALSE(ParseBank(text, &error)) << text.substr(0, 80);
+        EXPECT_NE(error.find("deeper than 32 levels"), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(ParseBank(head + "\nbus\tMusic\n", &error));
+    EXPECT_EQ(error, "line 3: malformed record");
+}

@@ -1,5 +1,6 @@
 #include "AudioTestFiles.h"
 
+#include <Platform/Audio/BankFile.h>
 #include <Platform/Audio/Mixer.h>
 #include <Platform/Audio/Studio.h>
 
@@ -293,4 +294,49 @@ TEST(StudioSystem, CallsBeforeInitializeAndWrongVersionFail)
     EXPECT_EQ(core->mixOutput(sample, 1), FMOD_OK);
     EXPECT_EQ(sample[0], 0.0f);
     studio->release();
+}
+
+// Every parent of a bus exists once the bank has loaded, down to the deepest
+// bus a bank may name; a deeper path refuses the bank with a line on stdout.
+TEST_F(StudioMix, DeepBusPathsMakeEveryParentOrRefuseTheBank)
+{
+    std::string path = "bus:/Deep";
+    std::vector<std::string> chain{"bus:/Deep"};
+    for (int i = 1; i < theMaxBusDepth; ++i)
+    {
+        path += "/L" + std::to_string(i);
+        chain.push_back(path);
+    }
+    AudioTest::WriteText(myFolder / "Banks/Deep.bank", AudioTest::BankText({path}, ""));
+    Studio::Bank* bank = nullptr;
+    ASSERT_EQ(myStudio->loadBankFile((myFolder / "Banks/Deep.bank").c_str(), 0, &bank), FMOD_OK);
+    Studio::Bus* bus = GetBus(path.c_str());
+    ASSERT_NE(bus, nullptr);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        char name[4096];
+        int length = 0;
+        ASSERT_NE(bus, nullptr) << *it;
+        ASSERT_EQ(bus->getPath(name, sizeof(name), &length), FMOD_OK);
+        EXPECT_EQ(std::string(name), *it);
+        ASSERT_EQ(bus->getParent(&bus), FMOD_OK);
+    }
+    char name[16];
+    int length = 0;
+    ASSERT_NE(bus, nullptr);
+    ASSERT_EQ(bus->getPath(name, sizeof(name), &length), FMOD_OK);
+    EXPECT_STREQ(name, "bus:/");
+
+    std::string tooDeep = "bus:/";
+    for (int i = 0; i < 10000; ++i)
+    {
+        tooDeep += i ? "/x" : "x";
+    }
+    AudioTest::WriteText(myFolder / "Banks/TooDeep.bank", AudioTest::BankText({"bus:/Fine", tooDeep}, ""));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(myStudio->loadBankFile((myFolder / "Banks/TooDeep.bank").c_str(), 0, &bank), FMOD_ERR_FORMAT);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("TooDeep.bank\" refused: line 3: bus path nested deeper than 32 levels"), std::string::npos) << output;
+    Studio::Bus* fine = nullptr;
+    EXPECT_EQ(myStudio->getBus("bus:/Fine", &fine), FMOD_ERR_EVENT_NOTFOUND);
 }

@@ -3,10 +3,13 @@
 #include "FbxWriter.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 using namespace Korvel;
 using namespace Korvel::FbxTest;
@@ -559,4 +562,153 @@ TEST(FbxReader, BindPosesFollowTheAxisConversion)
 		EXPECT_NEAR(t.y, 2, theEps);
 		EXPECT_NEAR(t.z, -3, theEps);
 	}
+}
+
+namespace
+{
+	// A binary 7.4 file of one top-level record "Objects" holding one array
+	// property, its header and payload written as given.
+	std::string OneArrayFile(char aType, uint32_t aCount, uint32_t aEncoding, const std::string& aPayload)
+	{
+		std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
+		const uint32_t version = 7400;
+		out.append(reinterpret_cast<const char*>(&version), 4);
+		const std::string name = "Objects";
+		const uint32_t propBytes = static_cast<uint32_t>(1 + 12 + aPayload.size());
+		const uint32_t end = static_cast<uint32_t>(out.size() + 13 + name.size() + propBytes);
+		const uint32_t header[3] = { end, 1, propBytes };
+		out.append(reinterpret_cast<const char*>(header), 12);
+		out += static_cast<char>(name.size());
+		out += name;
+		out += aType;
+		const uint32_t array[3] = { aCount, aEncoding, static_cast<uint32_t>(aPayload.size()) };
+		out.append(reinterpret_cast<const char*>(array), 12);
+		out += aPayload;
+		out.append(13, '\0'); // end of the top-level list
+		return out;
+	}
+
+	std::string Compressed(const std::string& aRaw)
+	{
+		uLongf size = compressBound(static_cast<uLong>(aRaw.size()));
+		std::string packed(size, '\0');
+		compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(aRaw.data()), static_cast<uLong>(aRaw.size()));
+		packed.resize(size);
+		return packed;
+	}
+}
+
+// A record's end offset must lie past its own header: one that points
+// inside it (1 to 12 bytes past the start, 24 with 64-bit offsets) made
+// every later length wrap around, so the name was copied from past the end
+// of the file and the property count was reserved unchecked.
+TEST(FbxReader, RecordEndsInsideTheirOwnHeaderAreRefused)
+{
+	for (uint32_t version : { 7400u, 7500u })
+	{
+		const bool wide = version >= 7500;
+		const size_t headerSize = wide ? 25 : 13;
+		for (size_t past = 1; past < headerSize; ++past)
+		{
+			// { end, property count, property bytes, name length } as the last bytes of the file.
+			for (const auto& [count, bytes, name] : { std::tuple<uint64_t, uint64_t, uint8_t>{ 0, 0, 255 }, { 0xffffffff, 0xffffffff, 0 } })
+			{
+				SCOPED_TRACE(testing::Message() << "version " << version << ", end " << past << " bytes past the start, " << count << " properties");
+				std::string file("Kaydara FBX Binary  \0\x1a\0", 23);
+				file.append(reinterpret_cast<const char*>(&version), 4);
+				for (uint64_t field : { uint64_t(27 + past), count, bytes })
+					file.append(reinterpret_cast<const char*>(&field), wide ? 8 : 4);
+				file += static_cast<char>(name);
+				const Fbx::LoadResult loaded = Load(file);
+				EXPECT_FALSE(loaded.scene);
+				EXPECT_EQ(loaded.error, "record end offset out of range");
+			}
+		}
+	}
+
+	// The same inside a valid file: a nested record whose end points into its header.
+	BinaryLayout layout;
+	const std::string good = WriteBinary(RichScene().Build(), { 7400, true }, &layout);
+	for (size_t record : { layout.recordStarts[1], layout.recordStarts.back() })
+	{
+		std::string bytes = good;
+		const uint32_t end = static_cast<uint32_t>(record + 5);
+		std::memcpy(&bytes[record], &end, 4);
+		const Fbx::LoadResult loaded = Load(bytes);
+		EXPECT_FALSE(loaded.scene);
+		EXPECT_EQ(loaded.error, "record end offset out of range");
+	}
+}
+
+// Array elements are held as 64-bit values whatever their size in the file;
+// the per-array limit counts those bytes. A compressed bool array of 2^25+1
+// elements is 33 MB in the file's terms but 256 MB and 8 bytes in memory.
+TEST(FbxReader, ArrayLimitsCountTheBytesHeldInMemory)
+{
+	constexpr uint32_t justOver = (Fbx::ReadLimits::maxArrayBytes / 8) + 1;
+	const std::string bools = OneArrayFile('b', justOver, 1, Compressed(std::string(justOver, '\1')));
+	const Fbx::LoadResult refused = Load(bools);
+	EXPECT_FALSE(refused.scene);
+	EXPECT_EQ(refused.error, "array too large");
+
+	// Within the limit the same kind of array reads.
+	const Fbx::ReadResult small = Fbx::ReadBinary(OneArrayFile('b', 1000, 1, Compressed(std::string(1000, '\1'))));
+	ASSERT_TRUE(small.document) << small.error;
+	const Fbx::Element* objects = small.document->root.Find("Objects");
+	ASSERT_NE(objects, nullptr);
+	ASSERT_NE(objects->Prop(0), nullptr);
+	EXPECT_EQ(objects->Prop(0)->integers, std::vector<int64_t>(1000, 1));
+}
+
+// A number beyond int64 in an ASCII file is kept as a double; reading it as
+// an integer clamps to int64's range instead of converting out of range.
+TEST(FbxReader, RealsReadAsIntegersSaturate)
+{
+	struct Case
+	{
+		double real;
+		int64_t integer;
+	};
+	const Case cases[] = {
+		{ 1e30, INT64_MAX },
+		{ -1e30, INT64_MIN },
+		{ 9223372036854775808.0, INT64_MAX },
+		{ -9223372036854775808.0, INT64_MIN },
+		{ std::nan(""), 0 },
+		{ 7400.9, 7400 },
+		{ -2.5, -2 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.real);
+		Fbx::Property real;
+		real.kind = Fbx::Property::Kind::Real;
+		real.real = c.real;
+		EXPECT_EQ(real.AsInteger(), c.integer);
+		Fbx::Property array;
+		array.kind = Fbx::Property::Kind::RealArray;
+		array.reals = { c.real, 1.0 };
+		EXPECT_EQ(array.ToIntegers(), (std::vector<int64_t>{ c.integer, 1 }));
+	}
+
+	// The version check and integer arrays of an ASCII file meet such numbers.
+	for (const char* version : { "1e30", "99999999999999999999", "-1e300" })
+	{
+		SCOPED_TRACE(version);
+		const std::string text = std::string("FBXHeaderExtension: {\n FBXVersion: ") + version + "\n}\n";
+		EXPECT_FALSE(Load(text).scene);
+	}
+	SceneWriter w;
+	MeshSpec m;
+	m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+	m.polygons = { { 0, 1, 2 } };
+	w.AddMesh(w.AddNode("Tri", "Mesh"), m);
+	std::string text = w.Ascii();
+	const size_t corners = text.find("PolygonVertexIndex");
+	ASSERT_NE(corners, std::string::npos);
+	const size_t values = text.find("a: ", corners);
+	const size_t close = text.find('}', values);
+	ASSERT_NE(values, std::string::npos);
+	text.replace(values + 3, close - values - 3, "0,1e30,-1e30\n");
+	EXPECT_FALSE(Load(text).scene); // corners beyond the control points
 }

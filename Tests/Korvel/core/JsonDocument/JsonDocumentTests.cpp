@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -247,4 +248,34 @@ TEST_F(JsonDocumentFiles, SettersReplaceByMovingTheLastMember)
     Korvel::JsonValue& number = document.GetMutableAtPath("Music");
     document.SetBool("x", true, number);
     EXPECT_EQ(document.GetFloat("Music"), 0.5f);
+}
+
+// Numbers read correctly rounded: each is the double nearest its text, so a
+// document saved and read again keeps every value. Read with rapidjson's
+// default rounding, the first number came back different on each save.
+TEST_F(JsonDocumentFiles, NumbersKeepTheirValueThroughRepeatedSaves)
+{
+    const char* numbers[] = { "40440000000408739219433242.9878", "0.1", "2.2250738585072011e-308", "1.7976931348623157e308",
+        "9007199254740993", "123456789012345678901234567890", "4.9406564584124654e-324", "0.30000000000000004" };
+    for (const char* number : numbers)
+    {
+        SCOPED_TRACE(number);
+        const std::string path = Write("number.json", std::string("{\"Value\":") + number + "}");
+        JsonDocument document;
+        ASSERT_TRUE(document.LoadFromFile(path));
+        const double expected = std::strtod(number, nullptr);
+        EXPECT_EQ(document.GetAtPath("Value").GetDouble(), expected);
+        std::string saved;
+        for (int round = 0; round < 4; ++round)
+        {
+            ASSERT_TRUE(document.SaveToFile(path));
+            ASSERT_TRUE(document.LoadFromFile(path));
+            EXPECT_EQ(document.GetAtPath("Value").GetDouble(), expected) << "after save " << round + 1;
+            if (round > 0)
+            {
+                EXPECT_EQ(Read(path), saved);
+            }
+            saved = Read(path);
+        }
+    }
 }

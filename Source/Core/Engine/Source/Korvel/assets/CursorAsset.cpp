@@ -1,6 +1,12 @@
 #include <Korvel/assets/CursorAsset.h>
 
+#include <Korvel/assets/CursorBitmap.h>
+#include <Korvel/core/Utilities.h>
+
 #include <SDL.h>
+#include <fmt/core.h>
+
+#include <string>
 
 namespace Korvel
 {
@@ -14,7 +20,14 @@ namespace Korvel
 
 	bool CursorAsset::Load(const std::filesystem::path& aPath)
 	{
-		if (SDL_Surface* surface = SDL_LoadBMP(aPath.string().c_str()))
+		std::string bytes;
+		std::string reason = "the file cannot be read";
+		SDL_Surface* surface = ReadWholeFile(aPath, bytes) ? LoadCursorBitmap(bytes, reason) : nullptr;
+		if (!surface)
+		{
+			fmt::print("Cursor \"{}\" not read: {}\n", myName, reason);
+		}
+		if (surface)
 		{
 			if (SDL_Cursor* cursor = SDL_CreateColorCursor(surface, 0, 0))
 			{

@@ -163,12 +163,15 @@ namespace Korvel
     {
         // Parsed beside the current tree so that a failure leaves the root as it
         // was. The iterative parser keeps deep nesting off the call stack; it
-        // accepts exactly the language of the default one.
+        // accepts exactly the language of the default one. Numbers are read
+        // correctly rounded, so a document saved and read again keeps every
+        // value (the default reading can be off by a few units in the last
+        // place, and each save would then move the number).
         // A plain character stream, like the file stream the loads read: no
         // byte-order mark is skipped.
         rapidjson::Document parsed;
         rapidjson::StringStream stream(aText.c_str());
-        parsed.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+        parsed.ParseStream<JsonParseFlags>(stream);
         if (parsed.HasParseError())
         {
             myParseError = static_cast<int>(parsed.GetParseError());

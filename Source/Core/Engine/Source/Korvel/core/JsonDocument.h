@@ -11,6 +11,10 @@ namespace Korvel
     using JsonConstObject = rapidjson::Value::ConstObject;
     using JsonConstArray = rapidjson::Value::ConstArray;
 
+    // How every JSON file of the engine is parsed: without recursion (deep
+    // nesting cannot exhaust the stack) and with numbers correctly rounded.
+    inline constexpr unsigned JsonParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+
     // The engine's JSON file: load and save whole files, and read members by a
     // "/"-separated path with getters that never fail and fall back to defaults.
     class JsonDocument

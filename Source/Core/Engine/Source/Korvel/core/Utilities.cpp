@@ -1,9 +1,14 @@
 #include <Korvel/core/Utilities.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Korvel
 {
@@ -162,5 +167,52 @@ namespace Korvel
             return {};
         }
         return exe.parent_path();
+    }
+
+    bool ReadWholeFile(const std::filesystem::path& aPath, std::string& aOut)
+    {
+        aOut.clear();
+        const int descriptor = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+        {
+            return false;
+        }
+        // The size is only a first guess: a file that grows meanwhile, or one
+        // without a size (a pipe), is read on to its end all the same.
+        struct stat status
+        {
+        };
+        size_t capacity = 4096;
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        {
+            capacity = static_cast<size_t>(status.st_size) + 1;
+        }
+        size_t used = 0;
+        bool ok = true;
+        for (;;)
+        {
+            if (used == aOut.size())
+            {
+                aOut.resize(used < capacity ? capacity : used * 2);
+            }
+            const ssize_t count = read(descriptor, aOut.data() + used, aOut.size() - used);
+            if (count == 0)
+            {
+                break;
+            }
+            if (count < 0)
+            {
+                if (errno == EINTR)
+                {
+                    continue;
+                }
+                ok = false;
+                break;
+            }
+            used += static_cast<size_t>(count);
+        }
+        close(descriptor);
+        aOut.resize(ok ? used : 0);
+        return ok;
     }
 }

@@ -21,4 +21,8 @@ namespace Korvel
 
     // The folder of the running executable, empty when it cannot be read.
     std::filesystem::path GetExecutableDirectory();
+
+    // Reads a whole file into aOut with as few reads as its size allows.
+    // False (aOut emptied) when the file does not open or a read fails.
+    bool ReadWholeFile(const std::filesystem::path& aPath, std::string& aOut);
 }

@@ -5,6 +5,7 @@
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetNames.h>
 #include <Korvel/assets/AssetPaths.h>
+#include <Korvel/core/Utilities.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/level/LevelMatrix.h>
@@ -18,8 +19,6 @@
 #include <atomic>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace Korvel
@@ -57,14 +56,17 @@ namespace Korvel
 		{
 			return false;
 		}
-		std::ifstream file(aPath);
-		if (!file.is_open())
+		std::string text;
+		if (!ReadWholeFile(aPath, text))
 		{
 			return false;
 		}
-		const std::string text(std::istreambuf_iterator<char>(file), {});
+		// Parsed like every other JSON file of the engine: iteratively, so a
+		// file nested thousands of levels deep fails instead of exhausting
+		// the loader thread's stack.
 		auto document = std::make_shared<rapidjson::Document>();
-		document->Parse(text.c_str(), text.size());
+		rapidjson::StringStream stream(text.c_str());
+		document->ParseStream<JsonParseFlags>(stream);
 		if (document->HasParseError() || !document->IsObject())
 		{
 			return false;

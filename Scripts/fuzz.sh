@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang-14 and libFuzzer (build/fuzz) and fuzzes
+# them, one after another, niced so that the machine stays usable. Not part
+# of the test command: the tests replay each target's corpus instead.
+#
+#   Scripts/fuzz.sh [--seconds N] [--merge] [Target ...]
+#
+# --seconds N  fuzzing time per target (default: each target's share of an
+#              hour, below); --merge  afterwards, replace each target's
+#              committed corpus (Tests/Fuzz/Corpus/<Target>) by the smallest
+#              set of inputs that covers what the old corpus and this run's
+#              finds cover. Findings go to build/fuzz/findings/<Target>/, a
+#              summary of time and executions per target to
+#              build/fuzz/summary.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Seconds per target when no --seconds is given: an hour in all, more for
+# the readers with more structure.
+declare -A SHARE=(
+  [FbxReader]=540 [FbxImport]=480 [Level]=360 [Canvas]=300 [JsonDocument]=300
+  [ScriptGraph]=300 [Material]=240 [AudioBank]=240 [HlslDeclarations]=240
+  [Dds]=180 [CursorBitmap]=180 [Config]=120 [GameData]=120)
+
+seconds=""
+merge=0
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds="$2"; shift 2 ;;
+    --merge) merge=1; shift ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(FbxReader FbxImport Level Canvas JsonDocument ScriptGraph Material AudioBank HlslDeclarations Dds CursorBitmap Config GameData)
+fi
+
+for tool in clang-14 clang++-14; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: apt-get install clang-14 libclang-rt-14-dev"; exit 1; }
+done
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=fuzzer \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKORVEL_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+nice -n 15 cmake --build build/fuzz --target "${targets[@]/#/Fuzz}" -- -l 12
+
+# libFuzzer options: a hang of 20 s is a finding; the heap allowance of each
+# target (Tests/Fuzz/FuzzTarget.h) catches allocations out of proportion to
+# the input, the RSS limit anything that slips past it.
+options=(-max_len=65536 -timeout=20 -rss_limit_mb=3072 -close_fd_mask=1 -print_final_stats=1)
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1:allocator_may_return_null=0"
+export SDL_VIDEODRIVER=offscreen
+
+summary=build/fuzz/summary.txt
+: > "$summary"
+status=0
+for t in "${targets[@]}"; do
+  work=build/fuzz/corpus/$t
+  findings=build/fuzz/findings/$t
+  mkdir -p "$work" "$findings"
+  time=${seconds:-${SHARE[$t]:-300}}
+  seeds=(Tests/Fuzz/Corpus/$t)
+  [ -d Tests/Fuzz/Regressions/$t ] && seeds+=(Tests/Fuzz/Regressions/$t)
+  log=build/fuzz/$t.log
+  echo "== $t: $time s"
+  start=$(date +%s)
+  if ! nice -n 15 build/fuzz/Fuzz/Fuzz$t "${options[@]}" -max_total_time="$time" \
+       -artifact_prefix="$findings/" "$work" "${seeds[@]}" >"$log" 2>&1; then
+    status=1
+    echo "   finding: see $log and $findings/"
+  fi
+  end=$(date +%s)
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
+  echo "$t: $((end - start)) s, $runs executions" | tee -a "$summary"
+  if [ "$merge" -eq 1 ]; then
+    fresh=build/fuzz/merged/$t
+    rm -rf "$fresh"
+    mkdir -p "$fresh"
+    nice -n 15 build/fuzz/Fuzz/Fuzz$t -merge=1 -max_len=65536 -timeout=20 -rss_limit_mb=3072 -close_fd_mask=1 \
+      "$fresh" Tests/Fuzz/Corpus/$t "$work" >"build/fuzz/$t.merge.log" 2>&1
+    rm -rf "Tests/Fuzz/Corpus/$t"
+    mv "$fresh" "Tests/Fuzz/Corpus/$t"
+  fi
+done
+# Scratch folders of fuzz processes that ended without their own clean-up
+# (after a finding); folders of processes still running stay.
+for folder in /dev/shm/korvel-fuzz-* /tmp/korvel-fuzz-*; do
+  [ -d "$folder" ] || continue
+  pid=${folder##*-}
+  kill -0 "$pid" 2>/dev/null || rm -rf "$folder"
+done
+exit $status

@@ -1,0 +1,15 @@
+#ifndef LIGHT_BATCH_INDEX_BUFFER_HLSLI
+#define LIGHT_BATCH_INDEX_BUFFER_HLSLI
+// "Light Batch Index Buffer", 48 bytes at b11: eight light slots packed as
+// two int4 (an int array would take a register per element), then the count.
+cbuffer LightBatchIndexBuffer : register(b11)
+{
+	int4 LBI_Slots[2];
+	int LBI_Count;
+	int LBI_Pad0;
+	int LBI_Pad1;
+	int LBI_Pad2;
+};
+
+int LBI_Slot(int aIndex) { return LBI_Slots[aIndex / 4][aIndex % 4]; }
+#endif

@@ -1,0 +1,40 @@
+// Canvas files: the load, then the build of every element and record into
+// a UI scene.
+#include "../FuzzTarget.h"
+
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/CanvasAsset.h>
+#include <Korvel/ecs/ActorRegistry.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/scripting/ScriptGraphBuiltins.h>
+#include <Korvel/scripting/ScriptGraphEngineTypes.h>
+
+#include <memory>
+
+namespace
+{
+	void Setup()
+	{
+		std::filesystem::create_directories(KorvelFuzz::ScratchPath("Assets"));
+		Korvel::SetAssetRoot(KorvelFuzz::ScratchPath("Assets").string());
+		Korvel::SetActorRegistry(new Korvel::ActorRegistry());
+		RegisterScriptGraphBuiltins();
+		RegisterEngineScriptNodes();
+		Korvel::AssetManager::Get()->Init();
+	}
+}
+
+KORVEL_FUZZ_TARGET(Canvas, .bytesPerInputByte = 64, .baseBytes = 8 << 20, .setup = &Setup)
+{
+	const std::filesystem::path path = KorvelFuzz::WriteScratch("Fuzz_Canvas.json", aInput);
+	auto canvas = std::make_shared<Korvel::CanvasAsset>();
+	canvas->SetName("Fuzz_Canvas");
+	if (!canvas->Load(path))
+	{
+		return;
+	}
+	auto scene = std::make_unique<Korvel::Scene>();
+	canvas->Instantiate(*scene);
+	scene->Clear();
+}

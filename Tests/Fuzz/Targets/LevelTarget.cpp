@@ -1,0 +1,59 @@
+// Level files: the load, then instantiation into a scene with the engine's
+// component loaders and one custom component that reads its entry.
+#include "../FuzzTarget.h"
+
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetPaths.h>
+#include <Korvel/ecs/ActorRegistry.h>
+#include <Korvel/ecs/Component.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/level/LevelAsset.h>
+#include <Korvel/scripting/ScriptGraphBuiltins.h>
+#include <Korvel/scripting/ScriptGraphEngineTypes.h>
+
+#include <memory>
+
+namespace
+{
+	class ReadingComponent : public Korvel::Component
+	{
+	public:
+		void Deserialize(const Korvel::JsonValue& aEntry, const CommonUtilities::Matrix4x4<float>& aTransform) override
+		{
+			const auto speed = aEntry.FindMember("Speed");
+			mySpeed = speed != aEntry.MemberEnd() && speed->value.IsNumber() ? speed->value.GetFloat() : 0.0f;
+			myTransform = aTransform;
+		}
+		float mySpeed = 0.0f;
+		CommonUtilities::Matrix4x4<float> myTransform;
+	};
+
+	Korvel::ActorRegistry* theRegistry = nullptr;
+
+	void Setup()
+	{
+		// An asset folder of its own, with the settings folder the loader searches.
+		std::filesystem::create_directories(KorvelFuzz::ScratchPath("Assets/Level"));
+		Korvel::SetAssetRoot(KorvelFuzz::ScratchPath("Assets").string());
+		theRegistry = new Korvel::ActorRegistry();
+		Korvel::SetActorRegistry(theRegistry);
+		RegisterScriptGraphBuiltins();
+		RegisterEngineScriptNodes();
+		Korvel::AssetManager::Get()->Init();
+		Korvel::AssetManager::Get()->RegisterCustomComponent<ReadingComponent>("BP_Reading_C");
+	}
+}
+
+KORVEL_FUZZ_TARGET(Level, .bytesPerInputByte = 64, .baseBytes = 8 << 20, .setup = &Setup)
+{
+	const std::filesystem::path path = KorvelFuzz::WriteScratch("Fuzz_Level.json", aInput);
+	auto level = std::make_shared<Korvel::LevelAsset>();
+	level->SetName("Fuzz_Level");
+	if (!level->Load(path))
+	{
+		return;
+	}
+	auto scene = std::make_unique<Korvel::Scene>();
+	level->Instantiate(*scene);
+	scene->Clear();
+}
