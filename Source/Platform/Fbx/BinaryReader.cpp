@@ -76,7 +76,6 @@ namespace Korvel::Fbx
 					return Fail("records nested too deeply");
 				if (++myRecordCount > ReadLimits::maxRecords)
 					return Fail("too many records");
-				const size_t start = myPos;
 				uint64_t endOffset = 0, propCount = 0, propBytes = 0;
 				uint8_t nameLength = 0;
 				if (!ReadOffset(endOffset, aLimit) || !ReadOffset(propCount, aLimit) || !ReadOffset(propBytes, aLimit) || !Read(nameLength, aLimit))

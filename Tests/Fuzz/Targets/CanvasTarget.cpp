@@ -1,11 +1,8 @@
 // Canvas files: the load, then the build of every element and record into
 // a UI scene.
-#include "../FuzzTarget.h"
+#include "TargetSupport.h"
 
-#include <Korvel/assets/AssetManager.h>
-#include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/CanvasAsset.h>
-#include <Korvel/ecs/ActorRegistry.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
 #include <Korvel/scripting/ScriptGraphEngineTypes.h>
@@ -16,12 +13,10 @@ namespace
 {
 	void Setup()
 	{
-		std::filesystem::create_directories(KorvelFuzz::ScratchPath("Assets"));
-		Korvel::SetAssetRoot(KorvelFuzz::ScratchPath("Assets").string());
-		Korvel::SetActorRegistry(new Korvel::ActorRegistry());
+		KorvelFuzz::UseActorRegistry();
 		RegisterScriptGraphBuiltins();
 		RegisterEngineScriptNodes();
-		Korvel::AssetManager::Get()->Init();
+		KorvelFuzz::StartAssetManager(KorvelFuzz::ScratchPath("CanvasAssets"));
 	}
 }
 

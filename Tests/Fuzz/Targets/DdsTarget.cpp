@@ -14,7 +14,7 @@ namespace
 	{
 		for (const Korvel::DDSSurface& surface : aDesc.mySurfaces)
 		{
-			const uint64_t bytes = uint64_t(surface.mySlicePitch) * (surface.myDepth == 0 ? 1 : surface.myDepth);
+			const uint64_t bytes = uint64_t(surface.mySlicePitch) * surface.myDepth;
 			if (surface.myOffset > aSize || bytes > aSize - surface.myOffset)
 			{
 				std::fprintf(stderr, "a surface at %zu of %llu bytes lies outside a file of %zu\n", surface.myOffset,

@@ -16,6 +16,7 @@ namespace
 KORVEL_FUZZ_TARGET(FbxImport, .bytesPerInputByte = 8300, .baseBytes = 400 << 20, .setup = &Setup)
 {
 	using namespace Korvel;
+	FbxLoader::Get(); // again, in case another target's set-up shut it down
 	const std::filesystem::path path = KorvelFuzz::WriteScratch("SM_Fuzz.fbx", aInput);
 	{
 		FbxMeshData mesh;

@@ -1,10 +1,7 @@
 // Level files: the load, then instantiation into a scene with the engine's
 // component loaders and one custom component that reads its entry.
-#include "../FuzzTarget.h"
+#include "TargetSupport.h"
 
-#include <Korvel/assets/AssetManager.h>
-#include <Korvel/assets/AssetPaths.h>
-#include <Korvel/ecs/ActorRegistry.h>
 #include <Korvel/ecs/Component.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/level/LevelAsset.h>
@@ -28,18 +25,14 @@ namespace
 		CommonUtilities::Matrix4x4<float> myTransform;
 	};
 
-	Korvel::ActorRegistry* theRegistry = nullptr;
-
 	void Setup()
 	{
-		// An asset folder of its own, with the settings folder the loader searches.
-		std::filesystem::create_directories(KorvelFuzz::ScratchPath("Assets/Level"));
-		Korvel::SetAssetRoot(KorvelFuzz::ScratchPath("Assets").string());
-		theRegistry = new Korvel::ActorRegistry();
-		Korvel::SetActorRegistry(theRegistry);
+		KorvelFuzz::UseActorRegistry();
 		RegisterScriptGraphBuiltins();
 		RegisterEngineScriptNodes();
-		Korvel::AssetManager::Get()->Init();
+		// An asset folder of its own, with the settings folder the loader searches.
+		std::filesystem::create_directories(KorvelFuzz::ScratchPath("LevelAssets/Level"));
+		KorvelFuzz::StartAssetManager(KorvelFuzz::ScratchPath("LevelAssets"));
 		Korvel::AssetManager::Get()->RegisterCustomComponent<ReadingComponent>("BP_Reading_C");
 	}
 }

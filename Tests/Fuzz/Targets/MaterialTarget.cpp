@@ -1,10 +1,8 @@
 // Material files: the "PSO" section, parameter values and textures, built
 // into a material pipeline by the real renderer (Mesa offscreen). Without a
 // GL device the reading still runs, without the pipeline.
-#include "../FuzzTarget.h"
+#include "TargetSupport.h"
 
-#include <Korvel/assets/AssetManager.h>
-#include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/ShaderAsset.h>
 #include <Korvel/assets/TextureAsset.h>
@@ -24,8 +22,7 @@ namespace
 	void Setup()
 	{
 		SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		Korvel::SetAssetRoot(KORVEL_SOURCE_DIR "/Assets");
-		Korvel::AssetManager::Get()->Init();
+		KorvelFuzz::StartAssetManager(KORVEL_SOURCE_DIR "/Assets");
 		SDL_Window* window = nullptr;
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
 		{

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,15 +257,19 @@ TEST_F(JsonDocumentFiles, SettersReplaceByMovingTheLastMember)
 // default rounding, the first number came back different on each save.
 TEST_F(JsonDocumentFiles, NumbersKeepTheirValueThroughRepeatedSaves)
 {
-    const char* numbers[] = { "40440000000408739219433242.9878", "0.1", "2.2250738585072011e-308", "1.7976931348623157e308",
-        "9007199254740993", "123456789012345678901234567890", "4.9406564584124654e-324", "0.30000000000000004" };
-    for (const char* number : numbers)
+    // Exactly halfway between 1 and the next double (1 + 2^-53) up to the
+    // 800th digit, then above it: rounds up.
+    const std::string longNumber = "1.00000000000000011102230246251565404236316680908203125" + std::string(745, '0') + "1";
+    const std::string numbers[] = { "40440000000408739219433242.9878", "0.1", "2.2250738585072011e-308", "1.7976931348623157e308",
+        "9007199254740993", "123456789012345678901234567890", "4.9406564584124654e-324", "0.30000000000000004", "0e39", "-0.000e300",
+        "1e-400", "-2.5E+3", longNumber };
+    for (const std::string& number : numbers)
     {
         SCOPED_TRACE(number);
-        const std::string path = Write("number.json", std::string("{\"Value\":") + number + "}");
+        const std::string path = Write("number.json", "{\"Value\":" + number + "}");
         JsonDocument document;
         ASSERT_TRUE(document.LoadFromFile(path));
-        const double expected = std::strtod(number, nullptr);
+        const double expected = std::strtod(number.c_str(), nullptr);
         EXPECT_EQ(document.GetAtPath("Value").GetDouble(), expected);
         std::string saved;
         for (int round = 0; round < 4; ++round)
@@ -278,4 +284,30 @@ TEST_F(JsonDocumentFiles, NumbersKeepTheirValueThroughRepeatedSaves)
             saved = Read(path);
         }
     }
+}
+
+// Integers keep the kinds rapidjson gives them; a number too large for a
+// double is a parse error.
+TEST(JsonDocument, NumberKindsAndNumbersTooLarge)
+{
+    JsonDocument document;
+    ASSERT_TRUE(document.Parse(R"({"i":-2147483648,"u":4294967295,"l":-2147483649,"ul":18446744073709551615,"d":18446744073709551616,"z":-0,"r":-0.0})"));
+    const Korvel::JsonValue& root = document.GetRoot();
+    EXPECT_TRUE(root["i"].IsInt());
+    EXPECT_EQ(root["i"].GetInt(), INT32_MIN);
+    EXPECT_TRUE(root["u"].IsUint());
+    EXPECT_FALSE(root["u"].IsInt());
+    EXPECT_TRUE(root["l"].IsInt64());
+    EXPECT_FALSE(root["l"].IsInt());
+    EXPECT_TRUE(root["ul"].IsUint64());
+    EXPECT_FALSE(root["ul"].IsInt64());
+    EXPECT_TRUE(root["d"].IsDouble());
+    EXPECT_EQ(root["d"].GetDouble(), 18446744073709551616.0);
+    EXPECT_TRUE(root["z"].IsInt());
+    EXPECT_TRUE(root["r"].IsDouble());
+    EXPECT_TRUE(std::signbit(root["r"].GetDouble()));
+
+    EXPECT_FALSE(document.Parse(R"({"Value":1e400})"));
+    EXPECT_EQ(document.GetParseError(), rapidjson::kParseErrorNumberTooBig);
+    EXPECT_TRUE(document.GetRoot().HasMember("i")) << "a failed parse keeps the previous root";
 }

@@ -1,12 +1,21 @@
 #include <Korvel/core/JsonDocument.h>
 
+#include <Korvel/core/Utilities.h>
+
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
+#include <limits>
 #include <vector>
+
+#include <locale.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,6 +144,112 @@ namespace Korvel
         }
     }
 
+    namespace
+    {
+        // Hands every event of the reader to the document, except numbers:
+        // the reader passes their text, which is converted here exactly.
+        // rapidjson's own reading is off by a few units in the last place for
+        // some numbers, and its exact mode has undefined behaviour on others
+        // ("0e39").
+        class DocumentFiller
+        {
+        public:
+            explicit DocumentFiller(rapidjson::Document& aDocument) : myDocument(aDocument) {}
+
+            bool Null() { return myDocument.Null(); }
+            bool Bool(bool aValue) { return myDocument.Bool(aValue); }
+            bool Int(int aValue) { return myDocument.Int(aValue); }
+            bool Uint(unsigned aValue) { return myDocument.Uint(aValue); }
+            bool Int64(int64_t aValue) { return myDocument.Int64(aValue); }
+            bool Uint64(uint64_t aValue) { return myDocument.Uint64(aValue); }
+            bool Double(double aValue) { return myDocument.Double(aValue); }
+            bool String(const char* aText, rapidjson::SizeType aLength, bool aCopy) { return myDocument.String(aText, aLength, aCopy); }
+            bool StartObject() { return myDocument.StartObject(); }
+            bool Key(const char* aText, rapidjson::SizeType aLength, bool aCopy) { return myDocument.Key(aText, aLength, aCopy); }
+            bool EndObject(rapidjson::SizeType aCount) { return myDocument.EndObject(aCount); }
+            bool StartArray() { return myDocument.StartArray(); }
+            bool EndArray(rapidjson::SizeType aCount) { return myDocument.EndArray(aCount); }
+
+            // The reader has checked the syntax. Integers become the same
+            // kinds rapidjson makes of them (int, unsigned, int64, uint64 by
+            // range; a double beyond them); every other number is the double
+            // nearest its text.
+            bool RawNumber(const char* aText, rapidjson::SizeType aLength, bool)
+            {
+                const char* end = aText + aLength;
+                if (std::find_if(aText, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end)
+                {
+                    if (*aText == '-')
+                    {
+                        int64_t value = 0;
+                        const auto [last, error] = std::from_chars(aText, end, value);
+                        if (error == std::errc() && last == end)
+                        {
+                            return value >= std::numeric_limits<int>::min() ? myDocument.Int(static_cast<int>(value)) : myDocument.Int64(value);
+                        }
+                    }
+                    else
+                    {
+                        uint64_t value = 0;
+                        const auto [last, error] = std::from_chars(aText, end, value);
+                        if (error == std::errc() && last == end)
+                        {
+                            return value <= std::numeric_limits<unsigned>::max() ? myDocument.Uint(static_cast<unsigned>(value)) : myDocument.Uint64(value);
+                        }
+                    }
+                }
+                // strtod needs the text NUL-terminated; in-place parsing passes
+                // it without one.
+                myNumber.assign(aText, aLength);
+                static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+                const double value = strtod_l(myNumber.c_str(), nullptr, cLocale);
+                if (std::isinf(value))
+                {
+                    myTooBig = true;
+                    return false;
+                }
+                return myDocument.Double(value);
+            }
+
+            bool myTooBig = false;
+
+        private:
+            rapidjson::Document& myDocument;
+            std::string myNumber;
+        };
+
+        template <unsigned Flags, typename Stream>
+        rapidjson::ParseResult ParseInto(rapidjson::Document& aDocument, Stream& aStream)
+        {
+            constexpr unsigned flags = Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+            rapidjson::ParseResult result;
+            auto generate = [&](rapidjson::Document& aTarget) {
+                DocumentFiller filler(aTarget);
+                rapidjson::Reader reader;
+                result = reader.Parse<flags>(aStream, filler);
+                if (filler.myTooBig)
+                {
+                    result.Set(rapidjson::kParseErrorNumberTooBig, result.Offset());
+                }
+                return !result.IsError();
+            };
+            aDocument.Populate(generate);
+            return result;
+        }
+    }
+
+    rapidjson::ParseResult ParseJson(rapidjson::Document& aDocument, const std::string& aText)
+    {
+        rapidjson::StringStream stream(aText.c_str());
+        return ParseInto<rapidjson::kParseDefaultFlags>(aDocument, stream);
+    }
+
+    rapidjson::ParseResult ParseJsonInPlace(rapidjson::Document& aDocument, std::string& aText)
+    {
+        rapidjson::InsituStringStream stream(aText.data());
+        return ParseInto<rapidjson::kParseInsituFlag>(aDocument, stream);
+    }
+
     JsonDocument::JsonDocument() = default;
 
     bool JsonDocument::LoadFromFile(const std::string& aPath)
@@ -149,33 +264,27 @@ namespace Korvel
 
     bool JsonDocument::LoadFile(const std::string& aPath, bool aBinary)
     {
-        std::ifstream file(aPath, aBinary ? std::ios::in | std::ios::binary : std::ios::in);
-        if (!file.is_open())
+        // Text and binary mode read the same bytes on this platform.
+        (void)aBinary;
+        std::string text;
+        if (!ReadWholeFile(aPath, text))
         {
             return false;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
-        return Parse(text.str());
+        return Parse(text);
     }
 
     bool JsonDocument::Parse(const std::string& aText)
     {
         // Parsed beside the current tree so that a failure leaves the root as it
-        // was. The iterative parser keeps deep nesting off the call stack; it
-        // accepts exactly the language of the default one. Numbers are read
-        // correctly rounded, so a document saved and read again keeps every
-        // value (the default reading can be off by a few units in the last
-        // place, and each save would then move the number).
-        // A plain character stream, like the file stream the loads read: no
-        // byte-order mark is skipped.
+        // was. No byte-order mark is skipped, as with the file stream the
+        // loads once read through.
         rapidjson::Document parsed;
-        rapidjson::StringStream stream(aText.c_str());
-        parsed.ParseStream<JsonParseFlags>(stream);
-        if (parsed.HasParseError())
+        const rapidjson::ParseResult result = ParseJson(parsed, aText);
+        if (result.IsError())
         {
-            myParseError = static_cast<int>(parsed.GetParseError());
-            myErrorOffset = parsed.GetErrorOffset();
+            myParseError = static_cast<int>(result.Code());
+            myErrorOffset = result.Offset();
             return false;
         }
         myDocument.Swap(parsed);

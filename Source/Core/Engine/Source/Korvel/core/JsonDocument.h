@@ -11,9 +11,15 @@ namespace Korvel
     using JsonConstObject = rapidjson::Value::ConstObject;
     using JsonConstArray = rapidjson::Value::ConstArray;
 
-    // How every JSON file of the engine is parsed: without recursion (deep
-    // nesting cannot exhaust the stack) and with numbers correctly rounded.
-    inline constexpr unsigned JsonParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+    // How every JSON file of the engine is parsed: strict JSON read without
+    // recursion (nesting of any depth cannot exhaust the stack), with each
+    // number the value nearest its text (so a document saved and read again
+    // keeps its values). Reading stops at the end of the text or at a NUL.
+    // On success the root of aDocument is replaced; on failure it is kept.
+    rapidjson::ParseResult ParseJson(rapidjson::Document& aDocument, const std::string& aText);
+    // The same, parsing in place: aText is rewritten and the document's
+    // strings point into it, so it must live as long as the document.
+    rapidjson::ParseResult ParseJsonInPlace(rapidjson::Document& aDocument, std::string& aText);
 
     // The engine's JSON file: load and save whole files, and read members by a
     // "/"-separated path with getters that never fail and fall back to defaults.

@@ -56,21 +56,25 @@ namespace Korvel
 		{
 			return false;
 		}
-		std::string text;
-		if (!ReadWholeFile(aPath, text))
+		// The text is parsed in place and kept with the document, whose
+		// strings point into it.
+		struct ParsedLevel
+		{
+			std::string text;
+			rapidjson::Document document;
+		};
+		auto parsed = std::make_shared<ParsedLevel>();
+		if (!ReadWholeFile(aPath, parsed->text))
 		{
 			return false;
 		}
-		// Parsed like every other JSON file of the engine: iteratively, so a
-		// file nested thousands of levels deep fails instead of exhausting
-		// the loader thread's stack.
-		auto document = std::make_shared<rapidjson::Document>();
-		rapidjson::StringStream stream(text.c_str());
-		document->ParseStream<JsonParseFlags>(stream);
-		if (document->HasParseError() || !document->IsObject())
+		// Parsed like every other JSON file of the engine: iteratively, so
+		// nesting of any depth cannot exhaust the loader thread's stack.
+		if (ParseJsonInPlace(parsed->document, parsed->text).IsError() || !parsed->document.IsObject())
 		{
 			return false;
 		}
+		std::shared_ptr<const rapidjson::Document> document(parsed, &parsed->document);
 		const JsonValue* actors = FindMember(*document, "Actors");
 		if (actors == nullptr)
 		{
