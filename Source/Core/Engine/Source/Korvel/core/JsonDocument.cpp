@@ -6,8 +6,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -146,15 +144,92 @@ namespace Korvel
 
     namespace
     {
-        // Hands every event of the reader to the document, except numbers:
-        // the reader passes their text, which is converted here exactly.
-        // rapidjson's own reading is off by a few units in the last place for
-        // some numbers, and its exact mode has undefined behaviour on others
-        // ("0e39").
+        // The double nearest the text of a JSON number (its syntax already
+        // checked); infinity when it is too large for a double.
+        double ReadExactNumber(const char* aFirst, const char* aLast, std::string& aScratch)
+        {
+            const char* p = aFirst;
+            const bool negative = *p == '-';
+            p += negative ? 1 : 0;
+            // The digits as one integer while it stays exact, and the power of ten.
+            uint64_t significand = 0;
+            bool exact = true;
+            int exponent = 0;
+            auto addDigit = [&](char aDigit) {
+                const uint64_t digit = static_cast<uint64_t>(aDigit - '0');
+                if (significand > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+                {
+                    exact = false;
+                }
+                else
+                {
+                    significand = significand * 10 + digit;
+                }
+            };
+            for (; p != aLast && *p >= '0' && *p <= '9'; ++p)
+            {
+                addDigit(*p);
+            }
+            if (p != aLast && *p == '.')
+            {
+                for (++p; p != aLast && *p >= '0' && *p <= '9'; ++p)
+                {
+                    addDigit(*p);
+                    --exponent;
+                }
+            }
+            if (p != aLast && (*p == 'e' || *p == 'E'))
+            {
+                ++p;
+                const bool negativeExponent = p != aLast && *p == '-';
+                p += p != aLast && (*p == '-' || *p == '+') ? 1 : 0;
+                int written = 0;
+                for (; p != aLast && written < 10000; ++p)
+                {
+                    written = written * 10 + (*p - '0');
+                }
+                exponent += negativeExponent ? -written : written;
+                exact = exact && p == aLast;
+            }
+            // Both the digits and the power of ten exact as doubles: one
+            // multiplication or division rounds correctly.
+            static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+            if (exact && significand <= uint64_t(1) << 53 && exponent >= -22 && exponent <= 22)
+            {
+                const double digits = static_cast<double>(significand);
+                const double value = exponent < 0 ? digits / powers[-exponent] : digits * powers[exponent];
+                return negative ? -value : value;
+            }
+            // Otherwise the C library's conversion, which rounds correctly;
+            // it needs the text NUL-terminated.
+            aScratch.assign(aFirst, aLast);
+            static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+            return strtod_l(aScratch.c_str(), nullptr, cLocale);
+        }
+
+        bool IsNumberCharacter(char aCharacter)
+        {
+            return (aCharacter >= '0' && aCharacter <= '9') || aCharacter == '-' || aCharacter == '+' || aCharacter == '.' ||
+                   aCharacter == 'e' || aCharacter == 'E';
+        }
+
+        // Hands every event of the reader to the document. Integers are
+        // exact as the reader gives them, but its doubles can be a few units
+        // off in the last place (and its exact mode has undefined behaviour
+        // on some inputs, "0e39"), so each double is read again, exactly,
+        // from the number's text. The stream stands at the number's first
+        // character while the reader works on a copy of it (string streams),
+        // or just past its last one; either way characters that cannot be
+        // part of a number surround it.
+        template <typename Stream>
         class DocumentFiller
         {
         public:
-            explicit DocumentFiller(rapidjson::Document& aDocument) : myDocument(aDocument) {}
+            DocumentFiller(rapidjson::Document& aDocument, Stream& aStream, const char* aText)
+                : myDocument(aDocument), myStream(aStream), myText(aText)
+            {
+            }
 
             bool Null() { return myDocument.Null(); }
             bool Bool(bool aValue) { return myDocument.Bool(aValue); }
@@ -162,47 +237,25 @@ namespace Korvel
             bool Uint(unsigned aValue) { return myDocument.Uint(aValue); }
             bool Int64(int64_t aValue) { return myDocument.Int64(aValue); }
             bool Uint64(uint64_t aValue) { return myDocument.Uint64(aValue); }
-            bool Double(double aValue) { return myDocument.Double(aValue); }
-            bool String(const char* aText, rapidjson::SizeType aLength, bool aCopy) { return myDocument.String(aText, aLength, aCopy); }
-            bool StartObject() { return myDocument.StartObject(); }
-            bool Key(const char* aText, rapidjson::SizeType aLength, bool aCopy) { return myDocument.Key(aText, aLength, aCopy); }
-            bool EndObject(rapidjson::SizeType aCount) { return myDocument.EndObject(aCount); }
-            bool StartArray() { return myDocument.StartArray(); }
-            bool EndArray(rapidjson::SizeType aCount) { return myDocument.EndArray(aCount); }
-
-            // The reader has checked the syntax. Integers become the same
-            // kinds rapidjson makes of them (int, unsigned, int64, uint64 by
-            // range; a double beyond them); every other number is the double
-            // nearest its text.
-            bool RawNumber(const char* aText, rapidjson::SizeType aLength, bool)
+            bool Double(double)
             {
-                const char* end = aText + aLength;
-                if (std::find_if(aText, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end)
+                const char* first = myText + myStream.Tell();
+                const char* last = first;
+                if (IsNumberCharacter(*first) && (first == myText || !IsNumberCharacter(first[-1])))
                 {
-                    if (*aText == '-')
+                    while (IsNumberCharacter(*last))
                     {
-                        int64_t value = 0;
-                        const auto [last, error] = std::from_chars(aText, end, value);
-                        if (error == std::errc() && last == end)
-                        {
-                            return value >= std::numeric_limits<int>::min() ? myDocument.Int(static_cast<int>(value)) : myDocument.Int64(value);
-                        }
-                    }
-                    else
-                    {
-                        uint64_t value = 0;
-                        const auto [last, error] = std::from_chars(aText, end, value);
-                        if (error == std::errc() && last == end)
-                        {
-                            return value <= std::numeric_limits<unsigned>::max() ? myDocument.Uint(static_cast<unsigned>(value)) : myDocument.Uint64(value);
-                        }
+                        ++last;
                     }
                 }
-                // strtod needs the text NUL-terminated; in-place parsing passes
-                // it without one.
-                myNumber.assign(aText, aLength);
-                static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-                const double value = strtod_l(myNumber.c_str(), nullptr, cLocale);
+                else
+                {
+                    while (first != myText && IsNumberCharacter(first[-1]))
+                    {
+                        --first;
+                    }
+                }
+                const double value = ReadExactNumber(first, last, myScratch);
                 if (std::isinf(value))
                 {
                     myTooBig = true;
@@ -210,21 +263,30 @@ namespace Korvel
                 }
                 return myDocument.Double(value);
             }
+            bool RawNumber(const char* aText, rapidjson::SizeType aLength, bool aCopy) { return myDocument.RawNumber(aText, aLength, aCopy); }
+            bool String(const char* aText, rapidjson::SizeType aLength, bool aCopy) { return myDocument.String(aText, aLength, aCopy); }
+            bool StartObject() { return myDocument.StartObject(); }
+            bool Key(const char* aText, rapidjson::SizeType aLength, bool aCopy) { return myDocument.Key(aText, aLength, aCopy); }
+            bool EndObject(rapidjson::SizeType aCount) { return myDocument.EndObject(aCount); }
+            bool StartArray() { return myDocument.StartArray(); }
+            bool EndArray(rapidjson::SizeType aCount) { return myDocument.EndArray(aCount); }
 
             bool myTooBig = false;
 
         private:
             rapidjson::Document& myDocument;
-            std::string myNumber;
+            Stream& myStream;
+            const char* myText;
+            std::string myScratch;
         };
 
         template <unsigned Flags, typename Stream>
-        rapidjson::ParseResult ParseInto(rapidjson::Document& aDocument, Stream& aStream)
+        rapidjson::ParseResult ParseInto(rapidjson::Document& aDocument, Stream& aStream, const char* aText)
         {
-            constexpr unsigned flags = Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+            constexpr unsigned flags = Flags | rapidjson::kParseIterativeFlag;
             rapidjson::ParseResult result;
             auto generate = [&](rapidjson::Document& aTarget) {
-                DocumentFiller filler(aTarget);
+                DocumentFiller<Stream> filler(aTarget, aStream, aText);
                 rapidjson::Reader reader;
                 result = reader.Parse<flags>(aStream, filler);
                 if (filler.myTooBig)
@@ -241,13 +303,13 @@ namespace Korvel
     rapidjson::ParseResult ParseJson(rapidjson::Document& aDocument, const std::string& aText)
     {
         rapidjson::StringStream stream(aText.c_str());
-        return ParseInto<rapidjson::kParseDefaultFlags>(aDocument, stream);
+        return ParseInto<rapidjson::kParseDefaultFlags>(aDocument, stream, aText.c_str());
     }
 
     rapidjson::ParseResult ParseJsonInPlace(rapidjson::Document& aDocument, std::string& aText)
     {
         rapidjson::InsituStringStream stream(aText.data());
-        return ParseInto<rapidjson::kParseInsituFlag>(aDocument, stream);
+        return ParseInto<rapidjson::kParseInsituFlag>(aDocument, stream, aText.data());
     }
 
     JsonDocument::JsonDocument() = default;
