@@ -1,10 +1,12 @@
-// Level files: the load, then instantiation into a scene with the engine's
-// component loaders and one custom component that reads its entry.
+// Level files: the load, then instantiation into a scene (with its physics
+// scene, as level layers make it) with the engine's component loaders and
+// one custom component that reads its entry.
 #include "TargetSupport.h"
 
 #include <Korvel/ecs/Component.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/level/LevelAsset.h>
+#include <Korvel/physics/PhysicsEngine.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
 #include <Korvel/scripting/ScriptGraphEngineTypes.h>
 
@@ -28,6 +30,9 @@ namespace
 	void Setup()
 	{
 		KorvelFuzz::UseActorRegistry();
+		// Level layers give their scenes a physics scene before instantiating.
+		Korvel::PhysicsEngine::Create();
+		Korvel::PhysicsEngine::Get()->Init(0);
 		RegisterScriptGraphBuiltins();
 		RegisterEngineScriptNodes();
 		// An asset folder of its own, with the settings folder the loader searches.
@@ -47,6 +52,7 @@ KORVEL_FUZZ_TARGET(Level, .bytesPerInputByte = 64, .baseBytes = 8 << 20, .setup 
 		return;
 	}
 	auto scene = std::make_unique<Korvel::Scene>();
+	scene->CreatePhysicsScene();
 	level->Instantiate(*scene);
 	scene->Clear();
 }
