@@ -3,10 +3,11 @@
 # them, one after another, niced so that the machine stays usable. Not part
 # of the test command: the tests replay each target's corpus instead.
 #
-#   Scripts/fuzz.sh [--seconds N] [--merge] [Target ...]
+#   Scripts/fuzz.sh [--seconds N] [--parallel N] [--merge] [Target ...]
 #
 # --seconds N  fuzzing time per target (default: each target's share of an
-#              hour, below); --merge  afterwards, replace each target's
+#              hour, below); --parallel N  fuzz N targets at a time (default
+#              1); --merge  afterwards, replace each target's
 #              committed corpus (Tests/Fuzz/Corpus/<Target>) by the smallest
 #              set of inputs that covers what the old corpus and this run's
 #              finds cover. Findings go to build/fuzz/findings/<Target>/, a
@@ -23,11 +24,13 @@ declare -A SHARE=(
   [Dds]=180 [CursorBitmap]=180 [Config]=120 [GameData]=120)
 
 seconds=""
+parallel=1
 merge=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
+    --parallel) parallel="$2"; shift 2 ;;
     --merge) merge=1; shift ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -56,27 +59,32 @@ export SDL_VIDEODRIVER=offscreen
 
 summary=build/fuzz/summary.txt
 : > "$summary"
-status=0
-for t in "${targets[@]}"; do
-  work=build/fuzz/corpus/$t
-  findings=build/fuzz/findings/$t
+
+# Fuzzes one target; its result line goes to the summary, a finding makes it
+# fail.
+fuzz_one() {
+  local t=$1
+  local work=build/fuzz/corpus/$t
+  local findings=build/fuzz/findings/$t
   mkdir -p "$work" "$findings"
-  time=${seconds:-${SHARE[$t]:-300}}
-  seeds=(Tests/Fuzz/Corpus/$t)
+  local time=${seconds:-${SHARE[$t]:-300}}
+  local seeds=(Tests/Fuzz/Corpus/$t)
   [ -d Tests/Fuzz/Regressions/$t ] && seeds+=(Tests/Fuzz/Regressions/$t)
-  log=build/fuzz/$t.log
+  local log=build/fuzz/$t.log
+  local result=0
   echo "== $t: $time s"
+  local start end runs
   start=$(date +%s)
   if ! nice -n 15 build/fuzz/Fuzz/Fuzz$t "${options[@]}" -max_total_time="$time" \
        -artifact_prefix="$findings/" "$work" "${seeds[@]}" >"$log" 2>&1; then
-    status=1
-    echo "   finding: see $log and $findings/"
+    result=1
+    echo "   $t finding: see $log and $findings/"
   fi
   end=$(date +%s)
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
-  echo "$t: $((end - start)) s, $runs executions" | tee -a "$summary"
+  echo "$t: $((end - start)) s, $runs executions$([ $result -eq 0 ] || echo ', FINDING')" | tee -a "$summary"
   if [ "$merge" -eq 1 ]; then
-    fresh=build/fuzz/merged/$t
+    local fresh=build/fuzz/merged/$t
     rm -rf "$fresh"
     mkdir -p "$fresh"
     nice -n 15 build/fuzz/Fuzz/Fuzz$t -merge=1 -max_len=65536 -timeout=20 -rss_limit_mb=3072 -close_fd_mask=1 \
@@ -84,7 +92,17 @@ for t in "${targets[@]}"; do
     rm -rf "Tests/Fuzz/Corpus/$t"
     mv "$fresh" "Tests/Fuzz/Corpus/$t"
   fi
+}
+
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+    sleep 1
+  done
+  fuzz_one "$t" &
 done
+wait
+status=0
+grep -q FINDING "$summary" && status=1
 # Scratch folders of fuzz processes that ended without their own clean-up
 # (after a finding); folders of processes still running stay.
 for folder in /dev/shm/korvel-fuzz-* /tmp/korvel-fuzz-*; do

@@ -5,7 +5,7 @@
 #include <Korvel/assets/CanvasAsset.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
-#include <Korvel/scripting/ScriptGraphEngineTypes.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
 
 #include <memory>
 

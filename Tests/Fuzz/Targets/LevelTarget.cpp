@@ -8,7 +8,7 @@
 #include <Korvel/level/LevelAsset.h>
 #include <Korvel/physics/PhysicsEngine.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
-#include <Korvel/scripting/ScriptGraphEngineTypes.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
-#include <Korvel/scripting/ScriptGraphEngineTypes.h>
+#include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
 
 #include <vector>
 
