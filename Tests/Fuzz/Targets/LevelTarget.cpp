@@ -42,7 +42,10 @@ namespace
 	}
 }
 
-KORVEL_FUZZ_TARGET(Level, .bytesPerInputByte = 64, .baseBytes = 8 << 20, .setup = &Setup)
+// The base covers the component pools a scene makes on first use of a type,
+// each with room for 1024 components whatever the input (8.8 MB for
+// animation components alone).
+KORVEL_FUZZ_TARGET(Level, .bytesPerInputByte = 64, .baseBytes = 64 << 20, .setup = &Setup)
 {
 	const std::filesystem::path path = KorvelFuzz::WriteScratch("Fuzz_Level.json", aInput);
 	auto level = std::make_shared<Korvel::LevelAsset>();

@@ -309,5 +309,12 @@ TEST(JsonDocument, NumberKindsAndNumbersTooLarge)
 
     EXPECT_FALSE(document.Parse(R"({"Value":1e400})"));
     EXPECT_EQ(document.GetParseError(), rapidjson::kParseErrorNumberTooBig);
+    // A number followed by characters that could continue one: the exact
+    // reading stops at the number's own end (it once read the rest as
+    // exponent digits and overflowed), then the parse fails on the rest.
+    for (const char* text : { R"({"Value":3e0-14113331311114})", R"([3e-0000-000000000000002045835029987863809])", "[1.5e+7+99999999999]" })
+    {
+        EXPECT_FALSE(document.Parse(text)) << text;
+    }
     EXPECT_TRUE(document.GetRoot().HasMember("i")) << "a failed parse keeps the previous root";
 }

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -154,7 +155,7 @@ namespace Korvel
             // The digits as one integer while it stays exact, and the power of ten.
             uint64_t significand = 0;
             bool exact = true;
-            int exponent = 0;
+            int64_t exponent = 0;
             auto addDigit = [&](char aDigit) {
                 const uint64_t digit = static_cast<uint64_t>(aDigit - '0');
                 if (significand > (std::numeric_limits<uint64_t>::max() - digit) / 10)
@@ -183,14 +184,19 @@ namespace Korvel
                 ++p;
                 const bool negativeExponent = p != aLast && *p == '-';
                 p += p != aLast && (*p == '-' || *p == '+') ? 1 : 0;
-                int written = 0;
-                for (; p != aLast && written < 10000; ++p)
+                // Digits only (the text handed in may run on past the number
+                // in a malformed file), the value capped far beyond any
+                // double's range.
+                int64_t written = 0;
+                for (; p != aLast && *p >= '0' && *p <= '9'; ++p)
                 {
-                    written = written * 10 + (*p - '0');
+                    written = std::min<int64_t>(written * 10 + (*p - '0'), 1000000);
                 }
                 exponent += negativeExponent ? -written : written;
-                exact = exact && p == aLast;
             }
+            // Anything left over is not part of the number: the C library
+            // reads the number's own text and stops there.
+            exact = exact && p == aLast;
             // Both the digits and the power of ten exact as doubles: one
             // multiplication or division rounds correctly.
             static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
