@@ -1138,8 +1138,10 @@ namespace Gfx
 
 	bool GLExecutor::PrepareDraw()
 	{
-		if (PrimitiveMode(myState.topology) == GL_NONE)
-			return false; // D3D drops draws with no topology
+		// D3D drops draws with no topology. (GL_POINTS is 0 like GL_NONE, so
+		// the topology itself is tested, not its GL mode.)
+		if (myState.topology != PrimitiveTopology::PointList && PrimitiveMode(myState.topology) == GL_NONE)
+			return false;
 		if (myProgramDirty)
 			myProgramReady = ApplyProgram();
 		if (!myProgramReady)

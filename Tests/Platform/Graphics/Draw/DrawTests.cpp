@@ -176,6 +176,30 @@ TEST_F(DrawTest, CounterClockwiseTrianglesAreCulledByDefault)
 	EXPECT_EQ(Pixel(Read(target), 16, 1, 1), Rgba(255, 0, 0, 255));
 }
 
+// GL_POINTS is 0, the same value as "no mode": a point list must still draw.
+TEST_F(DrawTest, PointListsDraw)
+{
+	auto target = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto view = myDevice->CreateRenderTargetView(target, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, GfxTest::Code(Stage::Pixel, TwoTargetPS));
+	// One point in the middle of the target.
+	const Vertex point[1] = {{{0.0625f, -0.0625f, 0.5f, 1}, {1, 0, 0, 1}}};
+	auto vertices = VertexBuffer(point, 1);
+	Context& context = myDevice->GetImmediateContext();
+	const float black[4] = {0, 0, 0, 1};
+	context.ClearRenderTargetView(view, black);
+	BindCommon(context, 8, 8);
+	context.SetPrimitiveTopology(PrimitiveTopology::PointList);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+	context.SetShader(ShaderStage::Pixel, pixelShader);
+	context.SetRenderTargets(1, &view, nullptr);
+	context.Draw(1, 0);
+	const auto pixels = Read(target);
+	EXPECT_EQ(Pixel(pixels, 8, 4, 4), Rgba(255, 0, 0, 255));
+	EXPECT_EQ(Pixel(pixels, 8, 1, 1), Rgba(0, 0, 0, 255));
+}
+
 TEST_F(DrawTest, UnboundInstanceSlotReadsZeros)
 {
 	auto target = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
