@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev glslang-dev spirv-tools spirv-cross libspirv-cross-c-shared-dev glslang-tools
   libbullet-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  rapidjson-dev nlohmann-json3-dev libfmt-dev zlib1g-dev libstb-dev
+  rapidjson-dev nlohmann-json3-dev libfmt-dev zlib1g-dev libstb-dev fonts-dejavu-core python3
   libgtest-dev libgmock-dev libbenchmark-dev libsquish-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
 )

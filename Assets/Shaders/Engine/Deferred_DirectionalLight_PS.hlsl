@@ -1,26 +1,24 @@
-#include "Common.hlsli"
 #include "FullScreen.hlsli"
-#include "GBufferTextures.hlsli"
 #include "FrameBuffer.hlsli"
-#include "LightBuffer.hlsli"
 #include "LightBatchIndexBuffer.hlsli"
+#include "GBufferSurface.hlsli"
 
-Texture2D CascadeMap0 : register(t116);
-Texture2D CascadeMap1 : register(t117);
-Texture2D CascadeMap2 : register(t118);
-
-// The batch's directional lights, added to "HDRBuffer".
+// The directional lights of the batch (type 1), added to the lit scene.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	const float3 albedo = GB_Albedo.Sample(PointClamp, aInput.UV).rgb;
-	const float3 normal = GB_PixelNormal.Sample(PointClamp, aInput.UV).xyz;
-	float3 result = 0.0f;
+	Surface surface;
+	if (!ReadSurface(aInput.UV, surface))
+	{
+		discard;
+	}
+	const float3 toEye = normalize(FB_CameraPosition - surface.Position);
+	float3 result = float3(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < LBI_Count; ++i)
 	{
 		const LightData light = LB_Lights[LBI_Slot(i)];
 		if (light.Type == 1)
 		{
-			result += albedo * light.Color * light.Intensity * saturate(dot(normal, -light.Direction));
+			result += ShadeLightRecord(surface, toEye, light);
 		}
 	}
 	return float4(result, 1.0f);

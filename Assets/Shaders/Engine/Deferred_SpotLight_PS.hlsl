@@ -1,29 +1,24 @@
-#include "Common.hlsli"
 #include "FullScreen.hlsli"
-#include "GBufferTextures.hlsli"
 #include "FrameBuffer.hlsli"
-#include "LightBuffer.hlsli"
 #include "LightBatchIndexBuffer.hlsli"
+#include "GBufferSurface.hlsli"
 
-Texture2D SpotShadowMap0 : register(t100);
-
-// The batch's spot lights, between their inner and outer cones.
+// The spot lights of the batch (type 4), added to the lit scene.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	const float3 albedo = GB_Albedo.Sample(PointClamp, aInput.UV).rgb;
-	const float3 normal = GB_PixelNormal.Sample(PointClamp, aInput.UV).xyz;
-	const float3 position = GB_WorldPosition.Sample(PointClamp, aInput.UV).xyz;
-	float3 result = 0.0f;
+	Surface surface;
+	if (!ReadSurface(aInput.UV, surface))
+	{
+		discard;
+	}
+	const float3 toEye = normalize(FB_CameraPosition - surface.Position);
+	float3 result = float3(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < LBI_Count; ++i)
 	{
 		const LightData light = LB_Lights[LBI_Slot(i)];
 		if (light.Type == 4)
 		{
-			const float3 toLight = light.Position - position;
-			const float3 direction = normalize(toLight);
-			const float cone = smoothstep(cos(light.OuterAngle), cos(light.InnerAngle), dot(-direction, light.Direction));
-			const float falloff = saturate(1.0f - length(toLight) / max(light.Radius, 1e-4f));
-			result += albedo * light.Color * light.Intensity * cone * falloff * saturate(dot(normal, direction));
+			result += ShadeLightRecord(surface, toEye, light);
 		}
 	}
 	return float4(result, 1.0f);

@@ -2,7 +2,7 @@
 #define SPRITE_INPUT_HLSLI
 // The sprite input layout: one 48-byte record per sprite, drawn as a point
 // that the geometry stage turns into a quad. Position, size and pivot are
-// normalised to the screen (origin at the top left, y down); the texture
+// normalised to the screen (origin at the bottom left, y up); the texture
 // rectangle is the part of the texture shown.
 struct SpriteVertexInput
 {

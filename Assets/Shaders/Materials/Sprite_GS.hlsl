@@ -1,8 +1,11 @@
 #include "FrameBuffer.hlsli"
 #include "SpriteInput.hlsli"
 
-// One quad per sprite point: the corners around the pivot, rotated in pixel
-// space so the aspect of the screen does not shear the sprite.
+// One quad per sprite point. Positions and sizes are normalised to the
+// screen with the origin at the bottom left; the sprite covers
+// position + (corner + pivot - 1) x size, the same box the UI's hit test
+// uses. It is rotated about its position in pixel space, so the screen's
+// aspect does not shear it.
 [maxvertexcount(4)]
 void main(point SpriteGeometryInput aInput[1], inout TriangleStream<SpritePixelInput> aStream)
 {
@@ -15,17 +18,18 @@ void main(point SpriteGeometryInput aInput[1], inout TriangleStream<SpritePixelI
 	float cosine;
 	sincos(sprite.PivotRotation.z, sine, cosine);
 
-	// Top left, top right, bottom left, bottom right: a strip of two triangles.
-	const float2 corners[4] = { float2(0.0f, 0.0f), float2(1.0f, 0.0f), float2(0.0f, 1.0f), float2(1.0f, 1.0f) };
+	// Bottom left, top left, bottom right, top right (y up): a strip of two triangles.
+	const float2 corners[4] = { float2(0.0f, 0.0f), float2(0.0f, 1.0f), float2(1.0f, 0.0f), float2(1.0f, 1.0f) };
 	[unroll]
 	for (int i = 0; i < 4; ++i)
 	{
-		const float2 local = (corners[i] - pivot) * size;
+		const float2 local = (corners[i] + pivot - 1.0f) * size;
 		const float2 rotated = float2(local.x * cosine - local.y * sine, local.x * sine + local.y * cosine);
 		const float2 pixel = position + rotated;
 		SpritePixelInput vertex;
-		vertex.Position = float4(pixel.x / screen.x * 2.0f - 1.0f, 1.0f - pixel.y / screen.y * 2.0f, 0.0f, 1.0f);
-		vertex.UV = lerp(sprite.Rect.xy, sprite.Rect.zw, corners[i]);
+		vertex.Position = float4(pixel / screen * 2.0f - 1.0f, 0.0f, 1.0f);
+		// The texture's top row belongs to the sprite's top edge.
+		vertex.UV = lerp(sprite.Rect.xy, sprite.Rect.zw, float2(corners[i].x, 1.0f - corners[i].y));
 		aStream.Append(vertex);
 	}
 }

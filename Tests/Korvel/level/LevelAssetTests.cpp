@@ -179,7 +179,9 @@ namespace
 			{ "{\"Name\":\"Bad\",\"Transform\":" + identity + R"(,"Components":[{"TypeID":-1,"CustomType":"BP_Recording_C","Parent":"P","TransformBreakdown":{"WorldTransform":[1,2]}}]})", true, false, "no 16-number" },
 			{ "{\"Name\":\"Bad\",\"Transform\":" + identity + ",\"Tags\":\"Player\"}", true, false, "\"Tags\" is not an array" },
 			{ "{\"Name\":\"Bad\",\"Transform\":" + identity + ",\"Tags\":[1]}", true, false, "a tag that is not a string" },
-			{ "{\"Name\":\"Bad\",\"Transform\":" + identity + R"(,"Components":[{"TypeID":1},{"TypeID":3}]})", true, false, "2 mesh or light entries not created" },
+			{ "{\"Name\":\"Bad\",\"Transform\":" + identity + R"(,"Components":[{"TypeID":1,"Mesh":"SM_Nowhere"}]})", true, false, "no mesh asset \"SM_Nowhere\"" },
+			{ "{\"Name\":\"Bad\",\"Transform\":" + identity + R"(,"Components":[{"TypeID":3,"Color":[1,1,1,1],"AttenuationRadius":-5}]})", true, false, "attenuation radius -5 is not a distance" },
+			{ "{\"Name\":\"Bad\",\"Transform\":" + identity + R"(,"Components":[{"TypeID":5,"Color":"white"}]})", true, false, "\"Color\" is not an array of four numbers" },
 		};
 		int index = 0;
 		for (const Case& test : cases)

@@ -356,15 +356,16 @@ TEST_F(ApplicationTest, ActiveCameraIsTheLastOneALayerGave)
     EXPECT_EQ(camera->GetTransform()(3, 0), 0.0f);
     EXPECT_EQ(camera->GetTransform()(0, 0), 1.0f);
 
-    Camera game;
-    game.transform(3, 0) = 5.0f;
-    game.farPlane = 100.0f;
+    Camera game(90.0f, 1.0f, 100.0f, 16, 9);
+    CommonUtilities::Matrix4x4<float> placed;
+    placed(3, 0) = 5.0f;
+    game.SetTransform(placed);
     probe->camera = &game;
     EXPECT_EQ(myApplication->GetActiveCamera()->GetTransform()(3, 0), 5.0f);
 
     // Without an answer the camera keeps the last copy.
     probe->camera = nullptr;
-    EXPECT_EQ(GetActiveCamera()->farPlane, 100.0f);
+    EXPECT_EQ(GetActiveCamera()->GetFar(), 100.0f);
 }
 
 TEST_F(ApplicationTest, AccessorsReachTheRunningApplication)

@@ -4,7 +4,10 @@
 #include "../Support/RendererStartup.h"
 
 #include <Korvel/assets/ShaderAsset.h>
+#include <Korvel/rendering/Camera.h>
+#include <Korvel/rendering/RenderQueue.h>
 #include <Korvel/rendering/Renderer.h>
+#include <Korvel/rendering/TextMesh.h>
 
 #include <gtest/gtest.h>
 
@@ -109,3 +112,55 @@ TEST_P(StartupFailureTest, ReportsTheShaderAndStopsOnlyWhenAStateNeedsIt)
 
 INSTANTIATE_TEST_SUITE_P(Shaders, StartupFailureTest, ::testing::ValuesIn(StartupCases),
 	[](const ::testing::TestParamInfo<StartupCase>& aInfo) { return std::string(aInfo.param.what); });
+
+// Built-in textures and fonts that are missing give one line each and a
+// fallback; start-up goes on and frames record.
+TEST(StartupFallbacks, MissingBuiltInTexturesAndFontsAreReported)
+{
+	std::random_device random;
+	const fs::path root = fs::temp_directory_path() / ("korvel-fallback-" + std::to_string(random()) + std::to_string(random()));
+	fs::create_directories(root / "EngineAssets/Font");
+	fs::copy(KorvelTest::RepositoryAssets / "Shaders", root / "Shaders", fs::copy_options::recursive);
+	fs::copy(KorvelTest::RepositoryAssets / "EngineAssets/Textures", root / "EngineAssets/Textures", fs::copy_options::recursive);
+	fs::remove(root / "EngineAssets/Textures/T_BlueNoise128.dds");
+	fs::remove(root / "EngineAssets/Textures/T_CM_Default.dds");
+	// An atlas whose name is too short to carry the "T_" prefix.
+	std::ofstream(root / "EngineAssets/Font/X.dds") << "DDS ";
+
+	KorvelTest::RendererWindow window(64, 64);
+	ASSERT_NE(window.Get(), nullptr);
+	KorvelTest::StartAssetManager(root);
+	Renderer::Create();
+	testing::internal::CaptureStdout();
+	const bool started = Renderer::Get()->Init(window.Get());
+	fflush(stdout);
+	const std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_TRUE(started) << output;
+	for (const char* line : {"\"T_BlueNoise128\" is missing", "\"T_CM_Default\" is missing", "the default font \"king\" is missing",
+			 "font atlas \"X.dds\" has too short a name"})
+		EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+	EXPECT_EQ(Renderer::Get()->GetEnvironmentTexture(), nullptr);
+	EXPECT_EQ(Renderer::Get()->GetFont("king"), nullptr);
+
+	// A frame with a text and no font records and executes.
+	GraphicsCommandList list;
+	ASSERT_TRUE(Renderer::Get()->CreateCommandList("CommandList_0", list));
+	RenderQueue queue;
+	TextMesh text("Caption");
+	text.SetText("no font");
+	queue.SubmitText(&text);
+	queue.Prepare({0.0f, 0.0f, 0.0f});
+	const Camera camera(90.0f, 1.0f, 1000.0f, 64, 64);
+	list.Begin();
+	Renderer::Get()->BeginFrame(list);
+	Renderer::Get()->RenderFrame(list, camera, queue, 0.0f, 0.0f);
+	ASSERT_TRUE(list.Finish());
+	Renderer::Get()->ExecuteCommandList(list);
+	EXPECT_TRUE(text.IsDirty()) << "nothing to upload without glyphs";
+	list.Begin();
+	Renderer::Destroy();
+	EXPECT_EQ(Renderer::Get(), nullptr);
+	KorvelTest::StopAssetManager();
+	std::error_code error;
+	fs::remove_all(root, error);
+}

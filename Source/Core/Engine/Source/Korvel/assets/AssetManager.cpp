@@ -6,6 +6,7 @@
 #include <Korvel/assets/CanvasAsset.h>
 #include <Korvel/assets/CursorAsset.h>
 #include <Korvel/assets/FbxLoader.h>
+#include <Korvel/rendering/Components/LightSettingsLoaders.h>
 #include <Korvel/assets/GameDataAsset.h>
 #include <Korvel/assets/GameplayJsonDirectory.h>
 #include <Korvel/assets/LevelAsset.h>
@@ -84,6 +85,8 @@ namespace Korvel
 		RegisterAIComponentLoaders(*this);
 		RegisterCustomComponent<ParticleSystemComponent>("BP_Particlecomponent_C");
 		RegisterGameplayComponentLoaders(*this);
+
+		RegisterLightSettingsLoaders(*this);
 
 		myFileWatcher.AddIgnoredExtension(".ini");
 		IgnoreGameplayJsonDirectory(myFileWatcher);

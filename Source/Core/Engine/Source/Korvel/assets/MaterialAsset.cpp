@@ -8,6 +8,8 @@
 
 #include <CommonUtilities/Hash.h>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
 #include <functional>
@@ -353,7 +355,12 @@ namespace Korvel
 				continue;
 			}
 			// A texture that no asset has empties the slot.
-			aMaterial.SetTexture(key, GetTextureAsset(member.value));
+			std::shared_ptr<TextureAsset> texture = GetTextureAsset(member.value);
+			if (!texture)
+			{
+				fmt::print("Material {}: no texture \"{}\" for {}; the slot stays empty\n", aMaterial.GetName(), member.value.GetString(), key);
+			}
+			aMaterial.SetTexture(key, std::move(texture));
 		}
 	}
 
@@ -369,6 +376,7 @@ namespace Korvel
 			std::shared_ptr<TextureAsset> texture = GetTextureAsset(*value);
 			if (!texture)
 			{
+				fmt::print("Material {}: no texture \"{}\" for {}; the default texture stands in\n", aMaterial.GetName(), value->GetString(), alias.mySlot);
 				texture = (AssetManager::Get()->*alias.myDefault)();
 			}
 			aMaterial.SetTexture(alias.mySlot, std::move(texture));

@@ -1,6 +1,7 @@
 #pragma once
 // The mesh records shared by mesh assets and the renderer: sub-mesh ranges
 // and the mesh holding them over the engine's vertex (MeshVertex.h).
+#include <Korvel/rendering/Buffer.h>
 #include <Korvel/rendering/MeshVertex.h>
 
 #include <array>
@@ -30,9 +31,8 @@ namespace Korvel
 		int32_t materialIndex = 0;
 	};
 
-	// The mesh's arrays, bounds and name. The renderer's vertex and index
-	// buffers are not part of it yet: they are made from these arrays once
-	// the renderer's mesh upload exists.
+	// The mesh's arrays, bounds and name, and the vertex and index buffers
+	// the renderer makes from the arrays on the first draw that needs them.
 	class Mesh
 	{
 	public:
@@ -48,6 +48,9 @@ namespace Korvel
 			myIndices = std::move(aIndices);
 			myBox = aBox;
 			mySphere = aSphere;
+			// New geometry: the next draw uploads it again.
+			myVertexBuffer = Buffer{};
+			myIndexBuffer = Buffer{};
 		}
 
 		const std::vector<SubMesh>& GetSubMeshes() const { return mySubMeshes; }
@@ -56,7 +59,18 @@ namespace Korvel
 		const Box& GetBox() const { return myBox; }
 		const Sphere& GetSphere() const { return mySphere; }
 		const std::string& GetName() const { return myName; }
-		void SetName(std::string_view aName) { myName = aName; }
+		// Writes only a different name, so naming a mesh again with the name it
+		// has never touches what a frame being recorded reads.
+		void SetName(std::string_view aName)
+		{
+			if (myName != aName)
+				myName = aName;
+		}
+
+		Buffer& GetVertexBuffer() { return myVertexBuffer; }
+		Buffer& GetIndexBuffer() { return myIndexBuffer; }
+		const Buffer& GetVertexBuffer() const { return myVertexBuffer; }
+		const Buffer& GetIndexBuffer() const { return myIndexBuffer; }
 
 	private:
 		Box myBox{};
@@ -65,5 +79,7 @@ namespace Korvel
 		std::vector<MeshVertex> myVertices;
 		std::vector<uint32_t> myIndices;
 		std::string myName;
+		Buffer myVertexBuffer;
+		Buffer myIndexBuffer;
 	};
 }

@@ -19,6 +19,8 @@ namespace Korvel
 		void SetMeshName(std::string_view aName) { myRenderMesh.SetName(aName); }
 
 		const Mesh& GetRenderMesh() const { return myRenderMesh; }
+		// The render mesh with its GPU buffers, which draws create.
+		Mesh& GetRenderMesh() { return myRenderMesh; }
 		const Mesh& GetCollisionMesh() const { return myCollisionMesh; }
 
 	protected:

@@ -79,9 +79,14 @@ namespace Korvel
             return;
         }
 
-        // The renderer's views (debug view, bloom, ambient occlusion, tone
-        // mapper, FXAA) are not part of it yet: the keys have nothing to switch.
-        myDebugKeys = std::make_unique<DebugKeys>(DebugKeyActions{});
+        Renderer* renderer = Renderer::Get();
+        DebugKeyActions actions;
+        actions.cycleDebugView = [renderer](bool aForward) { renderer->CycleDebugView(aForward); };
+        actions.toggleBloom = [renderer]() { renderer->ToggleBloom(); };
+        actions.toggleSSAO = [renderer]() { renderer->ToggleSSAO(); };
+        actions.cycleTonemapper = [renderer](bool aForward) { renderer->CycleTonemapper(aForward); };
+        actions.toggleFXAA = [renderer]() { renderer->ToggleFXAA(); };
+        myDebugKeys = std::make_unique<DebugKeys>(std::move(actions));
 
         // Each list is made only when the one before it was.
         for (int32_t i = 0; i < SlotCount; ++i)
@@ -223,15 +228,14 @@ namespace Korvel
         if (list)
         {
             list->Begin();
-            // Each submitted video writes its newest picture through this
-            // frame's list, so it advances and ends while it is shown.
-            for (Video* video : myRenderQueue.GetVideos())
-                video->UpdateTexture(*list);
-            // The renderer's frame passes (BeginFrame, then RenderFrame with
-            // the camera, the queue and the frame times) are not part of it
-            // yet: the list is finished with nothing recorded.
+            Renderer::Get()->BeginFrame(*list);
+            const float deltaTime = myTimer.GetDeltaTime();
+            const float totalTime = static_cast<float>(myTimer.GetTotalTime());
             GetCameraEvent recordQuery(&myCamera);
             myLayerStack.OnEvent(recordQuery);
+            // Each submitted video writes its newest picture through this
+            // frame's list while the overlays draw it.
+            Renderer::Get()->RenderFrame(*list, myCamera, myRenderQueue, totalTime, deltaTime);
             list->Finish();
         }
         else

@@ -7,7 +7,7 @@ namespace Korvel
 {
     class Application;
     class Window;
-    struct Camera;
+    class Camera;
 
     // Process-wide accessors over the engine-global application.
     float GetDeltaTime();

@@ -6,7 +6,7 @@
 
 namespace Korvel
 {
-    struct Camera;
+    class Camera;
 
     // Asks the scene layers for an actor by name. A layer that knows the name
     // writes the actor and marks the event handled; one that does not writes

@@ -1,10 +1,15 @@
 #include <Korvel/physics/RigidBodyComponent.h>
 #include <Korvel/layers/SceneLayer.h>
 
+#include <Korvel/animation/AnimationComponent.h>
 #include <Korvel/core/EngineGlobals.h>
 #include <Korvel/core/QueryEvents.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/rendering/Camera.h>
+#include <Korvel/rendering/Components/LightComponent.h>
+#include <Korvel/rendering/Components/MeshComponent.h>
+#include <Korvel/rendering/RenderQueue.h>
+#include <Korvel/ui/TextComponent.h>
 
 namespace Korvel
 {
@@ -91,7 +96,6 @@ namespace Korvel
 
     void SceneLayer::OnRender(RenderQueue& aQueue)
     {
-        (void)aQueue;
         const Camera* camera = GetActiveCamera();
         if (!myScene || camera == nullptr)
         {
@@ -99,9 +103,94 @@ namespace Korvel
         }
         const CommonUtilities::Matrix4x4<float> viewProjection = MakeViewMatrix(camera->GetTransform()) * camera->GetProjection();
         MakeFrustumPlanes(viewProjection, myFrustumPlanes.data());
-        // The submit passes (meshes, animated models, lights culled by these
-        // planes, texts, particle systems, UI sprites and texts) come with the
-        // renderer's frame passes and the components they draw.
+        // Particle systems and the UI components of a level scene are
+        // gathered once their components are part of the engine.
+        SubmitMeshes(*myScene, aQueue);
+        SubmitAnimatedModels(*myScene, aQueue);
+        SubmitLights(*myScene, aQueue, myFrustumPlanes.data(), camera->GetPosition());
+        SubmitTexts(*myScene, aQueue);
+    }
+
+    void SceneLayer::SubmitMeshes(Scene& aScene, RenderQueue& aQueue)
+    {
+        ComponentPool<MeshComponent>& pool = aScene.GetPool<MeshComponent>();
+        const std::vector<ActorID>& owners = pool.GetOwners();
+        std::vector<MeshComponent>& components = pool.GetComponents();
+        for (std::size_t i = 0; i < components.size(); ++i)
+        {
+            if (!aScene.IsActorActive(owners[i]) || !components[i].IsActive())
+            {
+                continue;
+            }
+            for (RenderItem& item : components[i].GetWorldItems())
+            {
+                item.myActor = owners[i];
+                aQueue.SubmitModel(&item);
+            }
+        }
+    }
+
+    void SceneLayer::SubmitAnimatedModels(Scene& aScene, RenderQueue& aQueue)
+    {
+        ComponentPool<AnimationComponent>& pool = aScene.GetPool<AnimationComponent>();
+        const std::vector<ActorID>& owners = pool.GetOwners();
+        std::vector<AnimationComponent>& components = pool.GetComponents();
+        for (std::size_t i = 0; i < components.size(); ++i)
+        {
+            if (components[i].IsActive())
+            {
+                AnimatedRenderItem& item = components[i].GetRenderItem();
+                item.actor = owners[i];
+                aQueue.SubmitAnimatedModel(&item);
+            }
+        }
+    }
+
+    void SceneLayer::SubmitLights(Scene& aScene, RenderQueue& aQueue, const FrustumPlane aPlanes[6], const CommonUtilities::Vector3<float>& aCameraPosition)
+    {
+        for (LightComponent& component : aScene.GetPool<LightComponent>().GetComponents())
+        {
+            LightInstance* light = component.GetLightInstance();
+            if (!component.IsActive() || light == nullptr || !light->IsEnabled())
+            {
+                continue;
+            }
+            const LightData& data = light->myData;
+            const CommonUtilities::Vector3<float> position{ data.myPosition[0], data.myPosition[1], data.myPosition[2] };
+            const float distanceSqr = (position - aCameraPosition).LengthSqr();
+            const CommonUtilities::Vector4<float> sphere{ position.x, position.y, position.z, data.myRadius };
+            switch (light->GetType())
+            {
+            case LightType::Directional:
+                aQueue.SubmitLight(light);
+                break;
+            case LightType::Point:
+                if (IsSphereInFrustum(aPlanes, sphere) && distanceSqr < 49000000.0f)
+                {
+                    aQueue.SubmitLight(light);
+                }
+                break;
+            case LightType::Spot:
+                if (IsSphereInFrustum(aPlanes, sphere) && distanceSqr < 25000000.0f)
+                {
+                    aQueue.SubmitLight(light);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void SceneLayer::SubmitTexts(Scene& aScene, RenderQueue& aQueue)
+    {
+        for (TextComponent& component : aScene.GetPool<TextComponent>().GetComponents())
+        {
+            if (component.IsActive())
+            {
+                aQueue.SubmitText(&component.GetText());
+            }
+        }
     }
 
     void SceneLayer::DestroyScene()

@@ -45,6 +45,17 @@ namespace Korvel
         // translation (scale is not handled).
         static CommonUtilities::Matrix4x4<float> MakeViewMatrix(const CommonUtilities::Matrix4x4<float>& aWorld);
 
+        // The gathering steps, each over one component pool of the scene in
+        // pool order. Meshes of active components on active actors; enabled
+        // lights of active components, point and spot lights only when their
+        // range sphere touches the view and they lie within 7000 (point) or
+        // 5000 (spot) units of the camera; texts of active text components.
+        static void SubmitMeshes(Scene& aScene, RenderQueue& aQueue);
+        // The render item of every active animation component.
+        static void SubmitAnimatedModels(Scene& aScene, RenderQueue& aQueue);
+        static void SubmitLights(Scene& aScene, RenderQueue& aQueue, const FrustumPlane aPlanes[6], const CommonUtilities::Vector3<float>& aCameraPosition);
+        static void SubmitTexts(Scene& aScene, RenderQueue& aQueue);
+
     protected:
         // Looks a GetActorEvent's name up in the scene; true when found.
         void AnswerGetActor(Event& aEvent);

@@ -13,6 +13,8 @@
 #include <Korvel/level/LevelSky.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/RigidBodyComponent.h>
+#include <Korvel/rendering/Components/LightComponent.h>
+#include <Korvel/rendering/Components/MeshComponent.h>
 
 #include <fmt/core.h>
 
@@ -116,7 +118,6 @@ namespace Korvel
 	void LevelAsset::LoadActors(Scene& aScene, const rapidjson::Document& aDocument, const std::stop_token& aStop)
 	{
 		aScene.SetName(myName);
-		mySkippedKinds = 0;
 		const JsonValue* actors = FindMember(aDocument, "Actors");
 		if (actors == nullptr || !actors->IsArray())
 		{
@@ -125,10 +126,6 @@ namespace Korvel
 		for (rapidjson::SizeType i = 0; i < actors->Size() && !aStop.stop_requested(); ++i)
 		{
 			LoadActor(aScene, (*actors)[i], i);
-		}
-		if (mySkippedKinds > 0)
-		{
-			fmt::print("Level \"{}\": {} mesh or light entries not created: their components are not part of this build\n", myName, mySkippedKinds);
 		}
 	}
 
@@ -279,25 +276,34 @@ namespace Korvel
 			}
 			return;
 		}
-		if (typeID == 2)
+		switch (typeID)
 		{
+		case 1:
+			aActor.AddComponent<MeshComponent>()->Deserialize(aComponentEntry, TurnMeshTransform(transform));
+			break;
+		case 2:
 			// The animated mesh, and beside it the actor's statistics.
 			aActor.AddComponent<AnimationComponent>()->Deserialize(aComponentEntry, TurnMeshTransform(transform));
 			aActor.AddComponent<StatComponent>()->Deserialize(aComponentEntry, transform);
-			return;
-		}
-		if (typeID >= 6 && typeID <= 8)
+			break;
+		case 3:
+		case 4:
+		case 5:
+			// The light's own reader tells the three kinds apart again.
+			aActor.AddComponent<LightComponent>()->Deserialize(aComponentEntry, transform);
+			break;
+		case 6:
+		case 7:
+		case 8:
 		{
 			RigidBodyComponent* body = aActor.GetOrAddComponent<RigidBodyComponent>();
 			ColliderShape shape;
 			ReadColliderShape(typeID, aComponentEntry, aActor.GetTransform()->GetWorldMatrix(), transform, shape);
 			body->AddCollider(shape, transform);
-			return;
+			break;
 		}
-		if (typeID >= 1 && typeID <= 5)
-		{
-			// Meshes (1) and lights (3 to 5).
-			++mySkippedKinds;
+		default:
+			break;
 		}
 		// Any other kind creates nothing.
 	}

@@ -58,8 +58,6 @@ namespace Korvel
 
 		mutable std::mutex myDocumentMutex;
 		std::shared_ptr<const rapidjson::Document> myDocument;
-		// Component entries of kinds this build does not create, counted per Instantiate.
-		std::size_t mySkippedKinds = 0;
 	};
 
 	// What the tag "Player" gives an actor: the game's player component,

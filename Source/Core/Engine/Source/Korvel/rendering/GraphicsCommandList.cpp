@@ -45,7 +45,13 @@ namespace Korvel
 			BrokenPrecondition(fmt::format("{} on the finished command list '{}'", aOperation, myName));
 	}
 
-	void RHICommandList::Begin() { myFinishedList.reset(); }
+	void RHICommandList::Begin()
+	{
+		myFinishedList.reset();
+		ClearPSOOverride();
+		if (myContext)
+			myContext->ClearState();
+	}
 
 	bool RHICommandList::Finish()
 	{
@@ -290,17 +296,23 @@ namespace Korvel
 	{
 		RequireRecording("BeginEvent");
 		myContext->BeginEvent(aName ? aName : "");
+		if (myAnnotationLog)
+			myAnnotationLog->push_back(aName ? aName : "");
 	}
 
 	void RHICommandList::EndEvent()
 	{
 		RequireRecording("EndEvent");
 		myContext->EndEvent();
+		if (myAnnotationLog)
+			myAnnotationLog->push_back("end");
 	}
 
 	void RHICommandList::SetMarker(const char* aText)
 	{
 		RequireRecording("SetMarker");
 		myContext->SetMarker(aText ? aText : "");
+		if (myAnnotationLog)
+			myAnnotationLog->push_back(aText ? aText : "");
 	}
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Korvel
 {
@@ -43,7 +44,9 @@ namespace Korvel
 		RHICommandList(const RHICommandList&) = delete;
 		RHICommandList& operator=(const RHICommandList&) = delete;
 
-		// Lifecycle.
+		// Lifecycle. Begin records a reset of the context's state, so a list
+		// never depends on what the previous recording left bound, and drops
+		// any pipeline-state override.
 		void Begin();
 		// Returns whether a finished list is now held; without one the frame
 		// cannot be executed (the render thread skips it).
@@ -85,6 +88,10 @@ namespace Korvel
 		void BeginEvent(const char* aName);
 		void EndEvent();
 		void SetMarker(const char* aText);
+		// While set, every region name, "end" for each region closed, and
+		// every marker text are appended to aLog as they are recorded (tests
+		// and debugging tools read a frame's structure from it).
+		void SetAnnotationLog(std::vector<std::string>* aLog) { myAnnotationLog = aLog; }
 
 		const std::string& GetName() const { return myName; }
 		const PipelineState& GetOverride() const { return myOverride; }
@@ -101,6 +108,7 @@ namespace Korvel
 		uint32_t myOverrideFlags = 0;
 		std::string myName;
 		std::shared_ptr<Gfx::CommandList> myFinishedList;
+		std::vector<std::string>* myAnnotationLog = nullptr;
 	};
 
 	class GraphicsCommandList : public RHICommandList

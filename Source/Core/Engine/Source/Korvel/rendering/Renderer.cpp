@@ -1,5 +1,14 @@
 #include "Korvel/rendering/Renderer.h"
 
+#include "Korvel/rendering/Font.h"
+#include "Korvel/rendering/Material.h"
+#include "Korvel/rendering/RenderItem.h"
+#include "Korvel/rendering/TextMesh.h"
+
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/TextureAsset.h>
+#include <Korvel/level/LevelSky.h>
+
 #include <SDL.h>
 #include <fmt/format.h>
 
@@ -61,15 +70,25 @@ namespace Korvel
 
 	void Renderer::Destroy()
 	{
-		delete theRenderer;
+		// The pointer is cleared with the object, so nothing can reach a
+		// destroyed renderer through it.
+		Renderer* renderer = theRenderer;
 		theRenderer = nullptr;
+		delete renderer;
 	}
 
 	Renderer::Renderer() = default;
 
 	Renderer::~Renderer()
 	{
-		if (myGraphicsDevice && myGraphicsDevice->IsInitialized())
+		myDebugText.reset();
+		ReleaseResources();
+	}
+
+	void Renderer::ReleaseResources()
+	{
+		const bool live = myGraphicsDevice && myGraphicsDevice->IsInitialized();
+		if (live)
 		{
 			// Resources go before the device, on the thread that holds the context.
 			myGraphicsDevice->MakeCurrent();
@@ -80,18 +99,26 @@ namespace Korvel
 			}
 		}
 		myPreloadedShaders.clear();
-		mySamplers.clear();
 		myConstantBuffers.clear();
+		myFonts.clear();
+		mySamplers.clear();
 		myGBuffer = GBuffer{};
 		myGlobalInstanceBuffer = Buffer{};
 		myTargets.clear();
+		myBrdfLookupTable = {};
+		mySkyboxItem.reset();
 		for (std::unique_ptr<PipelineState>& state : myPipelineStates)
 			state.reset();
+		myBlueNoise.reset();
+		myEnvironmentTexture.reset();
+		myDefaultForwardMaterial.reset();
+		myDefaultDeferredMaterial.reset();
+		myFontMaterial.reset();
 		myDeferredDepth = {};
 		myFullPassDepth = {};
 		myBackBuffer = {};
 		myDepthBuffer = {};
-		if (myGraphicsDevice && myGraphicsDevice->IsInitialized())
+		if (live)
 			myGraphicsDevice->GetImmediateContext()->Flush();
 		myGraphicsDevice.reset();
 	}
@@ -108,7 +135,17 @@ namespace Korvel
 			return false;
 		}
 		myWindow = aWindow;
-		const bool ready = InitResources();
+		bool ready = InitResources();
+		if (ready)
+		{
+			mySkyboxItem = std::make_unique<RenderItem>();
+			SetSkybox(SkySettings().skyboxModel, SkySettings().skyboxMaterial);
+			myEnvironmentTexture = AssetManager::Get()->GetDefaultCubeMap();
+			if (!myEnvironmentTexture)
+				fmt::print("Renderer: the default cube map \"T_CM_Default\" is missing; ambient light and the sky are black\n");
+			myAppliedSkyMesh = SkySettings().skyboxModel;
+			myAppliedSkyMaterial = SkySettings().skyboxMaterial;
+		}
 		// The render thread takes the context over on its first use.
 		myGraphicsDevice->ReleaseCurrent();
 		return ready;
@@ -126,6 +163,11 @@ namespace Korvel
 		}
 		// The renderer cannot run without its fixed pipeline states.
 		if (!CreatePipelineStates())
+			return false;
+		InitFonts();
+		if (!CreateDefaultMaterials())
+			return false;
+		if (!RenderBrdfLookupTable())
 			return false;
 		const auto [width, height] = GetBackBufferSize();
 		if (!myGraphicsDevice->CreateGBuffer("GBuffer", width, height, myGBuffer))
@@ -184,8 +226,9 @@ namespace Korvel
 				return false;
 			myTargets.push_back({target.name, std::move(texture)});
 		}
-		// The blue-noise texture "T_BlueNoise128" comes from the asset manager,
-		// which the renderer does not reach yet.
+		myBlueNoise = AssetManager::Get() ? AssetManager::Get()->GetAsset<TextureAsset>("T_BlueNoise128") : nullptr;
+		if (!myBlueNoise)
+			fmt::print("Renderer: the blue-noise texture \"T_BlueNoise128\" is missing; ambient occlusion samples without noise\n");
 
 		myConstantBuffers.clear();
 		for (const ConstantBufferTableEntry& info : ConstantBufferTable)

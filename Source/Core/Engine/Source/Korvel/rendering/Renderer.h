@@ -1,22 +1,26 @@
 #pragma once
 // The engine's one renderer: the graphics device and swap chain, the frame's
-// render targets, G-buffer, constant buffers, samplers and the global
-// instance buffer, and the render thread's execute and present.
-//
-// the built-in shaders it keeps loaded and its fixed pipeline states.
-//
-// Not built here yet: fonts, default materials, the BRDF lookup table and the
-// skybox; they come with the text, material and sky parts of the renderer.
+// render targets, G-buffer, constant buffers, samplers, the global instance
+// buffer, the built-in shaders and fixed pipeline states, fonts, default
+// materials, the BRDF lookup table, the sky, the switches, and the frame
+// recording with its passes. Frames are recorded on the main thread into a
+// command list that the render thread executes and presents.
 #include "Korvel/rendering/ConstantBuffers.h"
 #include "Korvel/rendering/GraphicsCommandList.h"
 #include "Korvel/rendering/GraphicsDevice.h"
+#include "Korvel/rendering/MaterialDomain.h"
+#include "Korvel/rendering/RenderQueue.h"
 #include "Korvel/rendering/RendererPipelineStates.h"
+
+#include <CommonUtilities/Hash.h>
+#include <CommonUtilities/Matrix4x4.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -26,15 +30,71 @@ struct SDL_Window;
 
 namespace Korvel
 {
-	class ShaderAsset;
+	class Camera;
+	class DirectionalLightInstance;
+	class LightInstance;
 	class Material;
+	class Mesh;
+	class Model;
+	class ShaderAsset;
+	class TextMesh;
+	class TextureAsset;
+	struct AnimatedRenderItem;
+	struct Font;
 	struct MaterialPSO;
+	struct RenderItem;
+	struct Sprite;
+
+	// The Frame Buffer (b0) as the frame writes it.
+	struct FrameBufferData
+	{
+		CommonUtilities::Matrix4x4<float> myView;
+		CommonUtilities::Matrix4x4<float> myProjection;
+		float myCameraPosition[3] = {0.0f, 0.0f, 0.0f};
+		float myTotalTime = 0.0f;
+		float myDeltaTime = 0.0f;
+		int32_t myShadowLightSlot = 0;
+		int32_t myClientSize[2] = {0, 0};
+		int32_t myBackBufferSize[2] = {0, 0};
+		float myNearPlane = 0.0f;
+		float myFarPlane = 0.0f;
+	};
+	static_assert(sizeof(FrameBufferData) == 176);
+
+	// The Object Buffer (b1) of one draw.
+	struct ObjectBufferData
+	{
+		CommonUtilities::Matrix4x4<float> myWorld;
+		CommonUtilities::Matrix4x4<float> myNormalMatrix;
+		int32_t mySkinned = 0;
+		float myBoundsMin[3] = {0.0f, 0.0f, 0.0f};
+		float myBoundsMax[3] = {0.0f, 0.0f, 0.0f};
+		int32_t myObjectId = -1;
+		int32_t myMaterialIndex = -1;
+		int32_t myPad[3] = {0, 0, 0};
+	};
+	static_assert(sizeof(ObjectBufferData) == 176);
+
+	// The Light Batch Index Buffer (b11): up to eight light slots, -1 for none.
+	struct LightBatchData
+	{
+		int32_t mySlots[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+		int32_t myCount = 0;
+		int32_t myPad[3] = {0, 0, 0};
+	};
+	static_assert(sizeof(LightBatchData) == 48);
 
 	class Renderer
 	{
 	public:
+		// The light records the Light Buffer holds; later lights take no part.
+		static constexpr uint32_t MaxLights = 60;
+		static constexpr uint32_t LightBatchSize = 8;
+		static constexpr uint8_t DebugViewCount = 10;
+
 		// Makes the renderer when there is none; a second call does nothing.
 		static void Create();
+		// Null before Create and after Destroy.
 		static Renderer* Get();
 		static void Destroy();
 
@@ -42,10 +102,12 @@ namespace Korvel
 		~Renderer();
 
 		// Main thread, once, after the asset manager is up (the built-in
-		// shaders come through it). False when the device cannot be made or a
-		// start-up resource fails (a line on stdout names it). Leaves the GL
-		// context free for the render thread.
+		// shaders, default textures and fonts come through it). False when the
+		// device cannot be made or a start-up resource fails (a line on stdout
+		// names it). Leaves the GL context free for the render thread.
 		bool Init(SDL_Window* aWindow);
+		// Empties and destroys everything the renderer made, device objects last.
+		void ReleaseResources();
 
 		// Render thread, under the application mutex. A list that holds no
 		// finished command list (its Finish failed) is skipped with a line on stdout.
@@ -63,7 +125,8 @@ namespace Korvel
 		bool CreateVertexBuffer(std::string_view aName, uint32_t aStride, uint32_t aCount, Buffer& aBuffer);
 		// Size: a multiple of 16 (else the program stops), at most 65536 bytes.
 		bool CreateConstantBuffer(ConstantBufferSlot aSlot, std::string_view aName, uint32_t aSize);
-		// The depth copies, screen targets, constant buffers and PostProcess data.
+		// The depth copies, screen targets, blue-noise texture, constant
+		// buffers and PostProcess data.
 		bool CreateResources();
 		// Fetches the built-in shaders through the asset manager and keeps
 		// them (an empty place for each that is missing or fails to compile).
@@ -87,6 +150,82 @@ namespace Korvel
 		// parameter block and its texture references.
 		bool CreateMaterialInstance(const Material& aParent, std::string_view aName, Material& aMaterial);
 
+		// Fonts under "EngineAssets/Font": every "<name>.json" and "T_<name>.dds".
+		void InitFonts();
+		void LoadFonts();
+		// One font into the table (an existing entry of the name is filled
+		// again); true when its atlas loaded.
+		bool LoadFont(std::string_view aJsonName, std::string_view aAtlasPath, std::string_view aName);
+		// Null when the table has no font of that exact name.
+		const Font* GetFont(std::string_view aName) const;
+
+		// The sky: the skybox item gets a model named "Skybox" on the mesh
+		// asset (default "SM_Skybox") with the material in slot 0 (default
+		// "M_Default_Skybox"; an empty name leaves the slot empty).
+		void SetSkybox(std::string_view aMesh, std::string_view aMaterial);
+		void ResetSkybox();
+		// A texture asset name that does not exist keeps the current map.
+		void SetEnvironmentTexture(std::string_view aName);
+
+		// Lazy geometry uploads: false when the geometry cannot be made (the
+		// item is skipped this frame and tried again next time).
+		bool UploadMesh(Mesh& aMesh);
+		bool UploadModel(Model& aModel);
+		bool UploadText(TextMesh& aText);
+		bool UploadSprite(Sprite& aSprite);
+
+		// The frame: BeginFrame clears the targets and binds the frame-wide
+		// samplers and textures, RenderFrame records every pass from the
+		// prepared queue.
+		void BeginFrame(GraphicsCommandList& aList);
+		void RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime);
+		void UpdateFrameBuffer(const Camera& aCamera, float aDeltaTime, float aTotalTime, GraphicsCommandList& aList);
+		// Uploads aSize bytes into the buffer of slot aKey and binds it at
+		// aRegister for the stages (ShaderStageMask); false when the slot has
+		// no buffer or the upload fails.
+		bool UpdateConstantBuffer(GraphicsCommandList& aList, uint8_t aKey, const void* aData, size_t aSize, uint32_t aRegister,
+			uint32_t aStages);
+
+		// Model draws, for the passes of aDomain.
+		void DrawInstanced(Mesh& aMesh, const InstanceRunLists& aRuns, MaterialDomain aDomain, GraphicsCommandList& aList);
+		void DrawItem(RenderItem& aItem, MaterialDomain aDomain, GraphicsCommandList& aList);
+		// With the item's bones (the Animation Buffer) and its actor as object id.
+		void DrawAnimatedItem(AnimatedRenderItem& aItem, MaterialDomain aDomain, GraphicsCommandList& aList);
+		// Pipeline state, parameter block (when it has parameters) and the
+		// eleven texture slots at t0 to t10.
+		void BindMaterial(const Material& aMaterial, GraphicsCommandList& aList);
+
+		// Deferred geometry and lighting.
+		void UpdateLightBuffer(const std::vector<LightInstance*>& aLights, GraphicsCommandList& aList);
+		// Slots aFirst to aEnd - 1; at most eight (else the program stops).
+		void UploadLightBatch(uint32_t aFirst, uint32_t aEnd, GraphicsCommandList& aList);
+		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
+		void RenderDeferredLights(RenderQueue& aQueue, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
+
+		// Screen overlays.
+		void DrawSprite(Sprite& aSprite, GraphicsCommandList& aList);
+		void DrawText(TextMesh& aText, GraphicsCommandList& aList);
+		// Pixels (origin top left, y down) to clip space.
+		CommonUtilities::Matrix4x4<float> GetScreenProjection() const;
+
+		// Switches and the Game Buffer values; the next recorded frame uses them.
+		void ToggleFXAA() { myFXAA = !myFXAA; }
+		void ToggleBloom() { myBloom = !myBloom; }
+		void ToggleSSAO() { mySSAO = !mySSAO; }
+		void CycleTonemapper(bool aForward);
+		// Also shows the view's name in the debug text (hidden for view 0).
+		void CycleDebugView(bool aForward);
+		void SetDamageTime(float aTime) { myGameBufferData.myDamageTime = aTime; }
+		void SetFadeValue(float aValue) { myGameBufferData.myFadeValue = aValue; }
+		void SetAlertState(float aState) { myGameBufferData.myAlertState = aState; }
+		void SetInteractionTime(float aTime) { myGameBufferData.myInteractionTime = aTime; }
+		uint8_t GetTonemapMode() const { return myTonemapMode; }
+		uint8_t GetDebugView() const { return myDebugView; }
+		bool IsFXAAEnabled() const { return myFXAA; }
+		bool IsBloomEnabled() const { return myBloom; }
+		bool IsSSAOEnabled() const { return mySSAO; }
+		static const char* GetDebugViewName(uint8_t aView);
+
 		GraphicsDevice& GetGraphicsDevice() { return *myGraphicsDevice; }
 		Gfx::Device* GetDevice() { return myGraphicsDevice ? myGraphicsDevice->GetGfxDevice() : nullptr; }
 		Buffer* GetConstantBuffer(ConstantBufferSlot aSlot);
@@ -99,6 +238,14 @@ namespace Korvel
 		// Null until CreatePipelineStates has made it.
 		const PipelineState* GetPipelineState(FixedPipelineState aState) const;
 		const std::vector<std::shared_ptr<ShaderAsset>>& GetPreloadedShaders() const { return myPreloadedShaders; }
+		const Material* GetDefaultForwardMaterial() const { return myDefaultForwardMaterial.get(); }
+		const Material* GetDefaultDeferredMaterial() const { return myDefaultDeferredMaterial.get(); }
+		const Material* GetFontMaterial() const { return myFontMaterial.get(); }
+		const Texture& GetBrdfLookupTable() const { return myBrdfLookupTable; }
+		const std::shared_ptr<TextureAsset>& GetEnvironmentTexture() const { return myEnvironmentTexture; }
+		const std::shared_ptr<TextureAsset>& GetBlueNoiseTexture() const { return myBlueNoise; }
+		RenderItem* GetSkyboxItem() { return mySkyboxItem.get(); }
+		TextMesh* GetDebugText() { return myDebugText.get(); }
 
 		// Render targets by their names ("HDRBuffer" ...), the back buffer as
 		// "BackBuffer" and the main depth buffer as "DepthBuffer"; null if unknown.
@@ -108,9 +255,32 @@ namespace Korvel
 		// Everything the renderer makes once the device is up, in start-up order.
 		bool InitResources();
 		bool CreateSamplers();
+		bool CreateDefaultMaterials();
+		bool RenderBrdfLookupTable();
+		// Applies the sky the level settings chose when it changed.
+		void ApplyLevelSky();
+		void FullScreenDraw(GraphicsCommandList& aList);
+		void SetFixedPSO(FixedPipelineState aState, GraphicsCommandList& aList);
+		void WriteObjectBuffer(const ObjectBufferData& aData, uint32_t aStages, GraphicsCommandList& aList);
+		static ObjectBufferData MakeItemObject(const CommonUtilities::Matrix4x4<float>& aWorld, const Mesh& aMesh);
+		// Each sub-mesh whose material (the slot's, or the default deferred
+		// one) belongs to aDomain, with its material bound.
+		void DrawSubMeshes(const Model& aModel, const Mesh& aMesh, MaterialDomain aDomain, GraphicsCommandList& aList);
+		// The queue's animated models into the deferred and forward lists, each
+		// sorted by distance from the camera.
+		void SplitAnimatedModels(const RenderQueue& aQueue);
+		void SortAnimatedModels(const CommonUtilities::Vector3<float>& aCameraPosition);
+		void RenderShadows(RenderQueue& aQueue, GraphicsCommandList& aList);
+		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
+		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);
+		// False when the frame ends in a debug view (no overlays then).
+		bool RenderPostProcessing(GraphicsCommandList& aList);
+		void RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList);
 
 		SDL_Window* myWindow = nullptr;
 		std::unique_ptr<GraphicsDevice> myGraphicsDevice;
+		std::array<std::unique_ptr<PipelineState>, FixedPipelineStateCount> myPipelineStates;
+		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;
 		Texture myBackBuffer;
 		Texture myDepthBuffer;
 		Texture myDeferredDepth;
@@ -121,15 +291,36 @@ namespace Korvel
 			std::unique_ptr<Texture> myTexture;
 		};
 		std::vector<NamedTarget> myTargets;
-		GBuffer myGBuffer;
-		std::unordered_map<uint8_t, Buffer> myConstantBuffers;
-		PostProcessData myPostProcessData;
-		GameBufferData myGameBufferData;
-		std::vector<Sampler> mySamplers;
 		Buffer myGlobalInstanceBuffer;
-		std::array<std::unique_ptr<PipelineState>, FixedPipelineStateCount> myPipelineStates;
+		std::shared_ptr<TextureAsset> myBlueNoise;
+		std::shared_ptr<TextureAsset> myEnvironmentTexture;
+		Texture myBrdfLookupTable;
+		PostProcessData myPostProcessData;
+		GBuffer myGBuffer;
+		std::shared_ptr<Material> myDefaultForwardMaterial;
+		std::shared_ptr<Material> myDefaultDeferredMaterial;
+		std::shared_ptr<Material> myFontMaterial;
+		std::unordered_map<uint8_t, Buffer> myConstantBuffers;
 		std::vector<std::shared_ptr<ShaderAsset>> myPreloadedShaders;
+		std::vector<Sampler> mySamplers;
+		std::unique_ptr<RenderItem> mySkyboxItem;
+		// The level sky last applied, to notice a new one.
+		std::string myAppliedSkyMesh;
+		std::string myAppliedSkyMaterial;
+		std::string myAppliedEnvironment;
+		uint8_t myTonemapMode = 0;
+		uint8_t myDebugView = 0;
+		bool myFXAA = true;
+		bool myBloom = true;
+		bool mySSAO = true;
 		// Set on the main thread, read by the render thread's present.
 		std::atomic<bool> myVsync{ true };
+		std::unique_ptr<TextMesh> myDebugText;
+		GameBufferData myGameBufferData;
+		// The light count last reported as past the Light Buffer's records.
+		size_t myReportedLightCount = 0;
+		// Reused every frame.
+		std::vector<AnimatedRenderItem*> myDeferredAnimated;
+		std::vector<AnimatedRenderItem*> myForwardAnimated;
 	};
 }

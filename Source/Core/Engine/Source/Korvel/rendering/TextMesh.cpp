@@ -1,4 +1,7 @@
-#include <Korvel/rendering/TextMesh.h>
+#include "Korvel/rendering/TextMesh.h"
+
+#include "Korvel/rendering/Font.h"
+#include "Korvel/rendering/Renderer.h"
 
 namespace Korvel
 {
@@ -6,10 +9,17 @@ namespace Korvel
 	{
 		// Font size in points to pixels (96 / 72).
 		constexpr float PointsToPixels = 1.3333334f;
+
+		const Font* FindFont(std::string_view aName)
+		{
+			const Renderer* renderer = Renderer::Get();
+			return renderer ? renderer->GetFont(aName) : nullptr;
+		}
 	}
 
 	TextMesh::TextMesh(std::string_view aName)
-		: myName(aName)
+		: myFont(FindFont(DefaultFont))
+		, myName(aName)
 	{
 		RebuildTransform();
 	}
@@ -32,6 +42,12 @@ namespace Korvel
 		RebuildTransform();
 	}
 
+	void TextMesh::SetFont(std::string_view aFont)
+	{
+		myFontName = aFont;
+		myFont = FindFont(aFont);
+	}
+
 	void TextMesh::RebuildTransform()
 	{
 		const float scale = mySize * PointsToPixels;
@@ -40,5 +56,70 @@ namespace Korvel
 			0.0f, -scale, 0.0f, 0.0f,
 			0.0f, 0.0f, 1.0f, 0.0f,
 			myPosition.x, myPosition.y, 0.0f, 1.0f);
+	}
+
+	void TextMesh::BuildGlyphQuads()
+	{
+		myVertices.clear();
+		myIndices.clear();
+		if (myFont == nullptr)
+			myFont = FindFont(myFontName);
+		if (myFont == nullptr)
+			return;
+		myVertices.reserve(myText.size() * 4);
+		myIndices.reserve(myText.size() * 6);
+
+		const float lineHeight = myFont->myLineHeight;
+		float penX = 0.0f;
+		float lineY = 0.0f;
+		int line = 0;
+		for (const char character : myText)
+		{
+			const uint8_t byte = static_cast<uint8_t>(character);
+			if (byte == '\n')
+			{
+				++line;
+				lineY = -static_cast<float>(line) * lineHeight;
+				penX = 0.0f;
+				continue;
+			}
+			const auto found = myFont->myGlyphs.find(byte);
+			if (byte == ' ')
+			{
+				if (found != myFont->myGlyphs.end())
+					penX += found->second.myAdvance;
+				continue;
+			}
+			if (found == myFont->myGlyphs.end())
+				continue;
+			const Glyph& glyph = found->second;
+			// A glyph without an extent (read without "planeBounds") is only advanced over.
+			if (glyph.myPlaneRight > glyph.myPlaneLeft && glyph.myPlaneTop > glyph.myPlaneBottom)
+			{
+				const float x0 = penX + glyph.myPlaneLeft;
+				const float x1 = penX + glyph.myPlaneRight;
+				const float top = lineY + glyph.myPlaneTop - lineHeight;
+				const float bottom = lineY + glyph.myPlaneBottom - lineHeight;
+				const float corners[4][4] = {
+					{x0, top, glyph.myAtlasLeft, 1.0f - glyph.myAtlasTop},
+					{x1, top, glyph.myAtlasRight, 1.0f - glyph.myAtlasTop},
+					{x1, bottom, glyph.myAtlasRight, 1.0f - glyph.myAtlasBottom},
+					{x0, bottom, glyph.myAtlasLeft, 1.0f - glyph.myAtlasBottom},
+				};
+				const uint32_t base = static_cast<uint32_t>(myVertices.size());
+				for (const auto& corner : corners)
+				{
+					MeshVertex vertex{};
+					vertex.position = { corner[0], corner[1], 0.0f, 1.0f };
+					vertex.color = myColor;
+					vertex.uv0 = { corner[2], corner[3] };
+					vertex.skinWeights = {};
+					myVertices.push_back(vertex);
+				}
+				for (const uint32_t offset : {0u, 1u, 2u, 0u, 2u, 3u})
+					myIndices.push_back(base + offset);
+			}
+			penX += glyph.myAdvance;
+		}
 	}
 }

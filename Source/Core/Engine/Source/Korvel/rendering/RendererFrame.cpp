@@ -1,0 +1,237 @@
+// Frame recording: the targets cleared and the frame-wide bindings made,
+// then the passes in their fixed order: shadows, sky, G-buffer, deferred
+// lights, emissive effects, forward geometry, particles, post-processing
+// and the screen overlays.
+#include "Korvel/rendering/Camera.h"
+#include "Korvel/rendering/Light.h"
+#include "Korvel/rendering/Model.h"
+#include "Korvel/rendering/RenderItem.h"
+#include "Korvel/rendering/Renderer.h"
+
+#include <Korvel/assets/TextureAsset.h>
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace Korvel
+{
+	namespace
+	{
+		// Annotation region of one pass.
+		class PassRegion
+		{
+		public:
+			PassRegion(GraphicsCommandList& aList, const char* aName) : myList(aList) { myList.BeginEvent(aName); }
+			~PassRegion() { myList.EndEvent(); }
+			PassRegion(const PassRegion&) = delete;
+			PassRegion& operator=(const PassRegion&) = delete;
+
+		private:
+			GraphicsCommandList& myList;
+		};
+
+		const char* const FrameClearedTargets[] = {"LuminanceBuffer", "FullScreenBuffer", "HalfScreenBuffer", "HalfScreenBuffer2",
+			"QuarterScreenBuffer", "QuarterScreenBuffer2", "SSAOBuffer"};
+		const char* const LateClearedTargets[] = {"HDRBuffer", "Debug_SSAOBuffer", "RenderPassDebug"};
+	}
+
+	bool Renderer::UpdateConstantBuffer(GraphicsCommandList& aList, uint8_t aKey, const void* aData, size_t aSize, uint32_t aRegister,
+		uint32_t aStages)
+	{
+		const auto found = myConstantBuffers.find(aKey);
+		if (found == myConstantBuffers.end() || !aList.UpdateBuffer(found->second, aData, aSize))
+			return false;
+		aList.BindConstantBuffer(found->second, aRegister, aStages);
+		return true;
+	}
+
+	void Renderer::FullScreenDraw(GraphicsCommandList& aList) { aList.Draw(4, 0); }
+
+	void Renderer::SetFixedPSO(FixedPipelineState aState, GraphicsCommandList& aList)
+	{
+		if (const PipelineState* state = GetPipelineState(aState))
+			aList.SetPSO(*state);
+	}
+
+	void Renderer::BeginFrame(GraphicsCommandList& aList)
+	{
+		ApplyLevelSky();
+		aList.ClearRenderTarget(myBackBuffer);
+		aList.ClearDepthStencil(myDepthBuffer);
+		for (const char* name : FrameClearedTargets)
+			if (Texture* target = GetTarget(name))
+				aList.ClearRenderTarget(*target);
+		aList.ClearGBuffer(myGBuffer);
+		for (const char* name : LateClearedTargets)
+			if (Texture* target = GetTarget(name))
+				aList.ClearRenderTarget(*target);
+		aList.BindSamplers(mySamplers.data(), uint32_t(mySamplers.size()), 0, ShaderStageMask::Pixel);
+		// Without an environment map the ambient light and the sky read black.
+		aList.BindShaderResource(myEnvironmentTexture ? &myEnvironmentTexture->GetTexture() : nullptr, 98, ShaderStageMask::Pixel);
+		aList.BindShaderResource(&myBrdfLookupTable, 99, ShaderStageMask::Pixel);
+	}
+
+	void Renderer::UpdateFrameBuffer(const Camera& aCamera, float aDeltaTime, float aTotalTime, GraphicsCommandList& aList)
+	{
+		if (!myBackBuffer.myTexture)
+			BrokenPrecondition("the Frame Buffer is written without a back buffer");
+		FrameBufferData frame;
+		frame.myView = aCamera.GetTransform().GetFastInverse();
+		frame.myProjection = aCamera.GetProjection();
+		const CommonUtilities::Vector3<float> position = aCamera.GetPosition();
+		frame.myCameraPosition[0] = position.x;
+		frame.myCameraPosition[1] = position.y;
+		frame.myCameraPosition[2] = position.z;
+		frame.myTotalTime = aTotalTime;
+		frame.myDeltaTime = aDeltaTime;
+		const auto [clientWidth, clientHeight] = GetClientSize();
+		frame.myClientSize[0] = clientWidth;
+		frame.myClientSize[1] = clientHeight;
+		const auto [width, height] = GetBackBufferSize();
+		frame.myBackBufferSize[0] = int32_t(width);
+		frame.myBackBufferSize[1] = int32_t(height);
+		frame.myNearPlane = aCamera.GetNear();
+		frame.myFarPlane = aCamera.GetFar();
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &frame, sizeof(frame), 0,
+			ShaderStageMask::Vertex | ShaderStageMask::Geometry | ShaderStageMask::Pixel);
+	}
+
+	void Renderer::RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime)
+	{
+		// 1. Game Buffer.
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Game), &myGameBufferData, sizeof(myGameBufferData), 9,
+			ShaderStageMask::Vertex | ShaderStageMask::Pixel);
+
+		// 2. Animated models by the domains of their materials.
+		myDeferredAnimated.clear();
+		myForwardAnimated.clear();
+		SplitAnimatedModels(aQueue);
+
+		// 3. Every instance transform of the frame in one buffer that only grows.
+		const std::vector<CommonUtilities::Matrix4x4<float>>& transforms = aQueue.GetInstanceTransforms();
+		const uint64_t instanceBytes = uint64_t(transforms.size()) * 64;
+		if (!myGlobalInstanceBuffer.IsCreated() || myGlobalInstanceBuffer.mySize < instanceBytes)
+			myGraphicsDevice->CreateDynamicVertexBuffer("GlobalInstanceBuffer", 64, uint32_t(transforms.size()), myGlobalInstanceBuffer);
+		if (!transforms.empty())
+			aList.UpdateBuffer(myGlobalInstanceBuffer, transforms.data(), size_t(instanceBytes));
+
+		// 4. Animated models nearest first for the G-buffer, farthest first for the forward pass.
+		SortAnimatedModels(aCamera.GetPosition());
+
+		// 5. Lights, and the directional light whose cascades the shadows use.
+		UpdateLightBuffer(aQueue.GetLights(), aList);
+		const DirectionalLightInstance* shadowLight = nullptr;
+		for (LightInstance* light : aQueue.GetLights())
+		{
+			if (light->GetType() != LightType::Directional)
+				continue;
+			auto* directional = static_cast<DirectionalLightInstance*>(light);
+			// Cascades follow the camera of the first frame that draws the light.
+			if (directional->myCascadesPending)
+				directional->UpdateCascades(aCamera, DirectionalLightInstance::GetCascadeSplits(aCamera));
+			if (shadowLight == nullptr && directional->myData.myCastsShadows != 0)
+				shadowLight = directional;
+		}
+
+		// 6. Shadows.
+		RenderShadows(aQueue, aList);
+
+		// 7. Light volumes: an empty region.
+		aList.BeginEvent("Render light volumes");
+		aList.EndEvent();
+
+		// 8. Frame Buffer.
+		UpdateFrameBuffer(aCamera, aDeltaTime, aTotalTime, aList);
+
+		// 9. Projection into texture space for the screen-space passes.
+		const CommonUtilities::Matrix4x4<float> toTexture = aCamera.GetProjection() * GetShadowTextureBias();
+		std::memcpy(myPostProcessData.myProjection, &toTexture, sizeof(myPostProcessData.myProjection));
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::PostProcess), &myPostProcessData, sizeof(myPostProcessData), 6,
+			ShaderStageMask::Pixel);
+
+		// 10. Sky, first and without depth, so everything later covers it.
+		{
+			PassRegion region(aList, "Sky");
+			aList.SetRenderTarget(GetTarget("HDRBuffer"), nullptr);
+			if (mySkyboxItem && mySkyboxItem->myModel)
+			{
+				const CommonUtilities::Vector3<float> position = aCamera.GetPosition();
+				mySkyboxItem->myTransform(3, 0) = position.x;
+				mySkyboxItem->myTransform(3, 1) = position.y;
+				mySkyboxItem->myTransform(3, 2) = position.z;
+				DrawItem(*mySkyboxItem, MaterialDomain::Deferred, aList);
+			}
+		}
+
+		// 11. G-buffer and ambient occlusion.
+		RenderGBuffer(aQueue, myDeferredAnimated, aList);
+
+		// 12. Deferred lights (debug view 5 shows their shadows).
+		if (myDebugView == 0 || myDebugView == 5)
+			RenderDeferredLights(aQueue, aList, shadowLight);
+
+		// 13. Emissive effects onto the lit scene.
+		{
+			PassRegion region(aList, "Effects");
+			SetFixedPSO(FixedPipelineState::Effects, aList);
+			FullScreenDraw(aList);
+		}
+
+		// 14. Forward geometry.
+		RenderForward(aQueue, myForwardAnimated, aList);
+
+		// 15. Particles.
+		RenderParticles(aQueue, aList);
+
+		// 16. Post-processing; a debug view ends the frame there.
+		if (!RenderPostProcessing(aList))
+			return;
+
+		// 17. Sprites, texts and videos on top.
+		RenderOverlays(aQueue, aCamera, aTotalTime, aDeltaTime, aList);
+	}
+
+	void Renderer::RenderShadows(RenderQueue& aQueue, GraphicsCommandList& aList)
+	{
+		(void)aQueue;
+		PassRegion region(aList, "Shadows");
+		// The shadow passes draw every caster through the shadow state's
+		// geometry stage and rasterizer; the casters themselves are drawn once
+		// the shadow passes are part of the renderer.
+		if (const PipelineState* shadow = GetPipelineState(FixedPipelineState::Shadow))
+			aList.SetPSOOverride(*shadow, PSOOverrideFlags::PixelShader | PSOOverrideFlags::RasterizerState);
+		aList.ClearPSOOverride();
+	}
+
+	void Renderer::RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList)
+	{
+		(void)aQueue;
+		(void)aAnimated;
+		// Forward materials are not drawn yet: the forward pass comes with
+		// the renderer's second set of passes.
+		PassRegion region(aList, "Forward");
+	}
+
+	void Renderer::RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList)
+	{
+		(void)aQueue;
+		// Particle systems are drawn once the particle system type exists.
+		PassRegion region(aList, "Particles");
+	}
+
+	bool Renderer::RenderPostProcessing(GraphicsCommandList& aList)
+	{
+		PassRegion region(aList, "Post-processing");
+		// Luminance, bloom, tone mapping, FXAA, the transition and the debug
+		// views come with the renderer's second set of passes; until then the
+		// lit scene is copied as it is.
+		aList.SetRenderTarget(&myBackBuffer, nullptr);
+		SetFixedPSO(FixedPipelineState::Resample, aList);
+		aList.BindShaderResource(GetTarget("HDRBuffer"), 0, ShaderStageMask::Pixel);
+		FullScreenDraw(aList);
+		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+		aList.SetRenderTarget(&myBackBuffer, nullptr);
+		return true;
+	}
+}

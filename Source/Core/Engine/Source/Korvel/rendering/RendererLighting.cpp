@@ -1,0 +1,184 @@
+// Deferred geometry and lighting: the G-buffer with the ambient occlusion
+// chain, the Light Buffer, and the ambient pass followed by the lights in
+// batches of eight, one full-screen pass per light kind in a batch.
+#include "Korvel/rendering/Light.h"
+#include "Korvel/rendering/Renderer.h"
+
+#include <Korvel/assets/TextureAsset.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Korvel
+{
+	namespace
+	{
+		class PassRegion
+		{
+		public:
+			PassRegion(GraphicsCommandList& aList, const char* aName) : myList(aList) { myList.BeginEvent(aName); }
+			~PassRegion() { myList.EndEvent(); }
+			PassRegion(const PassRegion&) = delete;
+			PassRegion& operator=(const PassRegion&) = delete;
+
+		private:
+			GraphicsCommandList& myList;
+		};
+
+		// Empty slots: 64 zero bytes and three identity matrices.
+		std::array<LightData, Renderer::MaxLights> MakeEmptyLightBlock()
+		{
+			std::array<LightData, Renderer::MaxLights> block{};
+			return block;
+		}
+	}
+
+	void Renderer::UpdateLightBuffer(const std::vector<LightInstance*>& aLights, GraphicsCommandList& aList)
+	{
+		static const std::array<LightData, MaxLights> empty = MakeEmptyLightBlock();
+		static_assert(sizeof(empty) == 15360);
+		std::array<LightData, MaxLights> block = empty;
+		const size_t count = std::min<size_t>(aLights.size(), MaxLights);
+		// Said once for each new count, not every frame.
+		if (aLights.size() > MaxLights && aLights.size() != myReportedLightCount)
+			fmt::print("Renderer: {} lights queued; only the first {} light the frame\n", aLights.size(), MaxLights);
+		myReportedLightCount = aLights.size() > MaxLights ? aLights.size() : 0;
+		for (size_t i = 0; i < count; ++i)
+			block[i] = aLights[i]->myData;
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Light), block.data(), sizeof(block), 4, ShaderStageMask::Pixel);
+	}
+
+	void Renderer::UploadLightBatch(uint32_t aFirst, uint32_t aEnd, GraphicsCommandList& aList)
+	{
+		if (aFirst > aEnd || aEnd - aFirst > LightBatchSize)
+			BrokenPrecondition(fmt::format("a light batch from {} to {} is not a batch of at most eight lights", aFirst, aEnd));
+		LightBatchData batch;
+		for (uint32_t i = aFirst; i < aEnd; ++i)
+			batch.mySlots[i - aFirst] = int32_t(i);
+		batch.myCount = int32_t(aEnd - aFirst);
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::LightBatchIndex), &batch, sizeof(batch), 11, ShaderStageMask::Pixel);
+	}
+
+	void Renderer::RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList)
+	{
+		{
+			PassRegion region(aList, "G-buffer");
+			aList.SetGBufferTargets(&myGBuffer, &myDepthBuffer);
+			for (const auto& [mesh, runs] : aQueue.GetDeferredBatches())
+				DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
+			for (AnimatedRenderItem* item : aAnimated)
+				DrawAnimatedItem(*item, MaterialDomain::Deferred, aList);
+			aList.SetRenderTarget(nullptr, nullptr);
+			aList.CopyTexture(myDepthBuffer, myDeferredDepth);
+			aList.BindShaderResource(&myDeferredDepth, 20, ShaderStageMask::Pixel);
+			aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
+		}
+		if (!mySSAO)
+			return;
+
+		PassRegion region(aList, "SSAO");
+		Texture* half = GetTarget("HalfScreenBuffer");
+		Texture* half2 = GetTarget("HalfScreenBuffer2");
+		auto fullScreen = [&](Texture* aTarget, FixedPipelineState aState, const Texture* aSource) {
+			aList.SetRenderTarget(aTarget, nullptr);
+			if (aSource)
+				aList.BindShaderResource(aSource, 0, ShaderStageMask::Pixel);
+			SetFixedPSO(aState, aList);
+			FullScreenDraw(aList);
+		};
+		aList.SetRenderTarget(half, nullptr);
+		aList.BindShaderResource(myBlueNoise ? &myBlueNoise->GetTexture() : nullptr, 7, ShaderStageMask::Pixel);
+		SetFixedPSO(FixedPipelineState::SSAO, aList);
+		FullScreenDraw(aList);
+		fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, half);
+		fullScreen(half2, FixedPipelineState::SSAOBlurHorizontal, half);
+		aList.ClearRenderTarget(*half);
+		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+		fullScreen(half, FixedPipelineState::SSAOBlurVertical, half2);
+		aList.SetRenderTarget(GetTarget("SSAOBuffer"), nullptr);
+		aList.BindShaderResource(half, 0, ShaderStageMask::Pixel);
+		SetFixedPSO(FixedPipelineState::Resample, aList);
+		FullScreenDraw(aList);
+		aList.ClearRenderTarget(*half);
+		aList.ClearRenderTarget(*half2);
+	}
+
+	void Renderer::RenderDeferredLights(RenderQueue& aQueue, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight)
+	{
+		PassRegion region(aList, "Deferred lights");
+		Texture* hdr = GetTarget("HDRBuffer");
+		aList.SetRenderTarget(hdr, nullptr);
+		aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
+		aList.BindShaderResource(GetTarget("SSAOBuffer"), 7, ShaderStageMask::Pixel);
+		SetFixedPSO(FixedPipelineState::DeferredAmbientLight, aList);
+		FullScreenDraw(aList);
+		aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
+		aList.SetRenderTarget(hdr, nullptr);
+
+		const std::vector<LightInstance*>& lights = aQueue.GetLights();
+		const uint32_t count = uint32_t(std::min<size_t>(lights.size(), MaxLights));
+		for (uint32_t first = 0; first < count; first += LightBatchSize)
+		{
+			const uint32_t batchCount = std::min(LightBatchSize, count - first);
+			UploadLightBatch(first, first + batchCount, aList);
+
+			bool has[3] = {};       // directional, point, spot
+			bool shadowed[3] = {};  // the same among the shadow casters
+			const Texture* pointMaps[LightBatchSize] = {};
+			const Texture* spotMaps[LightBatchSize] = {};
+			const DirectionalLightInstance* shadowedDirectional = nullptr;
+			for (uint32_t k = 0; k < batchCount; ++k)
+			{
+				LightInstance* light = lights[first + k];
+				const bool casts = light->myData.myCastsShadows != 0;
+				switch (light->GetType())
+				{
+				case LightType::Directional:
+					has[0] = true;
+					shadowed[0] |= casts;
+					if (casts && shadowedDirectional == nullptr)
+						shadowedDirectional = static_cast<const DirectionalLightInstance*>(light);
+					break;
+				case LightType::Point:
+					has[1] = true;
+					shadowed[1] |= casts;
+					if (casts)
+						pointMaps[k] = static_cast<const PointLightInstance*>(light)->myShadowMap.get();
+					break;
+				case LightType::Spot:
+					has[2] = true;
+					shadowed[2] |= casts;
+					if (casts)
+						spotMaps[k] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
+					break;
+				default:
+					break;
+				}
+			}
+			if (aShadowLight != nullptr && shadowedDirectional != nullptr)
+				for (uint32_t i = 0; i < 3; ++i)
+					aList.BindShaderResource(aShadowLight->myShadowMaps[i].get(), 116 + i, ShaderStageMask::Pixel);
+			if (has[0])
+			{
+				SetFixedPSO(FixedPipelineState::DeferredDirectionalLight, aList);
+				FullScreenDraw(aList);
+			}
+			if (shadowed[1])
+				aList.BindShaderResources(pointMaps, LightBatchSize, 108, ShaderStageMask::Pixel);
+			if (has[1])
+			{
+				SetFixedPSO(FixedPipelineState::DeferredPointLight, aList);
+				FullScreenDraw(aList);
+			}
+			if (shadowed[2])
+				aList.BindShaderResources(spotMaps, LightBatchSize, 100, ShaderStageMask::Pixel);
+			if (has[2])
+			{
+				SetFixedPSO(FixedPipelineState::DeferredSpotLight, aList);
+				FullScreenDraw(aList);
+			}
+		}
+	}
+}

@@ -1,0 +1,131 @@
+// Screen overlays, drawn straight into the output target over the finished
+// scene: UI sprites in z order, then texts, then playing videos.
+#include "Korvel/rendering/Camera.h"
+#include "Korvel/rendering/Font.h"
+#include "Korvel/rendering/Material.h"
+#include "Korvel/rendering/Renderer.h"
+#include "Korvel/rendering/Sprite.h"
+#include "Korvel/rendering/TextMesh.h"
+
+#include <Korvel/assets/MaterialInstanceAsset.h>
+#include <Korvel/video/Video.h>
+
+#include <algorithm>
+
+namespace Korvel
+{
+	namespace
+	{
+		// The sprite input layout's one record per sprite.
+		struct SpriteVertex
+		{
+			float myPosition[2];
+			uint32_t myZOrder;
+			float mySize[2];
+			float myRotation;
+			float myPivot[2];
+			float myTextureRect[4];
+		};
+		static_assert(sizeof(SpriteVertex) == 48);
+
+		SpriteVertex MakeSpriteVertex(const Sprite& aSprite)
+		{
+			return {{aSprite.myPosition.x, aSprite.myPosition.y}, aSprite.myZOrder, {aSprite.mySize.x, aSprite.mySize.y}, aSprite.myRotation,
+				{aSprite.myPivot.x, aSprite.myPivot.y},
+				{aSprite.myTextureRect[0], aSprite.myTextureRect[1], aSprite.myTextureRect[2], aSprite.myTextureRect[3]}};
+		}
+	}
+
+	CommonUtilities::Matrix4x4<float> Renderer::GetScreenProjection() const
+	{
+		if (!myBackBuffer.myTexture)
+			BrokenPrecondition("the screen projection is asked for without a back buffer");
+		const auto [width, height] = GetBackBufferSize();
+		return CommonUtilities::Matrix4x4<float>(
+			2.0f / float(width), 0.0f, 0.0f, 0.0f,
+			0.0f, -2.0f / float(height), 0.0f, 0.0f,
+			0.0f, 0.0f, 1.0f, 0.0f,
+			-1.0f, 1.0f, 0.0f, 1.0f);
+	}
+
+	void Renderer::DrawSprite(Sprite& aSprite, GraphicsCommandList& aList)
+	{
+		if (!aSprite.myMaterial || !UploadSprite(aSprite))
+			return;
+		const Material& material = aSprite.myMaterial->GetMaterial();
+		// A sprite whose material has no pipeline (its load said why) is not drawn.
+		if (material.GetPipelineState().myName.empty())
+			return;
+		const SpriteVertex vertex = MakeSpriteVertex(aSprite);
+		if (!aList.UpdateBuffer(aSprite.myInstanceBuffer, &vertex, sizeof(vertex)))
+			return;
+		aList.SetVertexBuffers(&aSprite.myInstanceBuffer, nullptr);
+		BindMaterial(material, aList);
+		aList.Draw(1, 0);
+	}
+
+	void Renderer::DrawText(TextMesh& aText, GraphicsCommandList& aList)
+	{
+		const Material* material = aText.GetMaterial() ? aText.GetMaterial().get() : myFontMaterial.get();
+		if (material == nullptr || material->GetPipelineState().myName.empty() || !UploadText(aText) || aText.GetFont() == nullptr)
+			return;
+		ObjectBufferData object;
+		object.myWorld = aText.GetTransform() * GetScreenProjection();
+		object.myNormalMatrix = CommonUtilities::Matrix4x4<float>::Transpose(object.myWorld.GetFastInverse());
+		WriteObjectBuffer(object, ShaderStageMask::Vertex | ShaderStageMask::Pixel, aList);
+		aList.SetPSO(material->GetPipelineState());
+		if (material->HasParameters() && material->GetMaterialBufferRegister() >= 0)
+			UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Material), material->GetBlock().data(), Material::BlockSize,
+				uint32_t(material->GetMaterialBufferRegister()), ShaderStageMask::Vertex | ShaderStageMask::Pixel);
+		aList.BindShaderResource(&aText.GetFont()->myAtlas, 0, ShaderStageMask::Pixel);
+		aList.SetVertexBuffers(&aText.GetVertexBuffer(), nullptr);
+		aList.SetIndexBuffer(aText.GetIndexBuffer());
+		aList.DrawIndexed(uint32_t(aText.GetIndices().size()), 0);
+	}
+
+	void Renderer::RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList)
+	{
+		aList.BeginEvent("Overlays");
+		// Larger z-order words first: smaller ones end on top.
+		std::vector<Sprite*>& sprites = aQueue.GetSprites();
+		std::sort(sprites.begin(), sprites.end(), [](const Sprite* aA, const Sprite* aB) { return aA->myZOrder > aB->myZOrder; });
+		for (Sprite* sprite : sprites)
+			DrawSprite(*sprite, aList);
+
+		// Texts place themselves in pixels through their own transform.
+		FrameBufferData frame;
+		frame.myView = aCamera.GetTransform().GetFastInverse();
+		frame.myProjection = aCamera.GetProjection();
+		const CommonUtilities::Vector3<float> position = aCamera.GetPosition();
+		frame.myCameraPosition[0] = position.x;
+		frame.myCameraPosition[1] = position.y;
+		frame.myCameraPosition[2] = position.z;
+		frame.myTotalTime = aTotalTime;
+		frame.myDeltaTime = aDeltaTime;
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &frame, sizeof(frame), 0,
+			ShaderStageMask::Vertex | ShaderStageMask::Pixel);
+		for (TextMesh* text : aQueue.GetTexts())
+			DrawText(*text, aList);
+
+		for (Video* video : aQueue.GetVideos())
+		{
+			if (video == nullptr || video->GetState() != Video::Playing || video->GetTexture() == nullptr)
+				continue;
+			aList.SetRenderTarget(&myBackBuffer, nullptr);
+			SetFixedPSO(FixedPipelineState::Video, aList);
+			video->UpdateTexture(aList);
+			// The picture fills the top-left part of its power-of-two texture;
+			// the shader reads how much of it from the Object Buffer.
+			ObjectBufferData object;
+			if (video->GetTextureWidth() > 0 && video->GetTextureHeight() > 0)
+			{
+				object.myWorld(0, 0) = float(video->GetWidth()) / float(video->GetTextureWidth());
+				object.myWorld(1, 1) = float(video->GetHeight()) / float(video->GetTextureHeight());
+			}
+			WriteObjectBuffer(object, ShaderStageMask::Pixel, aList);
+			aList.BindShaderResource(video->GetTexture(), 0, ShaderStageMask::Pixel);
+			FullScreenDraw(aList);
+		}
+		aList.EndEvent();
+	}
+}

@@ -1,0 +1,112 @@
+// Text meshes without a GPU: glyph quads from a font built in the test.
+#include <Korvel/rendering/Font.h>
+#include <Korvel/rendering/TextMesh.h>
+
+#include <gtest/gtest.h>
+
+using namespace Korvel;
+
+namespace
+{
+	// Glyphs 'A' and 'B' one unit wide, a space of advance 0.5, line height 2.
+	Font MakeFont(bool aWithSpace)
+	{
+		Font font;
+		font.myLineHeight = 2.0f;
+		for (const char code : {'A', 'B'})
+		{
+			Glyph glyph;
+			glyph.myCode = code;
+			glyph.myAdvance = 1.25f;
+			glyph.myPlaneLeft = 0.0f;
+			glyph.myPlaneRight = 1.0f;
+			glyph.myPlaneBottom = 0.0f;
+			glyph.myPlaneTop = 1.5f;
+			glyph.myAtlasLeft = code == 'A' ? 0.0f : 0.5f;
+			glyph.myAtlasRight = code == 'A' ? 0.5f : 1.0f;
+			glyph.myAtlasBottom = 0.25f;
+			glyph.myAtlasTop = 0.75f;
+			font.myGlyphs[uint8_t(code)] = glyph;
+		}
+		if (aWithSpace)
+		{
+			Glyph space;
+			space.myCode = ' ';
+			space.myAdvance = 0.5f;
+			font.myGlyphs[uint8_t(' ')] = space;
+		}
+		return font;
+	}
+}
+
+TEST(TextMesh, GlyphQuadsFollowPenAndLines)
+{
+	struct Case
+	{
+		const char* text;
+		bool spaceGlyph;
+		size_t quads;
+		float secondX;  // left edge of the second quad
+		float secondTop;
+	};
+	// The first baseline lies one line height below the origin: a glyph's top
+	// 1.5 sits at 1.5 - 2 = -0.5.
+	const Case cases[] = {
+		{"AB", true, 2, 1.25f, -0.5f},
+		{"A B", true, 2, 1.75f, -0.5f},
+		{"A B", false, 2, 1.25f, -0.5f},
+		{"A\nB", true, 2, 0.0f, -2.5f},
+		{"A\x01" "B", true, 2, 1.25f, -0.5f},
+	};
+	for (const Case& c : cases)
+	{
+		const Font font = MakeFont(c.spaceGlyph);
+		TextMesh text("Caption");
+		text.SetFont(&font);
+		text.SetColor({1.0f, 0.5f, 0.25f, 1.0f});
+		text.SetText(c.text);
+		text.BuildGlyphQuads();
+		ASSERT_EQ(text.GetVertices().size(), c.quads * 4) << c.text;
+		ASSERT_EQ(text.GetIndices().size(), c.quads * 6) << c.text;
+		const MeshVertex& second = text.GetVertices()[4];
+		EXPECT_FLOAT_EQ(second.position.x, c.secondX) << c.text;
+		EXPECT_FLOAT_EQ(second.position.y, c.secondTop) << c.text;
+		EXPECT_FLOAT_EQ(second.color.y, 0.5f) << c.text;
+		EXPECT_EQ(text.GetIndices()[6], 4u) << c.text;
+		EXPECT_EQ(text.GetIndices()[11], 7u) << c.text;
+	}
+
+	const Font font = MakeFont(true);
+	TextMesh text("Caption");
+	text.SetFont(&font);
+	text.SetText("A");
+	text.BuildGlyphQuads();
+	// Corners top left, top right, bottom right, bottom left; v is 1 - atlas y.
+	const float expected[4][4] = {{0, -0.5f, 0, 0.25f}, {1, -0.5f, 0.5f, 0.25f}, {1, -2, 0.5f, 0.75f}, {0, -2, 0, 0.75f}};
+	for (int i = 0; i < 4; ++i)
+	{
+		const MeshVertex& vertex = text.GetVertices()[size_t(i)];
+		EXPECT_FLOAT_EQ(vertex.position.x, expected[i][0]) << i;
+		EXPECT_FLOAT_EQ(vertex.position.y, expected[i][1]) << i;
+		EXPECT_FLOAT_EQ(vertex.uv0.x, expected[i][2]) << i;
+		EXPECT_FLOAT_EQ(vertex.uv0.y, expected[i][3]) << i;
+	}
+}
+
+TEST(TextMesh, TransformScalesPointsToPixels)
+{
+	TextMesh text("Caption");
+	text.SetSize(30.0f);
+	text.SetPosition(10.0f, 20.0f);
+	const CommonUtilities::Matrix4x4<float> transform = text.GetTransform();
+	EXPECT_NEAR(transform(0, 0), 40.0f, 1e-4f);
+	EXPECT_NEAR(transform(1, 1), -40.0f, 1e-4f);
+	EXPECT_EQ(transform(3, 0), 10.0f);
+	EXPECT_EQ(transform(3, 1), 20.0f);
+	EXPECT_TRUE(text.IsDirty());
+
+	// Without any font there are no quads.
+	text.SetText("AB");
+	text.BuildGlyphQuads();
+	EXPECT_TRUE(text.GetVertices().empty());
+}

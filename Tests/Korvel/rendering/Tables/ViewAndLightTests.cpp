@@ -1,0 +1,185 @@
+// Camera projections, light matrices and the choice of lights for forward
+// items, as tables of worked cases.
+#include <Korvel/rendering/Camera.h>
+#include <Korvel/rendering/ForwardLights.h>
+#include <Korvel/rendering/Light.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace Korvel;
+
+namespace
+{
+	void ExpectRows(const CommonUtilities::Matrix4x4<float>& aMatrix, const float (&aRows)[4][4], const char* aWhat, float aTolerance = 1e-5f)
+	{
+		for (int r = 0; r < 4; ++r)
+			for (int c = 0; c < 4; ++c)
+				EXPECT_NEAR(aMatrix(r, c), aRows[r][c], aTolerance) << aWhat << " (" << r << ", " << c << ")";
+	}
+}
+
+TEST(Camera, ProjectionFromHorizontalFieldOfView)
+{
+	struct Case
+	{
+		const char* what;
+		float fov, nearPlane, farPlane;
+		uint32_t width, height;
+		float x, y, z, w, verticalFov;
+	};
+	const Case cases[] = {
+		{"game camera", 90.0f, 1.0f, 50000.0f, 1920, 1080, 1.0f, 1.7777778f, 1.00002f, -1.00002f, 58.7155f},
+		{"wider angle", 100.0f, 1.0f, 50000.0f, 1920, 1080, 0.8390996f, 1.4917327f, 1.00002f, -1.00002f, 67.6727f},
+		{"square", 60.0f, 10.0f, 1010.0f, 256, 256, 1.7320508f, 1.7320508f, 1.01f, -10.1f, 60.0f},
+	};
+	for (const Case& c : cases)
+	{
+		const Camera camera(c.fov, c.nearPlane, c.farPlane, c.width, c.height);
+		const float rows[4][4] = {{c.x, 0, 0, 0}, {0, c.y, 0, 0}, {0, 0, c.z, 1}, {0, 0, c.w, 0}};
+		ExpectRows(camera.GetProjection(), rows, c.what, 2e-5f);
+		EXPECT_NEAR(camera.GetVerticalFov(), c.verticalFov, 1e-3f) << c.what;
+		EXPECT_EQ(camera.GetNear(), c.nearPlane) << c.what;
+		EXPECT_EQ(camera.GetFar(), c.farPlane) << c.what;
+	}
+
+	Camera camera(90.0f, 1.0f, 50000.0f, 1920, 1080);
+	camera.SetFov(100.0f);
+	EXPECT_NEAR(camera.GetProjection()(0, 0), 0.8390996f, 1e-6f);
+	EXPECT_NEAR(camera.GetProjection()(1, 1), 1.4917327f, 1e-6f);
+	EXPECT_EQ(camera.GetWidth(), 1920u);
+	EXPECT_EQ(camera.GetFar(), 50000.0f);
+
+	const Camera identity;
+	EXPECT_EQ(identity.GetProjection()(0, 0), 1.0f);
+	EXPECT_EQ(identity.GetFar(), 0.0f);
+}
+
+TEST(Lights, ShadowProjectionsAndCascades)
+{
+	PointLightInstance point;
+	point.myData.myRadius = 1000.0f;
+	point.Setup();
+	const float pointRows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.001001f, 1}, {0, 0, -1.001001f, 0}};
+	ExpectRows(point.myData.myProjection, pointRows, "point light of range 1000");
+	EXPECT_EQ(point.myData.myCastsShadows, 0);
+	EXPECT_EQ(point.myShadowMap, nullptr) << "no shadow texture without shadows";
+	EXPECT_TRUE(point.IsEnabled());
+	EXPECT_EQ(point.myData.myType, 2);
+
+	SpotLightInstance spot;
+	spot.myData.myRadius = 1000.0f;
+	spot.myData.myOuterAngle = 30.0f * 3.1415927f / 180.0f;
+	spot.Setup();
+	EXPECT_NEAR(spot.myData.myProjection(0, 0), 1.0f / std::tan(0.5235988f), 1e-5f) << "a 60-degree projection";
+
+	// A range at or below the near plane still gives a finite projection.
+	PointLightInstance close;
+	close.myData.myRadius = 1.0f;
+	close.Setup();
+	EXPECT_TRUE(std::isfinite(close.myData.myProjection(2, 2)));
+
+	const Camera game(90.0f, 1.0f, 50000.0f, 1920, 1080);
+	const std::array<float, 2> splits = DirectionalLightInstance::GetCascadeSplits(game);
+	EXPECT_NEAR(splits[0], 3499.93f, 0.01f);
+	EXPECT_NEAR(splits[1], 7499.85f, 0.01f);
+
+	DirectionalLightInstance unlit;
+	unlit.myCastsShadows = false;
+	unlit.Setup();
+	unlit.UpdateCascades(game, splits);
+	EXPECT_EQ(unlit.myCascadeSplits[0], 0.0f) << "no shadows: the splits are not even stored";
+	EXPECT_EQ(unlit.myCascadeProjections[1](0, 0), 1.0f);
+	EXPECT_EQ(unlit.myData.myCastsShadows, 0);
+}
+
+TEST(Lights, ResolutionsRoundUpToPowersOfTwo)
+{
+	const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {1, 1}, {3, 4}, {700, 1024}, {1000, 1024}, {1024, 1024}, {1025, 2048},
+		{0x80000001u, 0}};
+	for (const auto& [value, expected] : cases)
+		EXPECT_EQ(RoundUpToPowerOfTwo(value), expected) << value;
+}
+
+TEST(ForwardLights, BoundsOfTransformedCorners)
+{
+	// A unit box turned a quarter about y and moved: x and z swap extents.
+	const std::array<float, 6> box = {0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 3.0f};
+	const CommonUtilities::Matrix4x4<float> turn(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 20, 30, 1);
+	const WorldBounds bounds = TransformBounds(box, turn);
+	EXPECT_FLOAT_EQ(bounds.myMin.x, 10.0f);
+	EXPECT_FLOAT_EQ(bounds.myMax.x, 13.0f);
+	EXPECT_FLOAT_EQ(bounds.myMin.y, 20.0f);
+	EXPECT_FLOAT_EQ(bounds.myMax.y, 22.0f);
+	EXPECT_FLOAT_EQ(bounds.myMin.z, 29.0f);
+	EXPECT_FLOAT_EQ(bounds.myMax.z, 30.0f);
+}
+
+TEST(ForwardLights, LightsThatTouchAnItemNearestFirst)
+{
+	struct Light
+	{
+		LightType type;
+		float x, y, z, radius;
+	};
+	struct Case
+	{
+		const char* what;
+		std::vector<Light> lights;
+		std::vector<int32_t> slots; // the first entries; the rest are -1
+	};
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const Case cases[] = {
+		// The box's top (y = 0) is raised to 20: a light 19 above the box is inside.
+		{"within the raised top", {{LightType::Point, 0, 19, 0, 1}}, {0}},
+		// 21 above: one unit from the raised top with range 1 lies exactly at
+		// its range, where it adds nothing, so it is not chosen.
+		{"exactly at the range", {{LightType::Point, 0, 21, 0, 1}}, {}},
+		{"just inside the range", {{LightType::Point, 0, 21, 0, 1.01f}}, {0}},
+		// A directional light has no range (radius 0) and lights every item first.
+		{"directional with radius 0", {{LightType::Point, 3, 0, 0, 10}, {LightType::Directional, 0, 0, 0, 0}}, {1, 0}},
+		{"negative or not-a-number range", {{LightType::Point, 0, 0, 0, -5}, {LightType::Spot, 0, 0, 0, nan}}, {}},
+		{"nearest to the item first",
+			{{LightType::Point, 9, 0, 0, 100}, {LightType::Point, 2, 0, 0, 100}, {LightType::Spot, 5, 0, 0, 100}}, {1, 2, 0}},
+	};
+	const WorldBounds box{{-1.0f, -1.0f, -1.0f}, {1.0f, 0.0f, 1.0f}};
+	for (const Case& c : cases)
+	{
+		std::vector<std::unique_ptr<LightInstance>> owned;
+		std::vector<LightInstance*> lights;
+		for (const Light& light : c.lights)
+		{
+			auto instance = std::make_unique<LightInstance>();
+			instance->myType = uint8_t(light.type);
+			instance->myData.myPosition[0] = light.x;
+			instance->myData.myPosition[1] = light.y;
+			instance->myData.myPosition[2] = light.z;
+			instance->myData.myRadius = light.radius;
+			lights.push_back(instance.get());
+			owned.push_back(std::move(instance));
+		}
+		const std::array<int32_t, 8> slots = SelectForwardLights(box, {0.0f, 0.0f, 0.0f}, lights);
+		for (size_t i = 0; i < 8; ++i)
+			EXPECT_EQ(slots[i], i < c.slots.size() ? c.slots[i] : -1) << c.what << " entry " << i;
+	}
+
+	// Twelve touching lights: the eight nearest.
+	std::vector<std::unique_ptr<LightInstance>> owned;
+	std::vector<LightInstance*> lights;
+	for (int i = 0; i < 12; ++i)
+	{
+		auto instance = std::make_unique<LightInstance>();
+		instance->myType = uint8_t(LightType::Point);
+		instance->myData.myPosition[0] = float(12 - i);
+		instance->myData.myRadius = 50.0f;
+		lights.push_back(instance.get());
+		owned.push_back(std::move(instance));
+	}
+	const std::array<int32_t, 8> slots = SelectForwardLights(box, {0.0f, 0.0f, 0.0f}, lights);
+	for (int i = 0; i < 8; ++i)
+		EXPECT_EQ(slots[size_t(i)], 11 - i);
+}
