@@ -261,11 +261,12 @@ namespace
 		{
 			const char* myTextures;
 			const char* myAlbedo; // expected texture in "AlbedoTexture", "" for empty
+			const char* myLine = nullptr; // the line a missing texture gives
 		};
 		const Case cases[] = {
 			{ R"({"Color": "T_Rock_C"})", "T_Rock_C" },
-			{ R"({"Color": "T_Missing"})", "T_Default_C" },
-			{ R"({"albedotexture": "T_Missing"})", "" },
+			{ R"({"Color": "T_Missing"})", "T_Default_C", "no texture \"T_Missing\" for AlbedoTexture; the default texture stands in" },
+			{ R"({"albedotexture": "T_Missing"})", "", "no texture \"T_Missing\" for albedotexture; the slot stays empty" },
 			{ R"({"AlbedoTexture": "T_Rock_N", "Color": "T_Rock_C"})", "T_Rock_C" },
 			{ R"({"AlbedoTexture": "T_Rock_N", "Color": ""})", "T_Rock_N" },
 			{ R"({"ALBEDOTEXTURE": "T_Rock_N"})", "T_Rock_N" },
@@ -278,9 +279,13 @@ namespace
 		{
 			SCOPED_TRACE(c.myTextures);
 			const std::string name = "M_Tex" + std::to_string(index++);
+			testing::internal::CaptureStdout();
 			const auto material = LoadMaterial(name, R"({"Name": ")" + name +
 				R"(", "PSO": {"VertexShader": "Mesh_VS", "PixelShader": "Lit_PS", "Domain": "Forward"}, "Textures": )" + c.myTextures + "}");
+			const std::string output = testing::internal::GetCapturedStdout();
 			ASSERT_TRUE(material);
+			if (c.myLine != nullptr)
+				EXPECT_NE(output.find(c.myLine), std::string::npos) << output;
 			const auto albedo = material->GetMaterial().GetTexture("AlbedoTexture");
 			if (*c.myAlbedo == '\0')
 			{

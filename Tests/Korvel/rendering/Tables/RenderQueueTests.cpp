@@ -2,6 +2,7 @@
 // their materials, and how preparing sorts them and builds instance runs.
 #include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/MeshAsset.h>
+#include <Korvel/particles/ParticleSystem.h>
 #include <Korvel/rendering/Model.h>
 #include <Korvel/rendering/RenderQueue.h>
 
@@ -265,6 +266,22 @@ TEST_F(RenderQueueTest, SubMeshesBeyondTheSlotsUseTheDefaultMaterial)
 	myQueue.Prepare({0.0f, 0.0f, 0.0f});
 	ExpectRuns(Deferred(mesh)[0], {{&material->GetMaterial(), 0, 1}}, "slot 0");
 	ExpectRuns(Deferred(mesh)[1], {{&myDefault, 0, 1}}, "index 2 past the slots");
+}
+
+TEST_F(RenderQueueTest, ParticleSystemsGoBackToFront)
+{
+	ParticleSystem systems[3];
+	const float distances[3] = {5.0f, 50.0f, 20.0f};
+	for (int i = 0; i < 3; ++i)
+	{
+		systems[i].SetPosition({0.0f, 0.0f, distances[i]});
+		myQueue.SubmitParticleSystem(&systems[i]);
+	}
+	myQueue.Prepare({0.0f, 0.0f, 0.0f});
+	ASSERT_EQ(myQueue.GetParticleSystems().size(), 3u);
+	EXPECT_EQ(myQueue.GetParticleSystems()[0], &systems[1]);
+	EXPECT_EQ(myQueue.GetParticleSystems()[1], &systems[2]);
+	EXPECT_EQ(myQueue.GetParticleSystems()[2], &systems[0]);
 }
 
 TEST_F(RenderQueueTest, PlainSubmissionsIgnoreNull)

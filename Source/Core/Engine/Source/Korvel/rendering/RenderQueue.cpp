@@ -6,6 +6,7 @@
 
 #include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/MeshAsset.h>
+#include <Korvel/particles/ParticleSystem.h>
 
 #include <algorithm>
 
@@ -154,6 +155,10 @@ namespace Korvel
 			SubmitInstances(item, MaterialDomain::Deferred);
 		for (RenderItem* item : myForwardItems)
 			SubmitInstances(item, MaterialDomain::Forward);
+
+		std::sort(myParticleSystems.begin(), myParticleSystems.end(), [&aCameraPosition](const ParticleSystem* aA, const ParticleSystem* aB) {
+			return SquaredDistance(aA->GetTransform(), aCameraPosition) > SquaredDistance(aB->GetTransform(), aCameraPosition);
+		});
 	}
 
 	const Material* RenderQueue::GetDefaultMaterial() const

@@ -69,9 +69,8 @@ namespace Korvel
 
 		// Once per frame, after the submissions: sorts the deferred items by
 		// mesh and first material, the forward items back to front (the
-		// void-cube item last) and batches them into instance runs. Particle
-		// systems keep their submission order until the particle system type
-		// exists to be sorted by.
+		// void-cube item last), batches them into instance runs and sorts the
+		// particle systems back to front by their world matrices.
 		void Prepare(const CommonUtilities::Vector3<float>& aCameraPosition);
 
 		// The material of sub-meshes whose slot is missing or empty; the
