@@ -7,7 +7,17 @@
  *
  * The suppressions live here rather than in a file named by LSAN_OPTIONS so
  * that a test program run by hand behaves as it does under ctest. They name
- * third-party libraries only. */
+ * third-party libraries only.
+ *
+ * Mesa's threads use dynamic TLS of the dlopen'd driver. With the
+ * __tls_get_addr interception on, LeakSanitizer's tracer now and then
+ * crashes at exit while reading a driver thread's TLS records, failing
+ * tests that passed; without it the leak check runs over the same heap. */
+const char* __asan_default_options(void)
+{
+    return "intercept_tls_get_addr=0";
+}
+
 int dlclose(void* aHandle)
 {
     (void)aHandle;

@@ -100,6 +100,10 @@ namespace Korvel
 		binding.topology = topology;
 		// Setting what the list already binds would record nothing but the
 		// marker; the marker goes with it, so repeated binds cost nothing.
+		// The log keeps every set the frame asks for, also the elided ones, so
+		// it shows the frame's structure rather than what reaches the GPU.
+		if (myAnnotationLog)
+			myAnnotationLog->push_back("Set PSO: " + aState.myName);
 		Gfx::Context& c = *myContext;
 		if (c.IsPipelineBound(binding))
 			return;

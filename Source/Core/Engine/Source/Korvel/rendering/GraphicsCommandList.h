@@ -89,8 +89,10 @@ namespace Korvel
 		void EndEvent();
 		void SetMarker(const char* aText);
 		// While set, every region name, "end" for each region closed, and
-		// every marker text are appended to aLog as they are recorded (tests
-		// and debugging tools read a frame's structure from it).
+		// every marker text are appended to aLog as they are recorded, with
+		// "Set PSO: <name>" for every SetPSO, also one the list elides because
+		// that binding is already set (tests and debugging tools read a
+		// frame's structure from it).
 		void SetAnnotationLog(std::vector<std::string>* aLog) { myAnnotationLog = aLog; }
 
 		const std::string& GetName() const { return myName; }
