@@ -98,14 +98,37 @@ namespace
 	class FrameTest : public ::testing::Test
 	{
 	protected:
-		void SetUp() override
+		// One window and renderer serve every case: starting the renderer
+		// compiles its shaders, which costs far more than a frame.
+		static void SetUpTestSuite()
 		{
-			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-			myWindow = SDL_CreateWindow("frame test", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
+			if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+				return;
+			theWindow = SDL_CreateWindow("frame test", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+			if (theWindow == nullptr)
+				return;
 			KorvelTest::StartAssetManager();
 			Renderer::Create();
-			ASSERT_TRUE(Renderer::Get()->Init(myWindow)) << Gfx::LastError();
+			theStarted = Renderer::Get()->Init(theWindow);
+			if (!theStarted)
+				theError = Gfx::LastError();
+		}
+
+		static void TearDownTestSuite()
+		{
+			Renderer::Destroy();
+			KorvelTest::StopAssetManager();
+			if (theWindow)
+				SDL_DestroyWindow(theWindow);
+			theWindow = nullptr;
+			theStarted = false;
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		}
+
+		void SetUp() override
+		{
+			ASSERT_NE(theWindow, nullptr) << SDL_GetError();
+			ASSERT_TRUE(theStarted) << theError;
 			ASSERT_TRUE(Renderer::Get()->CreateCommandList("CommandList_0", myList));
 
 			// Camera above and in front of the origin, looking at it.
@@ -122,12 +145,8 @@ namespace
 		{
 			myItems.clear();
 			myLights.clear();
-			myList.Begin();
-			Renderer::Destroy();
-			KorvelTest::StopAssetManager();
-			if (myWindow)
-				SDL_DestroyWindow(myWindow);
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+			if (Renderer::Get() != nullptr && theStarted)
+				myList.Begin();
 		}
 
 		// The floor (2000 across at y = 0) and a cube of side 100 resting on
@@ -226,7 +245,9 @@ namespace
 		// Pixels of normalised screen coordinates with the origin at the bottom left.
 		Pixel AtScreen(float aX, float aY) const { return At(int(aX * Width), int((1.0f - aY) * Height)); }
 
-		SDL_Window* myWindow = nullptr;
+		static inline SDL_Window* theWindow = nullptr;
+		static inline bool theStarted = false;
+		static inline std::string theError;
 		GraphicsCommandList myList;
 		Camera myCamera;
 		RenderQueue myQueue;
