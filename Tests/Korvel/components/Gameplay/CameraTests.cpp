@@ -8,7 +8,9 @@
 #include <Korvel/components/RailCameraComponent.h>
 #include <Korvel/physics/PhysicsTypes.h>
 #include <Korvel/physics/RigidBodyComponent.h>
+#include <Korvel/rendering/Renderer.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -199,10 +201,20 @@ namespace
     TEST_F(CameraTest, TheFovOffsetEasesAndTheShakesWaitForFollowMode)
     {
         Build();
+        const Korvel::Camera& projection = Camera().GetCamera();
+        EXPECT_FLOAT_EQ(projection.GetHorizontalFov(), 90.0f);
+        EXPECT_FLOAT_EQ(projection.GetNear(), 1.0f);
+        EXPECT_FLOAT_EQ(projection.GetFar(), 50000.0f);
+        EXPECT_EQ(projection.GetWidth(), 1920u);
+        EXPECT_EQ(projection.GetHeight(), 1080u);
         Camera().SetFovOffset(30.0f, 10.0f);
         Run(1);
         const float offset = 30.0f * (1.0f - std::exp(-10.0f * theFrame));
         EXPECT_NEAR(Camera().GetFovOffset(), offset, 1e-4f);
+        // The eased angle reaches the projection the renderer draws with.
+        EXPECT_NEAR(projection.GetHorizontalFov(), 90.0f + offset, 1e-4f);
+        const Korvel::Camera wide(90.0f + Camera().GetFovOffset(), 1.0f, 50000.0f, 1920, 1080);
+        EXPECT_EQ(projection.GetProjection(), wide.GetProjection());
 
         Camera().SetLookingAt(true);
         Camera().AddShake({ 10, 1, 1, 1, 0, 0 });
@@ -284,6 +296,15 @@ namespace
 
     TEST_F(RailCameraTest, ARunFadesNearTheEndThenHandsOverToFollowMode)
     {
+        // The renderer (without a device) takes the fade value; it starts at 1.
+        Korvel::Renderer::Create();
+        struct DestroyRenderer
+        {
+            ~DestroyRenderer() { Korvel::Renderer::Destroy(); }
+        } destroyRenderer;
+        const Korvel::GameBufferData& game = Korvel::Renderer::Get()->GetGameBufferData();
+        ASSERT_FLOAT_EQ(game.myFadeValue, 1.0f);
+        float darkest = 1.0f;
         Build();
         Korvel::RailCameraComponent& rail = AddRail(600.0f);
         Camera().SetMode(1);
@@ -302,6 +323,8 @@ namespace
                 EXPECT_EQ(Camera().GetCamera().GetTransform(), myCameraActor.GetLocalMatrix());
             }
             faded = faded || Camera().IsFadeActive();
+            EXPECT_FLOAT_EQ(game.myFadeValue, Camera().IsFadeActive() ? Camera().GetFadeTween().value : 1.0f);
+            darkest = std::min(darkest, game.myFadeValue);
         }
         ASSERT_EQ(Camera().GetMode(), 0);
         EXPECT_TRUE(faded);
@@ -310,9 +333,15 @@ namespace
         EXPECT_FLOAT_EQ(rail.GetDistance(), 0.0f) << "rebuilt for the next run";
 
         // The fade plays out over one second and clears the rail's end.
-        Run(70);
+        for (int frame = 0; frame < 70; ++frame)
+        {
+            Run(1);
+            darkest = std::min(darkest, game.myFadeValue);
+        }
         EXPECT_TRUE(Camera().GetFadeTween().IsDone());
         EXPECT_FLOAT_EQ(Camera().GetFadeTween().value, 1.0f);
+        EXPECT_LT(darkest, 0.01f) << "the picture went black on the way";
+        EXPECT_FLOAT_EQ(game.myFadeValue, 1.0f) << "and came back";
         EXPECT_FALSE(Camera().IsRailEnding());
 
         // Following again: the camera trails the target.

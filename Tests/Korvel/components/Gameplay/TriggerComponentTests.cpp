@@ -6,6 +6,7 @@
 #include <Korvel/components/ShakeComponent.h>
 #include <Korvel/components/TriggerComponents.h>
 #include <Korvel/particles/VFXManager.h>
+#include <Korvel/rendering/Renderer.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/PhysicsTypes.h>
 #include <Korvel/physics/RigidBodyComponent.h>
@@ -140,13 +141,32 @@ namespace
 
         Korvel::Scene& scene = NewScene();
         auto* target = Read<Korvel::InteracteeComponent>(scene, "Target", { { "OnTriggerVFX", "\"Sparkle\"" } });
+        // Without a renderer nothing is stamped and nothing fails.
         target->SetTriggered(true);
         EXPECT_EQ(effects.GetInstances().size(), 1u);
-        target->SetTriggered(true);
-        EXPECT_EQ(effects.GetInstances().size(), 1u) << "already on";
         target->SetTriggered(false);
+
+        // The renderer's gameplay-event time is stamped (the application's
+        // total time, 0 without one) only when the target turns on.
+        Korvel::Renderer::Create();
+        struct DestroyRenderer
+        {
+            ~DestroyRenderer() { Korvel::Renderer::Destroy(); }
+        } destroyRenderer;
+        Korvel::Renderer& renderer = *Korvel::Renderer::Get();
+        renderer.SetInteractionTime(-1.0f);
         target->SetTriggered(true);
         EXPECT_EQ(effects.GetInstances().size(), 2u);
+        EXPECT_FLOAT_EQ(renderer.GetGameBufferData().myInteractionTime, 0.0f);
+        renderer.SetInteractionTime(-1.0f);
+        target->SetTriggered(true);
+        EXPECT_EQ(effects.GetInstances().size(), 2u) << "already on";
+        EXPECT_FLOAT_EQ(renderer.GetGameBufferData().myInteractionTime, -1.0f);
+        target->SetTriggered(false);
+        EXPECT_FLOAT_EQ(renderer.GetGameBufferData().myInteractionTime, -1.0f);
+        target->SetTriggered(true);
+        EXPECT_EQ(effects.GetInstances().size(), 3u);
+        EXPECT_FLOAT_EQ(renderer.GetGameBufferData().myInteractionTime, 0.0f);
         effects.Clear();
     }
 

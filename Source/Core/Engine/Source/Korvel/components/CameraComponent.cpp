@@ -6,6 +6,7 @@
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/physics/PhysicsScene.h>
+#include <Korvel/rendering/Renderer.h>
 
 #include <CommonUtilities/MathConstants.h>
 #include <CommonUtilities/Matrix4x4.h>
@@ -52,6 +53,11 @@ namespace Korvel
         {
             return aActor.GetScene() != nullptr ? aActor.GetScene()->GetPool<SaveDataComponent>().Find(aActor.GetID()) : nullptr;
         }
+    }
+
+    CameraComponent::CameraComponent()
+        : myCamera(90.0f, 1.0f, 50000.0f, 1920, 1080)
+    {
     }
 
     void CameraComponent::OnCreate()
@@ -139,6 +145,11 @@ namespace Korvel
         if (myIsFadeActive)
         {
             myFadeTween.Update(aDeltaTime);
+            // Kept up after the tween ends, so the renderer holds its final value.
+            if (Renderer* renderer = Renderer::Get())
+            {
+                renderer->SetFadeValue(myFadeTween.value);
+            }
             if (myFadeTween.IsDone())
             {
                 myIsRailEnding = false;
@@ -148,6 +159,7 @@ namespace Korvel
         if (std::abs(myFovOffset - myFovOffsetTarget) > 0.01f || myFovOffset > 0.01f)
         {
             myFovOffset += (myFovOffsetTarget - myFovOffset) * Ease(myFovOffsetRate, aDeltaTime);
+            myCamera.SetFov(myBaseFov + myFovOffset);
         }
 
         if (myIsLookingAt)

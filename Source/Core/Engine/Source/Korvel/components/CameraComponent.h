@@ -32,6 +32,9 @@ namespace Korvel
     public:
         using Vector3f = CommonUtilities::Vector3<float>;
 
+        // The projection: 90 degrees, planes 1 and 50000, 1920 x 1080.
+        CameraComponent();
+
         void Update(float aDeltaTime) override;
         // Registers the save-data entries.
         void OnCreate() override;

@@ -10,6 +10,7 @@
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/particles/VFXManager.h>
+#include <Korvel/rendering/Renderer.h>
 
 #include <cstdint>
 
@@ -190,6 +191,12 @@ namespace Korvel
     {
         if (aState && !myIsTriggered)
         {
+            // The renderer's gameplay-event time: the moment of the interaction.
+            if (Renderer* renderer = Renderer::Get())
+            {
+                const Application* application = Application::Get();
+                renderer->SetInteractionTime(application != nullptr ? static_cast<float>(application->GetTimer().GetTotalTime()) : 0.0f);
+            }
             if (!myOnTriggerEffect.empty() && GetActor().GetScene() != nullptr)
             {
                 VFXManager::Get().PlayEffectAtPosition(myOnTriggerEffect, GetActor().GetWorldPosition());
