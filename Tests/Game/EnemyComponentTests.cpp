@@ -4,6 +4,7 @@
 #include "GameTestSupport.h"
 
 #include <Korvel/ai/BlackboardComponent.h>
+#include <Korvel/rendering/Renderer.h>
 
 namespace
 {
@@ -23,6 +24,14 @@ namespace
 		controller->SetDesc(desc);
 		knight.AddComponent<Korvel::AIBlackboard>();
 		knight.AddComponent<EnemyComponent>();
+		// The renderer without a device keeps the alert value a knight
+		// without a model still writes.
+		Korvel::Renderer::Create();
+		struct DestroyRenderer
+		{
+			~DestroyRenderer() { Korvel::Renderer::Destroy(); }
+		} destroyRenderer;
+		const Korvel::GameBufferData& game = Korvel::Renderer::Get()->GetGameBufferData();
 		myScene->Start();
 		auto move = [&](Vec aStep) {
 			knight.GetComponent<Korvel::CharacterControllerComponent>()->Move(aStep, 0.0f, GameTest::theFrame);
@@ -34,6 +43,7 @@ namespace
 		knight.GetComponent<Korvel::AIBlackboard>()->Set("Alerted", true);
 		move({ 0, -10, 0 });
 		EXPECT_TRUE(knight.GetComponent<EnemyComponent>()->IsAlerted());
+		EXPECT_FLOAT_EQ(game.myAlertState, 1.0f);
 
 		// Pushed off into the pit: it falls onto the low floor far away.
 		knight.GetComponent<Korvel::CharacterControllerComponent>()->GetController().SetPosition({ 5000, 0, 0 });
@@ -49,6 +59,7 @@ namespace
 		bool alerted = true;
 		ASSERT_TRUE(knight.GetComponent<Korvel::AIBlackboard>()->GetValue("Alerted", alerted));
 		EXPECT_FALSE(alerted);
+		EXPECT_FLOAT_EQ(game.myAlertState, 0.0f) << "calm again the frame it is back";
 	}
 
 	TEST_F(PlayerScene, AHitReactionLastsAboutASecond)
@@ -102,5 +113,92 @@ namespace
 		EXPECT_EQ(lines, 8u);
 		Korvel::VFXManager::Get().Clear();
 		Korvel::SetAssetRoot("");
+	}
+}
+
+#include "../Korvel/rendering/Support/RendererStartup.h"
+
+#include <Korvel/animation/AnimatedModel.h>
+#include <Korvel/assets/MaterialInstanceAsset.h>
+#include <Korvel/core/JsonDocument.h>
+#include <Korvel/rendering/Material.h>
+
+namespace
+{
+	using GameTest::PlayerScene;
+
+	// Two knights of one material on a real device: each tints a copy of its
+	// own, and the renderer's one alert value is what the knight updated last
+	// wrote.
+	TEST_F(PlayerScene, EachKnightTintsItsOwnCopyOfTheAlertMaterial)
+	{
+		KorvelTest::RendererWindow window(64, 64);
+		ASSERT_NE(window.Get(), nullptr) << SDL_GetError();
+		KorvelTest::StartAssetManager();
+		Korvel::Renderer::Create();
+		// The models' materials go with the scene, before the renderer.
+		struct Stop
+		{
+			std::unique_ptr<Korvel::Scene>& scene;
+			~Stop()
+			{
+				scene.reset();
+				Korvel::VFXManager::Get().Clear();
+				KorvelTest::StopAssetManager();
+				Korvel::Renderer::Destroy();
+			}
+		} stop{ myScene };
+		ASSERT_TRUE(Korvel::Renderer::Get()->Init(window.Get()));
+		auto shared = Korvel::AssetManager::Get()->GetAsset<Korvel::MaterialAsset>("M_LivingArmor");
+		ASSERT_TRUE(shared);
+		ASSERT_TRUE(shared->GetMaterial().HasParameter("AlertState"));
+
+		Korvel::Actor knights[2];
+		const char* names[2] = { "BP_Knight_1", "BP_Knight_2" };
+		for (int i = 0; i < 2; ++i)
+		{
+			knights[i] = myScene->CreateActor(names[i]);
+			Korvel::JsonDocument entry;
+			ASSERT_TRUE(entry.Parse(std::string(R"({"Mesh":"SK_LivingArmor","Name":")") + names[i] + R"(","Materials":[{"Name":"M_LivingArmor"}]})"));
+			knights[i].AddComponent<Korvel::AnimationComponent>()->Deserialize(entry.GetRoot(), {});
+			knights[i].AddComponent<Korvel::AIBlackboard>();
+			knights[i].AddComponent<EnemyComponent>();
+		}
+		myScene->Start();
+
+		auto material = [&](int aKnight) {
+			const auto& model = knights[aKnight].GetComponent<Korvel::AnimationComponent>()->GetRenderItem().model;
+			return model ? model->GetMaterials().at(0) : nullptr;
+		};
+		auto alert = [](const std::shared_ptr<Korvel::MaterialAsset>& aMaterial) {
+			float value = -1.0f;
+			EXPECT_TRUE(aMaterial->GetMaterial().GetParameterValue("AlertState", value));
+			return value;
+		};
+		for (int i = 0; i < 2; ++i)
+		{
+			const auto own = std::dynamic_pointer_cast<Korvel::MaterialInstanceAsset>(material(i));
+			ASSERT_TRUE(own) << names[i];
+			EXPECT_EQ(own->GetName(), std::string(names[i]) + " M_LivingArmor");
+			EXPECT_EQ(own->GetParent(), shared);
+		}
+		EXPECT_NE(material(0), material(1));
+
+		const Korvel::GameBufferData& game = Korvel::Renderer::Get()->GetGameBufferData();
+		struct Case
+		{
+			bool first;
+			bool second;
+		};
+		for (const Case test : { Case{ true, false }, Case{ false, true }, Case{ false, false } })
+		{
+			knights[0].GetComponent<Korvel::AIBlackboard>()->Set("Alerted", test.first);
+			knights[1].GetComponent<Korvel::AIBlackboard>()->Set("Alerted", test.second);
+			Frame();
+			EXPECT_FLOAT_EQ(alert(material(0)), test.first ? 1.0f : 0.0f);
+			EXPECT_FLOAT_EQ(alert(material(1)), test.second ? 1.0f : 0.0f);
+			EXPECT_FLOAT_EQ(alert(shared), 0.0f) << "the shared material is never tinted";
+			EXPECT_FLOAT_EQ(game.myAlertState, test.second ? 1.0f : 0.0f) << "the knight updated last decides";
+		}
 	}
 }

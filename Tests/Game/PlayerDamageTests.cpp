@@ -6,6 +6,7 @@
 #include <Korvel/scripting/EngineNodes/ComponentQueryNodes.h>
 #include <Korvel/scripting/EngineNodes/EngineScriptNodes.h>
 #include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
+#include <Korvel/rendering/Renderer.h>
 #include <Korvel/scripting/ScriptGraphBuiltins.h>
 #include <Korvel/ui/TextComponent.h>
 
@@ -19,7 +20,16 @@ namespace
 		StartPlayer();
 		Frames(10);
 		Player().SetCheckpointPosition({ 300, 91, 300 });
+		// The renderer (without a device) takes the time of each hit: the
+		// application's total time, 0 without an application.
+		Korvel::Renderer::Create();
+		struct DestroyRenderer
+		{
+			~DestroyRenderer() { Korvel::Renderer::Destroy(); }
+		} destroyRenderer;
+		Korvel::Renderer::Get()->SetDamageTime(-1.0f);
 		Player().TakeDamage(1, { 0, 0, -1 });
+		EXPECT_FLOAT_EQ(Korvel::Renderer::Get()->GetGameBufferData().myDamageTime, 0.0f);
 		EXPECT_EQ(Player().GetHealth(), 3);
 		EXPECT_NEAR(Player().GetVelocity().z, -2000.0f, 1.0f);
 		EXPECT_NEAR(Player().GetInvulnerabilityTimer(), 1.0f, 1e-6f);
@@ -28,8 +38,10 @@ namespace
 		EXPECT_EQ(Player().GetHealth(), 1);
 		Player().TakeDamage(1, { 0, 0, 0 });
 		EXPECT_EQ(Player().GetHealth(), 0);
+		Korvel::Renderer::Get()->SetDamageTime(-1.0f);
 		Player().TakeDamage(1, { 0, 0, 0 });
 		EXPECT_EQ(Player().GetHealth(), 0) << "a dead player takes no more damage";
+		EXPECT_FLOAT_EQ(Korvel::Renderer::Get()->GetGameBufferData().myDamageTime, -1.0f) << "nor a flash";
 
 		// No control while dead: input does not move the player.
 		Key(SDLK_w, true);

@@ -3,13 +3,17 @@
 #include "Game/MainThread.h"
 
 #include <Korvel/ai/BlackboardComponent.h>
+#include <Korvel/animation/AnimatedModel.h>
 #include <Korvel/animation/AnimationComponent.h>
 #include <Korvel/animation/StateMachineComponent.h>
 #include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/MaterialInstanceAsset.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/particles/VFXManager.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
+#include <Korvel/rendering/Material.h>
+#include <Korvel/rendering/Renderer.h>
 
 #include <fmt/core.h>
 
@@ -17,6 +21,59 @@
 
 namespace
 {
+	constexpr const char* theAlertParameter = "AlertState";
+
+	Korvel::AnimatedModel* FindModel(const Korvel::Actor& aKnight)
+	{
+		return aKnight.HasComponent<Korvel::AnimationComponent>() ? aKnight.GetComponent<Korvel::AnimationComponent>()->GetRenderItem().model.get()
+																   : nullptr;
+	}
+
+	// Each knight tints copies of its own, so one knight's alert does not
+	// colour every knight that shares the material. A copy that cannot be
+	// made (no graphics device) leaves the slot's material as it was.
+	void MakeOwnAlertMaterials(const Korvel::Actor& aKnight)
+	{
+		Korvel::AnimatedModel* model = FindModel(aKnight);
+		if (model == nullptr)
+		{
+			return;
+		}
+		const std::string_view knightName = aKnight.GetScene()->GetActorName(aKnight.GetID());
+		const auto& materials = model->GetMaterials();
+		for (uint32_t slot = 0; slot < materials.size(); ++slot)
+		{
+			const std::shared_ptr<Korvel::MaterialAsset> material = materials[slot];
+			if (!material || !material->GetMaterial().HasParameter(theAlertParameter))
+			{
+				continue;
+			}
+			auto own = std::make_shared<Korvel::MaterialInstanceAsset>();
+			own->SetParent(fmt::format("{} {}", knightName, material->GetName()), material);
+			if (own->GetMaterial().HasParameter(theAlertParameter))
+			{
+				model->SetMaterial(slot, std::move(own));
+			}
+		}
+	}
+
+	// Every material of the knight's model that has the alert parameter.
+	void SetAlertTint(const Korvel::Actor& aKnight, float aValue)
+	{
+		Korvel::AnimatedModel* model = FindModel(aKnight);
+		if (model == nullptr)
+		{
+			return;
+		}
+		for (const std::shared_ptr<Korvel::MaterialAsset>& material : model->GetMaterials())
+		{
+			if (material && material->GetMaterial().HasParameter(theAlertParameter))
+			{
+				material->GetMaterial().SetParameter(theAlertParameter, aValue);
+			}
+		}
+	}
+
 	// Fills aOut with the socket's world matrix while the knight and its
 	// model are there. A model without the socket says so once and the
 	// effect is never placed.
@@ -82,6 +139,7 @@ void EnemyComponent::OnStart()
 		knight.GetComponent<Korvel::CharacterControllerComponent>()->SetCollisionHandlers(
 			[](const Korvel::CollisionEvent_CC_Shape&) {}, [](const Korvel::CollisionEvent_CC_CC&) {}, nullptr);
 	}
+	MakeOwnAlertMaterials(knight);
 	if (knight.HasComponent<Korvel::AIBlackboard>())
 	{
 		knight.GetComponent<Korvel::AIBlackboard>()->Set("Alerted", false);
@@ -125,10 +183,14 @@ void EnemyComponent::Update(float aDeltaTime)
 		bool alerted = false;
 		if (knight.GetComponent<Korvel::AIBlackboard>()->GetValue("Alerted", alerted))
 		{
-			// The renderer's alert value and the knights' own material tint
-			// come with the renderer's game constants, which the engine does
-			// not have yet.
 			myIsAlerted = alerted;
+			// One value for all knights: the one updated last in a frame decides it.
+			const float state = alerted ? 1.0f : 0.0f;
+			if (Korvel::Renderer* renderer = Korvel::Renderer::Get())
+			{
+				renderer->SetAlertState(state);
+			}
+			SetAlertTint(knight, state);
 		}
 	}
 

@@ -25,6 +25,7 @@
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/PhysicsScene.h>
 #include <Korvel/physics/RigidBodyComponent.h>
+#include <Korvel/rendering/Renderer.h>
 #include <Korvel/ui/TextComponent.h>
 
 #include <Platform/Physics/Actor.h>
@@ -353,8 +354,12 @@ void PlayerController::UpdateCharge(float aDeltaTime)
 void PlayerController::ApplyDamage(int aAmount, const Vector3f& aDirection)
 {
 	GameCamera::AddShake({ 12.0f, 2.5f, 25.0f, 0.3f, 0.05f, 0.2f });
-	// The renderer's damage flash takes the time of the hit once the
-	// renderer's game values exist.
+	// The renderer's damage flash starts at the time of the hit.
+	if (Korvel::Renderer* renderer = Korvel::Renderer::Get())
+	{
+		const Korvel::Application* application = Korvel::Application::Get();
+		renderer->SetDamageTime(application != nullptr ? static_cast<float>(application->GetTimer().GetTotalTime()) : 0.0f);
+	}
 	myHealth -= aAmount;
 	myInvulnerabilityTimer = myInvulnerabilityTime;
 	myVelocity = aDirection * myKnockbackSpeed;
