@@ -2,9 +2,14 @@
 #include "FullScreen.hlsli"
 
 Texture2D Source : register(t0);
+Texture2D LastFrameBloom : register(t1);
 
-// The blurred bright parts, added onto the scene.
+// This frame's blurred bright parts mixed half and half with the last
+// frame's, which steadies small bright spots that flicker from frame to
+// frame; the additive blend state adds the result onto the scene.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	return float4(Source.Sample(LinearClamp, aInput.UV).rgb, 1.0f);
+	const float3 bloom = Source.Sample(LinearClamp, aInput.UV).rgb;
+	const float3 last = LastFrameBloom.Sample(LinearClamp, aInput.UV).rgb;
+	return float4(lerp(bloom, last, 0.5f), 1.0f);
 }

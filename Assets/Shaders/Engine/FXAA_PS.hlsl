@@ -3,26 +3,41 @@
 
 Texture2D Source : register(t0);
 
-// Edge anti-aliasing: blends across edges found from luminance contrast.
+// FXAA in its short console form: the luma of the four diagonal neighbours
+// gives the direction along the edge; two taps along it (and two more
+// farther out, kept unless they overshoot the local luma range) blend the
+// stair steps of aliased edges. Straight edges along x or y stay as they are.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
+	const float ReduceMin = 1.0f / 128.0f;
+	const float ReduceMul = 1.0f / 8.0f;
+	const float SpanMax = 8.0f;
+
 	float width = 0.0f;
 	float height = 0.0f;
 	Source.GetDimensions(width, height);
 	const float2 texel = 1.0f / float2(width, height);
-	const float3 center = Source.Sample(PointClamp, aInput.UV).rgb;
-	const float north = Luminance(Source.Sample(PointClamp, aInput.UV + float2(0, -texel.y)).rgb);
-	const float south = Luminance(Source.Sample(PointClamp, aInput.UV + float2(0, texel.y)).rgb);
-	const float west = Luminance(Source.Sample(PointClamp, aInput.UV + float2(-texel.x, 0)).rgb);
-	const float east = Luminance(Source.Sample(PointClamp, aInput.UV + float2(texel.x, 0)).rgb);
-	const float lumaCenter = Luminance(center);
-	const float range = max(max(max(north, south), max(west, east)), lumaCenter) - min(min(min(north, south), min(west, east)), lumaCenter);
-	if (range < max(0.0312f, lumaCenter * 0.125f))
-	{
-		return float4(center, 1.0f);
-	}
-	const bool horizontal = abs(north + south - 2.0f * lumaCenter) >= abs(west + east - 2.0f * lumaCenter);
-	const float2 offset = horizontal ? float2(0.0f, texel.y) : float2(texel.x, 0.0f);
-	const float3 blended = (Source.Sample(LinearClamp, aInput.UV + offset * 0.5f).rgb + Source.Sample(LinearClamp, aInput.UV - offset * 0.5f).rgb) * 0.5f;
-	return float4(lerp(center, blended, 0.5f), 1.0f);
+	const float2 uv = aInput.UV;
+
+	const float lumaNW = Luminance(Source.Sample(PointClamp, uv + float2(-1.0f, -1.0f) * texel).rgb);
+	const float lumaNE = Luminance(Source.Sample(PointClamp, uv + float2(1.0f, -1.0f) * texel).rgb);
+	const float lumaSW = Luminance(Source.Sample(PointClamp, uv + float2(-1.0f, 1.0f) * texel).rgb);
+	const float lumaSE = Luminance(Source.Sample(PointClamp, uv + float2(1.0f, 1.0f) * texel).rgb);
+	const float3 center = Source.Sample(PointClamp, uv).rgb;
+	const float lumaM = Luminance(center);
+	const float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
+	const float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
+
+	// Perpendicular to the luma gradient, scaled so the shorter axis is one texel.
+	float2 direction = float2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNW + lumaSW) - (lumaNE + lumaSE));
+	const float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.25f * ReduceMul, ReduceMin);
+	const float scale = 1.0f / (min(abs(direction.x), abs(direction.y)) + reduce);
+	direction = clamp(direction * scale, -SpanMax, SpanMax) * texel;
+
+	const float3 near = 0.5f * (Source.Sample(LinearClamp, uv + direction * (1.0f / 3.0f - 0.5f)).rgb +
+		Source.Sample(LinearClamp, uv + direction * (2.0f / 3.0f - 0.5f)).rgb);
+	const float3 wide = near * 0.5f + 0.25f * (Source.Sample(LinearClamp, uv - direction * 0.5f).rgb +
+		Source.Sample(LinearClamp, uv + direction * 0.5f).rgb);
+	const float lumaWide = Luminance(wide);
+	return float4((lumaWide < lumaMin || lumaWide > lumaMax) ? near : wide, 1.0f);
 }

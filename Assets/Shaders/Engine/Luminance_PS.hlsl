@@ -3,7 +3,8 @@
 
 Texture2D Source : register(t0);
 
-// Luminance of the scene colour, above a threshold, for bloom.
+// Bright pass for bloom: only colour whose luminance passes 1 (brighter than
+// the display's white) goes on, fading in over one unit above it.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
 	const float3 color = Source.Sample(LinearClamp, aInput.UV).rgb;

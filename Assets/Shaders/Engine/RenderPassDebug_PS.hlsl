@@ -3,19 +3,36 @@
 #include "GBufferTextures.hlsli"
 #include "RenderPassDebugBuffer.hlsli"
 
-// The debug views: one G-buffer target (or ambient occlusion) on screen.
+// The lit scene, bound during the debug pass.
+Texture2D LitScene : register(t8);
+
+// The debug views, one G-buffer channel (or the ambient occlusion) each:
+// 1 albedo, 2 roughness, 3 metalness, 4 the material's ambient occlusion,
+// 5 the lit scene with the directional light's shadows, 6 the normal map's
+// tangent-space normal, 7 the world-space normal, 8 emissive colour, 9 SSAO.
+// Normals are shown as n * 0.5 + 0.5.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
+	const float2 uv = aInput.UV;
+	const float4 material = GB_Material.Sample(PointClamp, uv);
+	float3 color = float3(0.0f, 0.0f, 0.0f);
 	switch (RPD_View)
 	{
-	case 1: return GB_Albedo.Sample(PointClamp, aInput.UV);
-	case 2: return GB_PixelNormal.Sample(PointClamp, aInput.UV) * 0.5f + 0.5f;
-	case 3: return float4(GB_NormalMap.Sample(PointClamp, aInput.UV).xy * 0.5f + 0.5f, 1.0f, 1.0f);
-	case 4: return GB_Material.Sample(PointClamp, aInput.UV);
-	case 5: return GB_Effects.Sample(PointClamp, aInput.UV);
-	case 6: return GB_VertexNormal.Sample(PointClamp, aInput.UV) * 0.5f + 0.5f;
-	case 7: return frac(GB_WorldPosition.Sample(PointClamp, aInput.UV) * 0.01f);
-	case 8: return AmbientOcclusion.Sample(PointClamp, aInput.UV).rrrr;
-	default: return float4(0.0f, 0.0f, 0.0f, 1.0f);
+	case 1: color = GB_Albedo.Sample(PointClamp, uv).rgb; break;
+	case 2: color = material.ggg; break;
+	case 3: color = material.bbb; break;
+	case 4: color = material.rrr; break;
+	case 5: color = saturate(LitScene.Sample(PointClamp, uv).rgb); break;
+	case 6:
+	{
+		const float2 xy = GB_NormalMap.Sample(PointClamp, uv).xy;
+		color = float3(xy, sqrt(saturate(1.0f - dot(xy, xy)))) * 0.5f + 0.5f;
+		break;
 	}
+	case 7: color = GB_PixelNormal.Sample(PointClamp, uv).xyz * 0.5f + 0.5f; break;
+	case 8: color = GB_Effects.Sample(PointClamp, uv).rgb; break;
+	case 9: color = AmbientOcclusion.Sample(PointClamp, uv).rrr; break;
+	default: break;
+	}
+	return float4(color, 1.0f);
 }

@@ -3,9 +3,21 @@
 
 Texture2D Source : register(t0);
 
-// Lottes curve with contrast 1.6 and shoulder 0.977.
+// Lottes' curve (GDC 2016): x^a / (x^(a d) b + c) with contrast a, shoulder
+// d, and b, c chosen so that mid grey 0.18 maps to 0.267 and the white point
+// 8 to 1. The back buffer is not sRGB, so the result is gamma-encoded here.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	const float3 color = Source.Sample(PointClamp, aInput.UV).rgb;
-	return float4(pow(color, 1.6f) / (pow(color, 1.6f * 0.977f) * 0.8f + 0.18f), 1.0f);
+	const float a = 1.6f;
+	const float d = 0.977f;
+	const float hdrMax = 8.0f;
+	const float midIn = 0.18f;
+	const float midOut = 0.267f;
+	const float denominator = (pow(hdrMax, a * d) - pow(midIn, a * d)) * midOut;
+	const float b = (-pow(midIn, a) + pow(hdrMax, a) * midOut) / denominator;
+	const float c = (pow(hdrMax, a * d) * pow(midIn, a) - pow(hdrMax, a) * pow(midIn, a * d) * midOut) / denominator;
+
+	const float3 color = max(Source.Sample(PointClamp, aInput.UV).rgb, 0.0f);
+	const float3 mapped = pow(color, a) / (pow(color, a * d) * b + c);
+	return float4(pow(saturate(mapped), 1.0f / 2.2f), 1.0f);
 }

@@ -95,6 +95,21 @@ namespace
 		{0, 0, -1, 1, 0, 0, 0, 1, 0},
 	}};
 
+	// The outermost annotation regions of a log, in order.
+	std::vector<std::string> TopRegions(const std::vector<std::string>& aLog)
+	{
+		std::vector<std::string> regions;
+		int depth = 0;
+		for (const std::string& entry : aLog)
+		{
+			if (entry == "end")
+				--depth;
+			else if (entry.rfind("Set PSO: ", 0) != 0 && depth++ == 0)
+				regions.push_back(entry);
+		}
+		return regions;
+	}
+
 	class FrameTest : public ::testing::Test
 	{
 	protected:
@@ -143,10 +158,44 @@ namespace
 
 		void TearDown() override
 		{
+			ResetSwitches();
 			myItems.clear();
 			myLights.clear();
 			if (Renderer::Get() != nullptr && theStarted)
 				myList.Begin();
+		}
+
+		// The renderer is shared by every case: each starts from the switches'
+		// and Game Buffer's start values.
+		static void ResetSwitches()
+		{
+			Renderer* renderer = Renderer::Get();
+			if (renderer == nullptr)
+				return;
+			while (renderer->GetTonemapMode() != 0)
+				renderer->CycleTonemapper(true);
+			while (renderer->GetDebugView() != 0)
+				renderer->CycleDebugView(true);
+			if (!renderer->IsBloomEnabled())
+				renderer->ToggleBloom();
+			if (!renderer->IsFXAAEnabled())
+				renderer->ToggleFXAA();
+			if (!renderer->IsSSAOEnabled())
+				renderer->ToggleSSAO();
+			renderer->SetDamageTime(0.0f);
+			renderer->SetFadeValue(1.0f);
+			renderer->SetAlertState(0.0f);
+			renderer->SetInteractionTime(0.0f);
+		}
+
+		// The lighting probes read the linear scene: no tone mapping or bloom.
+		static void ShowLinearScene()
+		{
+			Renderer* renderer = Renderer::Get();
+			while (renderer->GetTonemapMode() != 3)
+				renderer->CycleTonemapper(false);
+			if (renderer->IsBloomEnabled())
+				renderer->ToggleBloom();
 		}
 
 		// The floor (2000 across at y = 0) and a cube of side 100 resting on
@@ -259,6 +308,7 @@ namespace
 
 TEST_F(FrameTest, LitFacesAndPointLightFalloff)
 {
+	ShowLinearScene();
 	AddScene();
 	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
 	AddPointLight({-250.0f, 40.0f, -100.0f}, 400.0f, 1500.0f);
@@ -403,6 +453,7 @@ TEST_F(FrameTest, SkinnedModelsDrawWithTheirBones)
 	item.bones[0] = Matrix::CreateTranslation({300, 0, 0});
 	item.actor = 7;
 
+	ShowLinearScene();
 	AddScene();
 	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
 	DrawFrame();
@@ -434,10 +485,7 @@ TEST_F(FrameTest, PassesAreRecordedInOrder)
 	DrawFrame();
 	myList.SetAnnotationLog(nullptr);
 
-	std::vector<std::string> regions;
-	for (const std::string& entry : log)
-		if (entry != "end" && entry.rfind("Set PSO: ", 0) != 0)
-			regions.push_back(entry);
+	const std::vector<std::string> regions = TopRegions(log);
 	const std::vector<std::string> expected = {"Shadows", "Render light volumes", "Sky", "G-buffer", "SSAO", "Deferred lights", "Effects", "Forward",
 		"Particles", "Post-processing", "Overlays"};
 	EXPECT_EQ(regions, expected);

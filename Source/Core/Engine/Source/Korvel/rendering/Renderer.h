@@ -275,6 +275,11 @@ namespace Korvel
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);
 		// False when the frame ends in a debug view (no overlays then).
 		bool RenderPostProcessing(GraphicsCommandList& aList);
+		void RenderBloom(GraphicsCommandList& aList);
+		void RenderDebugView(GraphicsCommandList& aList);
+		// Full-screen copy of aSource into aTarget (bilinear), left bound at t0.
+		void Resample(const Texture* aSource, const Texture* aTarget, GraphicsCommandList& aList);
+		void DrawTonemapped(const Texture* aSource, const Texture* aTarget, GraphicsCommandList& aList);
 		void RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList);
 
 		SDL_Window* myWindow = nullptr;

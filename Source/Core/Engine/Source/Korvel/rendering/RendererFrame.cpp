@@ -174,6 +174,9 @@ namespace Korvel
 		// 13. Emissive effects onto the lit scene.
 		{
 			PassRegion region(aList, "Effects");
+			// Onto the lit scene, whatever the passes before left bound.
+			aList.SetRenderTarget(GetTarget("HDRBuffer"), nullptr);
+			aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
 			SetFixedPSO(FixedPipelineState::Effects, aList);
 			FullScreenDraw(aList);
 		}
@@ -218,20 +221,5 @@ namespace Korvel
 		(void)aQueue;
 		// Particle systems are drawn once the particle system type exists.
 		PassRegion region(aList, "Particles");
-	}
-
-	bool Renderer::RenderPostProcessing(GraphicsCommandList& aList)
-	{
-		PassRegion region(aList, "Post-processing");
-		// Luminance, bloom, tone mapping, FXAA, the transition and the debug
-		// views come with the renderer's second set of passes; until then the
-		// lit scene is copied as it is.
-		aList.SetRenderTarget(&myBackBuffer, nullptr);
-		SetFixedPSO(FixedPipelineState::Resample, aList);
-		aList.BindShaderResource(GetTarget("HDRBuffer"), 0, ShaderStageMask::Pixel);
-		FullScreenDraw(aList);
-		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-		aList.SetRenderTarget(&myBackBuffer, nullptr);
-		return true;
 	}
 }
