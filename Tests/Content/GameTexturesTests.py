@@ -33,6 +33,7 @@ class GameTexturesTests(unittest.TestCase):
         tools.mkdir(parents=True)
         for name in ("MakeGameTextures.py", "Painter.py", "Dds.py"):
             shutil.copy(TOOL / name, tools / name)
+        shutil.copy(TOOL.parent / "ContentTool.py", tools.parent / "ContentTool.py")
         shaders = self.folder / "Assets" / "Shaders"
         shaders.mkdir(parents=True)
         (shaders / "Deferred_Default_PS.hlsl").write_text("")

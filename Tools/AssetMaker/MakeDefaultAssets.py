@@ -14,6 +14,9 @@ import struct
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+import ContentTool  # noqa: E402
+
 ASSETS = HERE.parent.parent / "Assets"
 
 DXGI_FORMAT_R8G8B8A8_UNORM = 28
@@ -169,10 +172,7 @@ def main():
             if not path.exists() or path.read_bytes() != content:
                 stale.append(path)
             continue
-        path.parent.mkdir(parents=True, exist_ok=True)
-        temporary = path.with_suffix(path.suffix + ".tmp")
-        temporary.write_bytes(content)
-        temporary.replace(path)
+        ContentTool.replace_file(path, content)
         print(f"wrote {path.relative_to(ASSETS.parent)} ({len(content)} bytes)")
     for path in stale:
         print(f"out of date: {path.relative_to(ASSETS.parent)}")

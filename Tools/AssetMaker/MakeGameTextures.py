@@ -24,7 +24,9 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent))
 
+import ContentTool  # noqa: E402
 import Dds  # noqa: E402
 import Painter  # noqa: E402
 
@@ -259,10 +261,7 @@ def main():
             continue
         if path.exists() and path.read_bytes() == content:
             continue
-        path.parent.mkdir(parents=True, exist_ok=True)
-        temporary = path.with_suffix(path.suffix + ".tmp")
-        temporary.write_bytes(content)
-        temporary.replace(path)
+        ContentTool.replace_file(path, content)
         print(f"wrote {path.relative_to(ASSETS.parent)} ({len(content)} bytes)")
     if not only:
         made = {path for path, _ in files}

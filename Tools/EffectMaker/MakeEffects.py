@@ -20,18 +20,15 @@ import pathlib
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parent.parent
-ASSETS = ROOT / "Assets"
+sys.path.insert(0, str(HERE.parent))
+from ContentTool import ASSETS, ROOT, ContentError as EffectError, run  # noqa: E402
+
 FOLDER = ASSETS / "Particles"
 SOURCE = HERE / "Effects.json"
 KEY_END = 100000
 BLENDS = {"Alpha": 0, "Additive": 1}
 EMITTER_KEYS = {"Name", "Rate", "Burst", "Duration", "Loop", "Space", "Sphere", "Box", "Cone", "Life", "Size", "Speed",
                 "Direction", "Colors", "Grow", "Gravity", "Drag", "Spin", "Blend", "Texture", "Material", "Offset"}
-
-
-class EffectError(Exception):
-    pass
 
 
 def xyz(v):
@@ -193,29 +190,7 @@ def build_all(source=SOURCE, names=None):
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    try:
-        files = build_all()
-    except EffectError as error:
-        print(error)
-        return 1
-    stale = [p for p, text in files.items() if not p.is_file() or p.read_text(encoding="utf-8") != text]
-    extra = [p for p in FOLDER.glob("*") if p not in files] if FOLDER.is_dir() else []
-    if check:
-        for path in stale:
-            print(f"{path.relative_to(ROOT)} does not match its source; run Tools/EffectMaker/MakeEffects.py")
-        for path in extra:
-            print(f"{path.relative_to(ROOT)} is made by no effect description")
-        return 1 if stale or extra else 0
-    for path in stale:
-        path.parent.mkdir(parents=True, exist_ok=True)
-        temporary = path.with_name(path.name + ".tmp")
-        temporary.write_text(files[path], encoding="utf-8")
-        temporary.replace(path)
-        print(f"wrote {path.relative_to(ROOT)}")
-    for path in extra:
-        print(f"{path.relative_to(ROOT)} is made by no effect description (left alone)")
-    return 0
+    return run(build_all, [FOLDER], __file__, "effect description")
 
 
 if __name__ == "__main__":

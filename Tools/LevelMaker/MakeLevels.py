@@ -27,18 +27,15 @@ import pathlib
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parent.parent
-ASSETS = ROOT / "Assets"
+sys.path.insert(0, str(HERE.parent))
+from ContentTool import ASSETS, ROOT, ContentError as DescriptionError, load_json, run  # noqa: E402
+
 LEVEL_FOLDER = ASSETS / "Level"
 GAMEPLAY_FOLDER = ASSETS / "GameplayJSONS"
 
 # Collision layers: what each kind of shape is, and what it meets.
 WORLD, PLAYER, ENEMY, TRIGGER = 0, 1, 2, 4
 SIMULATION, QUERY, TRIGGER_FLAG = 0, 1, 2
-
-
-class DescriptionError(Exception):
-    pass
 
 
 # ---------------------------------------------------------------- axes
@@ -722,15 +719,6 @@ def asset_names():
     return names
 
 
-def load_json(path):
-    try:
-        return json.loads(path.read_text(encoding="utf-8"))
-    except (OSError, UnicodeDecodeError) as error:
-        raise DescriptionError(f"{path.relative_to(ROOT)}: cannot be read ({error})")
-    except json.JSONDecodeError as error:
-        raise DescriptionError(f"{path.relative_to(ROOT)}: not JSON: line {error.lineno} column {error.colno}: {error.msg}")
-
-
 def knight_settings(source, data):
     """Knights.json: {settings name: {category: {key: value}}}; the AI reads
     every value as a float except "Combat"/"Damage", an integer."""
@@ -801,31 +789,7 @@ def build_all():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    try:
-        files = build_all()
-    except DescriptionError as error:
-        print(error)
-        return 1
-    stale = [path for path, text in files.items() if not path.is_file() or path.read_text(encoding="utf-8") != text]
-    # Files of ours that no description makes any more.
-    made = set(files)
-    extra = [p for p in LEVEL_FOLDER.glob("*") if p not in made] if LEVEL_FOLDER.is_dir() else []
-    if check:
-        for path in stale:
-            print(f"{path.relative_to(ROOT)} does not match its source; run Tools/LevelMaker/MakeLevels.py")
-        for path in extra:
-            print(f"{path.relative_to(ROOT)} is made by no level description")
-        return 1 if stale or extra else 0
-    for path in stale:
-        path.parent.mkdir(parents=True, exist_ok=True)
-        temporary = path.with_name(path.name + ".tmp")
-        temporary.write_text(files[path], encoding="utf-8")
-        temporary.replace(path)
-        print(f"wrote {path.relative_to(ROOT)}")
-    for path in extra:
-        print(f"{path.relative_to(ROOT)} is made by no level description (left alone)")
-    return 0
+    return run(build_all, [LEVEL_FOLDER], __file__, "level description")
 
 
 if __name__ == "__main__":

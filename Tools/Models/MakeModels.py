@@ -37,7 +37,9 @@ SCRIPTS = ["Atlas.py", "BuildInBlender.py", "LevelKit.py", "LivingArmor.py", "Mo
 TEXTURE_SOURCE = ROOT / "Tools" / "AssetMaker" / "GameTextures.json"
 
 sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent))
 import AnimationFiles  # noqa: E402
+import ContentTool  # noqa: E402
 
 
 def sha256(data):
@@ -144,10 +146,7 @@ def source_problems():
 def write_if_changed(path, data):
     if path.exists() and path.read_bytes() == data:
         return False
-    path.parent.mkdir(parents=True, exist_ok=True)
-    temporary = path.with_suffix(path.suffix + ".tmp")
-    temporary.write_bytes(data)
-    temporary.replace(path)
+    ContentTool.replace_file(path, data)
     return True
 
 

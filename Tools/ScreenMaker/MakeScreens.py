@@ -28,14 +28,11 @@ import struct
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
-ROOT = HERE.parent.parent
-ASSETS = ROOT / "Assets"
+sys.path.insert(0, str(HERE.parent))
+from ContentTool import ASSETS, ROOT, ContentError as SourceError, load_json, run  # noqa: E402
+
 CANVAS_FOLDER = ASSETS / "UI"
 SCRIPT_FOLDER = ASSETS / "Scripts"
-
-
-class SourceError(Exception):
-    pass
 
 
 # ---------------------------------------------------------------- BSON
@@ -135,15 +132,6 @@ def encode_value(where, kind, value):
 
 
 # ---------------------------------------------------------------- scripts
-
-def load_json(path):
-    try:
-        return json.loads(path.read_text(encoding="utf-8"))
-    except (OSError, UnicodeDecodeError) as error:
-        raise SourceError(f"{path.relative_to(ROOT)}: cannot be read ({error})")
-    except json.JSONDecodeError as error:
-        raise SourceError(f"{path.relative_to(ROOT)}: not JSON: line {error.lineno} column {error.colno}: {error.msg}")
-
 
 def build_script(source, data, catalogue, names):
     """The graph document of one script source."""
@@ -393,29 +381,7 @@ def build_all():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    try:
-        files = build_all()
-    except SourceError as error:
-        print(error)
-        return 1
-    stale = [path for path, data in files.items() if not path.is_file() or path.read_bytes() != data]
-    extra = [p for folder in (CANVAS_FOLDER, SCRIPT_FOLDER) if folder.is_dir() for p in folder.iterdir() if p not in files]
-    if check:
-        for path in stale:
-            print(f"{path.relative_to(ROOT)} does not match its source; run Tools/ScreenMaker/MakeScreens.py")
-        for path in extra:
-            print(f"{path.relative_to(ROOT)} is made by no source")
-        return 1 if stale or extra else 0
-    for path in stale:
-        path.parent.mkdir(parents=True, exist_ok=True)
-        temporary = path.with_name(path.name + ".tmp")
-        temporary.write_bytes(files[path])
-        temporary.replace(path)
-        print(f"wrote {path.relative_to(ROOT)}")
-    for path in extra:
-        print(f"{path.relative_to(ROOT)} is made by no source (left alone)")
-    return 0
+    return run(build_all, [CANVAS_FOLDER, SCRIPT_FOLDER], __file__, "source")
 
 
 if __name__ == "__main__":
