@@ -7,7 +7,7 @@ the knight looks; the eight smoke sockets hang on the shoulders, upper arms'
 forearms, thighs and shins."""
 import math
 
-from Poses import blend_keys, cycle
+from Poses import Legs, blend_keys, cycle
 
 NAME = "LivingArmor"
 ROOT = "Root"
@@ -43,17 +43,10 @@ def build_mesh(builder):
     # Blender only: the clip tables below are read without it.
     from mathutils import Matrix
 
-    import Atlas
     import ModelKit as K
 
-    atlas = Atlas.load("T_LivingArmor")
-
-    def cell(name, scale=(1.0, 1.0)):
-        return K.atlas_cell(Atlas.cell_rect(atlas, name), scale)
-
-    def on(bone):
-        return {bone: 1.0}
-
+    cell = K.atlas_cells("T_LivingArmor")
+    on = K.on
     T = K.translate
     R = K.rotate
     m = MATERIAL
@@ -106,25 +99,8 @@ def build_mesh(builder):
         K.box(builder, T(sign * 12, 6, 5), (15, 26, 10), cell("steel"), m, on(f"{side}_foot"), bevel_top=0.75)
 
 
-def _legs(pose, left_hip, left_knee, right_hip, right_knee, left_foot=0.0, right_foot=0.0):
-    pose["l_upLeg"] = (left_hip, 0, 0)
-    pose["l_Leg"] = (left_knee, 0, 0)
-    pose["l_foot"] = (left_foot, 0, 0)
-    pose["r_upLeg"] = (right_hip, 0, 0)
-    pose["r_Leg"] = (right_knee, 0, 0)
-    pose["r_foot"] = (right_foot, 0, 0)
-
-
-def _drop(hip, knee):
-    """How far the pelvis sinks so bent legs keep the feet on the ground."""
-    return 88.0 - 44.0 * math.cos(math.radians(hip)) - 44.0 * math.cos(math.radians(hip + knee))
-
-
-def _stance(hip, knee, **extra):
-    pose = {"@Pelvis": (0, 0, -_drop(hip, knee))}
-    _legs(pose, hip, knee, hip, knee, -(hip + knee), -(hip + knee))
-    pose.update(extra)
-    return pose
+# Thigh and shin 44 cm each.
+LEGS = Legs("Pelvis", ("l_upLeg", "l_Leg", "l_foot", "r_upLeg", "r_Leg", "r_foot"), 44.0, 44.0)
 
 
 def _guard(pose):
@@ -141,7 +117,7 @@ def idle(f):
             "Head": (-2 * cycle(f, n, 0.2), 0, 4 * cycle(f, n, 0.1)),
             "r_upArm": (10, -8, 0), "r_foreArm": (15 + 2 * breath, 0, 0), "r_hand": (-30, 0, 0),
             "l_upArm": (5, 10, 0), "l_foreArm": (25, 0, -10)}
-    _legs(pose, 0, 0, 0, 0)
+    LEGS.set(pose, 0, 0, 0, 0)
     return pose
 
 
@@ -153,14 +129,14 @@ def patrol(f):
             "Chest": (-2, -3 * s, -4 * s), "Head": (4, 0, 3 * s),
             "r_upArm": (10 - 10 * s, -8, 0), "r_foreArm": (20, 0, 0), "r_hand": (0, 0, 0),
             "l_upArm": (5 + 15 * s, 10, 0), "l_foreArm": (30, 0, -10)}
-    _legs(pose, 28 * s, -10 - 40 * max(0.0, c), -28 * s, -10 - 40 * max(0.0, -c), -10 * s, 10 * s)
+    LEGS.set(pose, 28 * s, -10 - 40 * max(0.0, c), -28 * s, -10 - 40 * max(0.0, -c), -10 * s, 10 * s)
     return pose
 
 
 def alert(f):
     startle = {"@Pelvis": (0, -3, 2), "Spine": (8, 0, 0), "Chest": (6, 0, 0), "Head": (-12, 0, 0),
                "r_upArm": (20, -30, 0), "r_foreArm": (30, 0, 0), "l_upArm": (15, 30, 0), "l_foreArm": (40, 0, 0)}
-    ready = _guard(_stance(25, -45, Spine=(-8, 0, 0), Chest=(-4, 0, 0), Head=(8, 0, 0)))
+    ready = _guard(LEGS.stance(25, -45, Spine=(-8, 0, 0), Chest=(-4, 0, 0), Head=(8, 0, 0)))
     ready["l_upLeg"] = (35, 0, 0)
     ready["r_upLeg"] = (10, 0, 0)
     return blend_keys([(0, idle(0)), (5, startle), (12, ready), (24, ready)], f)
@@ -173,21 +149,21 @@ def chase(f):
     left_hip, left_knee = 45 * s, -20 - 60 * max(0.0, c)
     right_hip, right_knee = -45 * s, -20 - 60 * max(0.0, -c)
     # The pelvis rides on the lower leg, with a short flight between steps.
-    drop = min(_drop(left_hip, left_knee), _drop(right_hip, right_knee))
+    drop = min(LEGS.drop(left_hip, left_knee), LEGS.drop(right_hip, right_knee))
     pose = _guard({"@Pelvis": (0, 0, -drop + 4 * abs(s)), "Pelvis": (0, 0, 8 * s), "Spine": (-14, 0, -6 * s),
                    "Chest": (-6, 0, -6 * s), "Head": (14, 0, 4 * s)})
     pose["l_upArm"] = (30 + 15 * s, 15, 0)
-    _legs(pose, left_hip, left_knee, right_hip, right_knee, -(left_hip + left_knee), -(right_hip + right_knee))
+    LEGS.set(pose, left_hip, left_knee, right_hip, right_knee, -(left_hip + left_knee), -(right_hip + right_knee))
     return pose
 
 
 def attack(f):
-    ready = _guard(_stance(25, -45, Spine=(-8, 0, 0), Chest=(-4, 0, 0), Head=(8, 0, 0)))
+    ready = _guard(LEGS.stance(25, -45, Spine=(-8, 0, 0), Chest=(-4, 0, 0), Head=(8, 0, 0)))
     windup = dict(ready)
     windup.update({"Spine": (6, 0, 20), "Chest": (8, 0, 15), "Head": (-4, 0, -20),
                    "r_upArm": (175, -15, 0), "r_foreArm": (50, 0, 0), "r_hand": (45, 0, 0)})
     strike = dict(ready)
-    strike.update({"@Pelvis": (0, 8, -_drop(40, -60)), "Spine": (-25, 0, -15), "Chest": (-15, 0, -10),
+    strike.update({"@Pelvis": (0, 8, -LEGS.drop(40, -60)), "Spine": (-25, 0, -15), "Chest": (-15, 0, -10),
                    "Head": (20, 0, 10), "r_upArm": (60, 0, 0), "r_foreArm": (5, 0, 0), "r_hand": (-50, 0, 0),
                    "l_upLeg": (55, 0, 0), "l_Leg": (-70, 0, 0), "l_foot": (15, 0, 0),
                    "r_upLeg": (-10, 0, 0), "r_Leg": (-30, 0, 0), "r_foot": (40, 0, 0)})
@@ -208,7 +184,7 @@ def fall(f):
     pose = {"Spine": (8, 0, 0), "Head": (-12, 0, 5 * s),
             "r_upArm": (40 + 15 * s, -60, 0), "r_foreArm": (30, 0, 0),
             "l_upArm": (40 - 15 * s, 60, 0), "l_foreArm": (30, 0, 0)}
-    _legs(pose, 20 + 12 * s, -35, 5 - 12 * s, -20, 10, 10)
+    LEGS.set(pose, 20 + 12 * s, -35, 5 - 12 * s, -20, 10, 10)
     return pose
 
 
@@ -219,7 +195,7 @@ def search(f):
             "Head": (3, 0, 35 * look),
             "r_upArm": (20, -10, 0), "r_foreArm": (35, 0, 0), "r_hand": (-20, 0, 0),
             "l_upArm": (15, 12, 0), "l_foreArm": (45, 0, -15)}
-    _legs(pose, 5, -8, 0, -3, 3, 3)
+    LEGS.set(pose, 5, -8, 0, -3, 3, 3)
     return pose
 
 

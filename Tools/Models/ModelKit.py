@@ -16,6 +16,8 @@ import math
 import bpy
 from mathutils import Matrix, Vector
 
+import Atlas
+
 # The exporter stamps the clock into each file; a fixed stamp keeps outputs
 # byte-identical between runs.
 from io_scene_fbx import export_fbx_bin
@@ -118,6 +120,21 @@ def atlas_cell(rect, scale=(1.0, 1.0)):
         v = (uv[1] * scale[1]) % 1.0 if scale[1] != 1.0 else uv[1]
         return (u0 + inset + (u1 - u0 - 2 * inset) * u, v0 + inset + (v1 - v0 - 2 * inset) * v)
     return mapping
+
+
+def atlas_cells(texture):
+    """A mapping maker for the named cells of a texture's atlas:
+    cell(name, scale) is atlas_cell of that cell's rectangle."""
+    atlas = Atlas.load(texture)
+
+    def cell(name, scale=(1.0, 1.0)):
+        return atlas_cell(Atlas.cell_rect(atlas, name), scale)
+    return cell
+
+
+def on(bone):
+    """Weights that bind a part rigidly to one bone."""
+    return {bone: 1.0}
 
 
 def world_tiling(tile_size):

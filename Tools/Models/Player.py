@@ -5,7 +5,7 @@ the foot solver's chains run Player_LeftLeg1 -> Player_LeftLeg2 ->
 Player_LeftFoot1 (and the right side alike)."""
 import math
 
-from Poses import blend_keys, cycle
+from Poses import Legs, blend_keys, cycle
 
 NAME = "Player"
 ROOT = "Player_Root"
@@ -43,17 +43,10 @@ def build_mesh(builder):
     # Blender only: the clip tables below are read without it.
     from mathutils import Matrix
 
-    import Atlas
     import ModelKit as K
 
-    atlas = Atlas.load("T_Player")
-
-    def cell(name, scale=(1.0, 1.0)):
-        return K.atlas_cell(Atlas.cell_rect(atlas, name), scale)
-
-    def on(bone):
-        return {bone: 1.0}
-
+    cell = K.atlas_cells("T_Player")
+    on = K.on
     T = K.translate
     m = MATERIAL
     # Head, face and hat.
@@ -109,13 +102,9 @@ def build_mesh(builder):
 # and up axes (a positive pitch swings a hanging limb forward and leans an
 # upright bone back), and "@Player_Hips" an offset in centimetres.
 
-def _legs(pose, left_hip, left_knee, right_hip, right_knee, left_foot=0.0, right_foot=0.0):
-    pose["Player_LeftLeg1"] = (left_hip, 0, 0)
-    pose["Player_LeftLeg2"] = (left_knee, 0, 0)
-    pose["Player_LeftFoot1"] = (left_foot, 0, 0)
-    pose["Player_RightLeg1"] = (right_hip, 0, 0)
-    pose["Player_RightLeg2"] = (right_knee, 0, 0)
-    pose["Player_RightFoot1"] = (right_foot, 0, 0)
+# Thigh 28 cm, shin 25 cm.
+LEGS = Legs("Player_Hips", ("Player_LeftLeg1", "Player_LeftLeg2", "Player_LeftFoot1",
+                            "Player_RightLeg1", "Player_RightLeg2", "Player_RightFoot1"), 28.0, 25.0)
 
 
 def _arms(pose, left, right, left_elbow=(0, 0, 0), right_elbow=(0, 0, 0)):
@@ -134,7 +123,7 @@ def idle(f):
             "Player_Hat": (4 * cycle(f, n, 0.3), 3 * cycle(f, n, 0.05), 0),
             "Player_Cape": (3 + 2 * cycle(f, n, 0.2), 0, 0)}
     _arms(pose, (4, 8 + 2 * breath, 0), (4, -8 - 2 * breath, 0), (12, 0, 0), (12, 0, 0))
-    _legs(pose, 2, -4, 2, -4, 2, 2)
+    LEGS.set(pose, 2, -4, 2, -4, 2, 2)
     return pose
 
 
@@ -147,7 +136,7 @@ def run(f):
     left_hip, left_knee = 45 * s, -20 - 55 * max(0.0, c)
     right_hip, right_knee = -45 * s, -20 - 55 * max(0.0, -c)
     # The hips ride on the lower leg, with a short flight between steps.
-    drop = min(_drop(left_hip, left_knee), _drop(right_hip, right_knee))
+    drop = min(LEGS.drop(left_hip, left_knee), LEGS.drop(right_hip, right_knee))
     pose = {"@Player_Hips": (0, 0, -drop + 3 * bounce),
             "Player_Hips": (0, 0, 8 * s),
             "Player_Spine1": (-10, 0, -6 * s), "Player_Spine2": (-6, 0, -6 * s),
@@ -156,26 +145,13 @@ def run(f):
             "Player_Cape": (35 + 10 * c, 0, 0)}
     _arms(pose, (-40 * s, 10, 0), (40 * s, -10, 0), (50 + 15 * s, 0, 0), (50 - 15 * s, 0, 0))
     # Feet kept flat to the ground.
-    _legs(pose, left_hip, left_knee, right_hip, right_knee, -(left_hip + left_knee), -(right_hip + right_knee))
+    LEGS.set(pose, left_hip, left_knee, right_hip, right_knee, -(left_hip + left_knee), -(right_hip + right_knee))
     return pose
-
-
-def _crouch(hip, knee, drop, **extra):
-    """Both legs bent alike with the feet kept flat; drop lowers the hips so
-    the feet stay on the ground (thigh 28 cm, shin 25 cm)."""
-    pose = {"@Player_Hips": (0, 0, -drop)}
-    _legs(pose, hip, knee, hip, knee, -(hip + knee), -(hip + knee))
-    pose.update(extra)
-    return pose
-
-
-def _drop(hip, knee):
-    return 53.0 - 28.0 * math.cos(math.radians(hip)) - 25.0 * math.cos(math.radians(hip + knee))
 
 
 def jump(f):
-    takeoff = _crouch(40, -70, _drop(40, -70), Player_Spine1=(-15, 0, 0), Player_Head=(10, 0, 0),
-                      Player_LeftArm1=(-30, 10, 0), Player_RightArm1=(-30, -10, 0))
+    takeoff = LEGS.stance(40, -70, Player_Spine1=(-15, 0, 0), Player_Head=(10, 0, 0),
+                          Player_LeftArm1=(-30, 10, 0), Player_RightArm1=(-30, -10, 0))
     stretch = {"@Player_Hips": (0, 0, 3), "Player_Spine1": (5, 0, 0), "Player_Head": (-10, 0, 0), "Player_Hat": (25, 0, 0),
                "Player_Cape": (30, 0, 0),
                "Player_LeftArm1": (150, -15, 0), "Player_RightArm1": (150, 15, 0),
@@ -196,22 +172,22 @@ def fall(f):
     pose = {"Player_Spine1": (6, 0, 0), "Player_Head": (-8, 0, 0),
             "Player_Hat": (-25 + 6 * s, 5 * s, 0), "Player_Cape": (-30 + 8 * s, 0, 0)}
     _arms(pose, (20 + 10 * s, 70 + 8 * s, 0), (20 - 10 * s, -70 - 8 * s, 0), (30, 0, 0), (30, 0, 0))
-    _legs(pose, 25 + 10 * s, -40, 5 - 10 * s, -20, 10, 10)
+    LEGS.set(pose, 25 + 10 * s, -40, 5 - 10 * s, -20, 10, 10)
     return pose
 
 
 def land(f):
-    squat = _crouch(55, -95, _drop(55, -95), Player_Spine1=(-20, 0, 0), Player_Head=(15, 0, 0),
-                    Player_Hat=(20, 0, 0), Player_Cape=(25, 0, 0),
-                    Player_LeftArm1=(30, 25, 0), Player_RightArm1=(30, -25, 0))
+    squat = LEGS.stance(55, -95, Player_Spine1=(-20, 0, 0), Player_Head=(15, 0, 0),
+                        Player_Hat=(20, 0, 0), Player_Cape=(25, 0, 0),
+                        Player_LeftArm1=(30, 25, 0), Player_RightArm1=(30, -25, 0))
     return blend_keys([(0, squat), (6, idle(0))], f)
 
 
 def hard_land(f):
-    squat = _crouch(85, -140, _drop(85, -140), Player_Spine1=(-35, 0, 0), Player_Spine2=(-10, 0, 0),
-                    Player_Head=(25, 0, 0), Player_Hat=(35, 0, 0), Player_Cape=(40, 0, 0),
-                    Player_LeftArm1=(50, 45, 0), Player_RightArm1=(50, -45, 0),
-                    Player_LeftArm2=(30, 0, 0), Player_RightArm2=(30, 0, 0))
+    squat = LEGS.stance(85, -140, Player_Spine1=(-35, 0, 0), Player_Spine2=(-10, 0, 0),
+                        Player_Head=(25, 0, 0), Player_Hat=(35, 0, 0), Player_Cape=(40, 0, 0),
+                        Player_LeftArm1=(50, 45, 0), Player_RightArm1=(50, -45, 0),
+                        Player_LeftArm2=(30, 0, 0), Player_RightArm2=(30, 0, 0))
     return blend_keys([(0, squat), (6, squat), (15, idle(0))], f)
 
 
@@ -221,7 +197,7 @@ def dash(f):
     pose = {"Player_Spine1": (-10, 0, 0), "Player_Head": (20, 0, 0),
             "Player_Hat": (55 + 5 * s, 0, 0), "Player_Cape": (75 + 6 * s, 3 * s, 0)}
     _arms(pose, (-60, 20, 0), (-60, -20, 0), (20, 0, 0), (20, 0, 0))
-    _legs(pose, -20, -60, -35, -30, -30, -30)
+    LEGS.set(pose, -20, -60, -35, -30, -30, -30)
     return pose
 
 
@@ -231,7 +207,7 @@ def wall_slide(f):
     pose = {"Player_Spine1": (5, 0, 0), "Player_Head": (-10, 0, 15), "Player_Hat": (-20 + 4 * s, 0, 0),
             "Player_Cape": (-25 + 4 * s, 0, 0)}
     _arms(pose, (150, -25, 0), (120, 30, 0), (20 + 4 * s, 0, 0), (35, 0, 0))
-    _legs(pose, 40, -70, 10, -25, 20, 0)
+    LEGS.set(pose, 40, -70, 10, -25, 20, 0)
     return pose
 
 
@@ -259,7 +235,7 @@ def channel(f):
             "Player_Head": (4, 0, 0), "Player_Hat": (6 * s, 4 * s, 0), "Player_Cape": (10 + 8 * s, 0, 0)}
     # Both hands held out in front, drawn together.
     _arms(pose, (70 + tremble, 0, -20), (70 - tremble, 0, 20), (40, 0, 0), (40, 0, 0))
-    _legs(pose, 15, -25, -8, -10, 10, 18)
+    LEGS.set(pose, 15, -25, -8, -10, 10, 18)
     return pose
 
 
@@ -297,9 +273,9 @@ def bonk(f):
 
 
 def death(f):
-    slump = _crouch(65, -115, _drop(65, -115), Player_Spine1=(25, 0, 0), Player_Spine2=(10, 0, 0),
-                    Player_Head=(-20, 0, 0), Player_Hat=(-30, 0, 0),
-                    Player_LeftArm1=(60, 50, 0), Player_RightArm1=(60, -50, 0))
+    slump = LEGS.stance(65, -115, Player_Spine1=(25, 0, 0), Player_Spine2=(10, 0, 0),
+                        Player_Head=(-20, 0, 0), Player_Hat=(-30, 0, 0),
+                        Player_LeftArm1=(60, 50, 0), Player_RightArm1=(60, -50, 0))
     # Falls onto its back: the hips turn back and carry the body down.
     down = {"@Player_Hips": (0, -30, -40), "Player_Hips": (70, 0, 0), "Player_Spine1": (0, 0, 0),
             "Player_Head": (-10, 0, 20), "Player_Hat": (-40, 0, 0), "Player_Cape": (-20, 0, 0),
@@ -319,9 +295,9 @@ def pick_up(f):
             "Player_Head": (-25, 0, 0), "Player_Hat": (-15, 0, 0), "Player_Cape": (-5, 0, 0),
             "Player_LeftArm1": (165, -15, 0), "Player_RightArm1": (165, 15, 0),
             "Player_LeftArm2": (15, 0, 0), "Player_RightArm2": (15, 0, 0)}
-    kneel = _crouch(70, -110, _drop(70, -110), Player_Spine1=(-25, 0, 0), Player_Head=(15, 0, 0),
-                    Player_LeftArm1=(60, 0, -10), Player_RightArm1=(60, 0, 10),
-                    Player_LeftArm2=(30, 0, 0), Player_RightArm2=(30, 0, 0))
+    kneel = LEGS.stance(70, -110, Player_Spine1=(-25, 0, 0), Player_Head=(15, 0, 0),
+                        Player_LeftArm1=(60, 0, -10), Player_RightArm1=(60, 0, 10),
+                        Player_LeftArm2=(30, 0, 0), Player_RightArm2=(30, 0, 0))
     return blend_keys([(0, idle(0)), (10, kneel), (20, hold), (38, hold), (45, idle(0))], f)
 
 

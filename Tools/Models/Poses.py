@@ -32,3 +32,34 @@ def blend_keys(keys, frame, loop_frames=None):
 def cycle(frame, frames, phase=0.0):
     """Sine of the clip's cycle at a frame, shifted by phase (in cycles)."""
     return math.sin(2.0 * math.pi * (frame / frames + phase))
+
+
+class Legs:
+    """A character's two legs: the hip, knee and foot bones of the left leg
+    then the right, hanging from the hips bone, with the thigh and shin
+    lengths (cm) that say how far bent legs lower the hips."""
+
+    def __init__(self, hips, bones, thigh, shin):
+        self.hips = hips
+        self.bones = bones
+        self.thigh = thigh
+        self.shin = shin
+
+    def set(self, pose, left_hip, left_knee, right_hip, right_knee, left_foot=0.0, right_foot=0.0):
+        """Pitches each leg's hip, knee and foot in the pose."""
+        for bone, pitch in zip(self.bones, (left_hip, left_knee, left_foot, right_hip, right_knee, right_foot)):
+            pose[bone] = (pitch, 0, 0)
+
+    def drop(self, hip, knee):
+        """How far the hips sink so a leg bent so keeps its foot on the
+        ground."""
+        return self.thigh + self.shin - self.thigh * math.cos(math.radians(hip)) - \
+            self.shin * math.cos(math.radians(hip + knee))
+
+    def stance(self, hip, knee, **extra):
+        """Both legs bent alike with the feet kept flat, the hips lowered so
+        the feet stay on the ground; extra channels on top."""
+        pose = {"@" + self.hips: (0, 0, -self.drop(hip, knee))}
+        self.set(pose, hip, knee, hip, knee, -(hip + knee), -(hip + knee))
+        pose.update(extra)
+        return pose
