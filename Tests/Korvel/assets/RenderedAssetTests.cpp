@@ -1,5 +1,6 @@
 // Texture and shader assets through the real renderer on Mesa offscreen.
 #include "AssetTestSupport.h"
+#include "../rendering/Support/RendererFixture.h"
 
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/ShaderAsset.h>
@@ -15,35 +16,16 @@ namespace
 	using Korvel::ShaderAsset;
 	using Korvel::TextureAsset;
 
-	class RenderedAssetTest : public ::testing::Test
+	class RenderedAssetTest : public KorvelTest::RendererFixture<320, 240>
 	{
 	protected:
 		void SetUp() override
 		{
-			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-			myWindow = SDL_CreateWindow("asset test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
-			// The renderer fetches its built-in shaders through the asset manager.
-			Korvel::SetAssetRoot(KORVEL_SOURCE_DIR "/Assets");
-			Korvel::AssetManager::Get()->Init();
-			Korvel::Renderer::Create();
-			ASSERT_TRUE(Korvel::Renderer::Get()->Init(myWindow));
+			RendererFixture::SetUp();
 			myRegistry.RegisterAssetType<TextureAsset>({".dds"});
 			myRegistry.RegisterAssetType<ShaderAsset>({".hlsl"});
 		}
 
-		void TearDown() override
-		{
-			Korvel::Renderer::Destroy();
-			Korvel::AssetManager::Destroy();
-			if (myWindow)
-			{
-				SDL_DestroyWindow(myWindow);
-			}
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		}
-
-		SDL_Window* myWindow = nullptr;
 		AssetRegistry myRegistry;
 	};
 

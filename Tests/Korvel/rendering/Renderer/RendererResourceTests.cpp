@@ -1,7 +1,7 @@
 // The renderer's own resources on Mesa offscreen: the BRDF lookup table,
 // default and font materials, fonts, the sky, the lazy geometry uploads and
 // the growth of the instance buffer, and the switches the debug keys flip.
-#include "../Support/RendererStartup.h"
+#include "../Support/RendererFixture.h"
 
 #include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/MaterialInstanceAsset.h>
@@ -29,30 +29,7 @@ using namespace Korvel;
 
 namespace
 {
-	class RendererResourceTest : public ::testing::Test
-	{
-	protected:
-		void SetUp() override
-		{
-			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-			myWindow = SDL_CreateWindow("resource test", 0, 0, 96, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
-			KorvelTest::StartAssetManager();
-			Renderer::Create();
-			ASSERT_TRUE(Renderer::Get()->Init(myWindow)) << Gfx::LastError();
-		}
-
-		void TearDown() override
-		{
-			Renderer::Destroy();
-			KorvelTest::StopAssetManager();
-			if (myWindow)
-				SDL_DestroyWindow(myWindow);
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		}
-
-		SDL_Window* myWindow = nullptr;
-	};
+	using RendererResourceTest = KorvelTest::RendererFixture<96, 64>;
 
 	// Two half floats of the lookup texture's texel.
 	std::pair<float, float> ReadLookup(const Texture& aTexture, uint32_t aX, uint32_t aY)

@@ -1,7 +1,7 @@
 // The renderer's start-up resources on Mesa: targets and their sizes, the
 // constant-buffer table, samplers, and a recorded frame executed on the
 // immediate context and presented.
-#include "../Support/RendererStartup.h"
+#include "../Support/RendererFixture.h"
 
 #include <Korvel/rendering/Renderer.h>
 
@@ -12,30 +12,7 @@ using namespace Korvel;
 
 namespace
 {
-	class RendererTest : public ::testing::Test
-	{
-	protected:
-		void SetUp() override
-		{
-			ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-			myWindow = SDL_CreateWindow("renderer test", 0, 0, 1279, 719, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-			ASSERT_NE(myWindow, nullptr) << SDL_GetError();
-			KorvelTest::StartAssetManager();
-			Renderer::Create();
-			ASSERT_TRUE(Renderer::Get()->Init(myWindow)) << Gfx::LastError();
-		}
-
-		void TearDown() override
-		{
-			Renderer::Destroy();
-			KorvelTest::StopAssetManager();
-			if (myWindow)
-				SDL_DestroyWindow(myWindow);
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		}
-
-		SDL_Window* myWindow = nullptr;
-	};
+	using RendererTest = KorvelTest::RendererFixture<1279, 719>;
 }
 
 TEST_F(RendererTest, TargetsFollowTheClientSizeWithTruncatedHalfAndQuarter)
