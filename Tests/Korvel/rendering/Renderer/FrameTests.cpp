@@ -271,6 +271,9 @@ namespace
 			renderer.ExecuteCommandList(myList);
 			ASSERT_TRUE(renderer.GetDevice()->GetImmediateContext().GetExecutor()->ReadTexture(
 				*renderer.GetTarget("BackBuffer")->myTexture, 0, myPixels));
+			// The scene as the post-processing left it (four half floats a texel).
+			ASSERT_TRUE(renderer.GetDevice()->GetImmediateContext().GetExecutor()->ReadTexture(
+				*renderer.GetTarget("HDRBuffer")->myTexture, 0, mySceneTexels));
 			renderer.Present();
 		}
 
@@ -303,6 +306,7 @@ namespace
 		std::vector<std::unique_ptr<RenderItem>> myItems;
 		std::vector<std::unique_ptr<LightInstance>> myLights;
 		std::vector<uint8_t> myPixels;
+		std::vector<uint8_t> mySceneTexels;
 	};
 }
 
@@ -549,5 +553,469 @@ TEST_F(FrameTest, LightsAreBatchedByEight)
 		for (size_t at = output.find("lights queued"); at != std::string::npos; at = output.find("lights queued", at + 1))
 			++lines;
 		EXPECT_EQ(lines, said) << c.what << "\n" << output;
+	}
+}
+
+// The post-processing chain, probed on frames whose lit scene the test sets.
+namespace
+{
+	float HalfToFloat(uint16_t aHalf)
+	{
+		const int exponent = (aHalf >> 10) & 0x1f;
+		const int mantissa = aHalf & 0x3ff;
+		const float sign = (aHalf & 0x8000) ? -1.0f : 1.0f;
+		if (exponent == 0)
+			return sign * std::ldexp(float(mantissa), -24);
+		if (exponent == 31)
+			return sign * INFINITY;
+		return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
+	}
+
+	class PostProcessTest : public FrameTest
+	{
+	protected:
+		// Every case draws without the sky (a black background); the level's
+		// sky is taken over by a first frame, so it is not put back meanwhile.
+		void SetUp() override
+		{
+			FrameTest::SetUp();
+			DrawFrame();
+			mySky = std::move(Renderer::Get()->GetSkyboxItem()->myModel);
+		}
+
+		void TearDown() override
+		{
+			if (Renderer::Get() != nullptr)
+				Renderer::Get()->GetSkyboxItem()->myModel = std::move(mySky);
+			FrameTest::TearDown();
+		}
+
+		// Draws a frame with nothing but aColor in the lit scene: no geometry,
+		// "HDRBuffer" cleared to it (the lighting passes keep what no geometry
+		// covers).
+		void DrawSceneColor(const std::array<float, 3>& aColor)
+		{
+			Texture& hdr = *Renderer::Get()->GetTarget("HDRBuffer");
+			const std::array<float, 4> clear = {hdr.myClearColor[0], hdr.myClearColor[1], hdr.myClearColor[2], hdr.myClearColor[3]};
+			std::copy(aColor.begin(), aColor.end(), hdr.myClearColor);
+			DrawFrame();
+			std::copy(clear.begin(), clear.end(), hdr.myClearColor);
+		}
+
+		std::array<float, 3> SceneAt(int aX, int aY) const
+		{
+			const size_t at = (size_t(aY) * Width + size_t(aX)) * 8;
+			std::array<float, 3> texel{};
+			for (int c = 0; c < 3; ++c)
+				texel[c] = HalfToFloat(uint16_t(mySceneTexels[at + 2 * c] | (mySceneTexels[at + 2 * c + 1] << 8)));
+			return texel;
+		}
+
+		std::shared_ptr<Model> mySky;
+
+		std::array<float, 3> SceneAtWorld(const Vector3f& aPoint) const
+		{
+			const CommonUtilities::Vector4<float> clip =
+				CommonUtilities::Vector4<float>(aPoint.x, aPoint.y, aPoint.z, 1.0f) * myCamera.GetTransform().GetFastInverse() * myCamera.GetProjection();
+			const int x = std::clamp(int((clip.x / clip.w + 1.0f) * 0.5f * Width), 0, Width - 1);
+			const int y = std::clamp(int((1.0f - clip.y / clip.w) * 0.5f * Height), 0, Height - 1);
+			return SceneAt(x, y);
+		}
+
+		static void SetTonemapMode(uint8_t aMode)
+		{
+			while (Renderer::Get()->GetTonemapMode() != aMode)
+				Renderer::Get()->CycleTonemapper(true);
+		}
+
+		static void SetBloom(bool aOn)
+		{
+			if (Renderer::Get()->IsBloomEnabled() != aOn)
+				Renderer::Get()->ToggleBloom();
+		}
+
+		static void SetFXAA(bool aOn)
+		{
+			if (Renderer::Get()->IsFXAAEnabled() != aOn)
+				Renderer::Get()->ToggleFXAA();
+		}
+	};
+
+	// The published curves, gamma-encoded where the curve is linear.
+	float Lottes(float aX)
+	{
+		const float a = 1.6f, d = 0.977f, hdrMax = 8.0f, midIn = 0.18f, midOut = 0.267f;
+		const float denominator = (std::pow(hdrMax, a * d) - std::pow(midIn, a * d)) * midOut;
+		const float b = (-std::pow(midIn, a) + std::pow(hdrMax, a) * midOut) / denominator;
+		const float c = (std::pow(hdrMax, a * d) * std::pow(midIn, a) - std::pow(hdrMax, a) * std::pow(midIn, a * d) * midOut) / denominator;
+		return std::pow(std::clamp(std::pow(aX, a) / (std::pow(aX, a * d) * b + c), 0.0f, 1.0f), 1.0f / 2.2f);
+	}
+	float Aces(float aX)
+	{
+		const float mapped = (aX * (2.51f * aX + 0.03f)) / (aX * (2.43f * aX + 0.59f) + 0.14f);
+		return std::pow(std::clamp(mapped, 0.0f, 1.0f), 1.0f / 2.2f);
+	}
+	float Unreal(float aX) { return std::clamp(aX / (aX + 0.155f) * 1.019f, 0.0f, 1.0f); }
+}
+
+// Each mode maps a known HDR colour through its own curve: the three curves
+// land in the display's range and differ from each other (Lottes' and the
+// ACES fit lie close, so the scene is read as half floats); without tone
+// mapping the scene stays linear, above 1 included.
+TEST_F(PostProcessTest, ToneMappersMapHdrThroughTheirCurves)
+{
+	SetBloom(false);
+	SetFXAA(false);
+	const std::array<float, 3> hdr = {0.03f, 0.5f, 3.0f};
+	struct Case
+	{
+		uint8_t mode;
+		const char* name;
+		float (*curve)(float);
+	};
+	const Case cases[] = {{0, "Lottes", Lottes}, {1, "ACES", Aces}, {2, "Unreal", Unreal}, {3, "none", nullptr}};
+	std::array<std::array<float, 3>, 4> results{};
+	for (const Case& c : cases)
+	{
+		SetTonemapMode(c.mode);
+		DrawSceneColor(hdr);
+		const std::array<float, 3> mapped = SceneAt(Width / 2, Height / 2);
+		results[c.mode] = mapped;
+		for (int channel = 0; channel < 3; ++channel)
+		{
+			const float expected = c.curve ? c.curve(hdr[channel]) : hdr[channel];
+			EXPECT_NEAR(mapped[channel], expected, 0.0015f + expected * 0.001f) << c.name << ", channel " << channel;
+			if (c.curve)
+			{
+				EXPECT_GE(mapped[channel], 0.0f) << c.name;
+				EXPECT_LE(mapped[channel], 1.0f) << c.name;
+			}
+		}
+		// The output target holds the scene in 8 bits, clamped.
+		const Pixel out = At(Width / 2, Height / 2);
+		EXPECT_NEAR(out.b, int(std::min(mapped[2], 1.0f) * 255.0f + 0.5f), 2) << c.name;
+	}
+	for (int i = 0; i < 4; ++i)
+		for (int j = i + 1; j < 4; ++j)
+		{
+			float largest = 0.0f;
+			for (int channel = 0; channel < 3; ++channel)
+				largest = std::max(largest, std::abs(results[i][channel] - results[j][channel]));
+			EXPECT_GT(largest, 0.004f) << cases[i].name << " and " << cases[j].name << " give the same colour";
+		}
+}
+
+// Anti-aliasing blends the stair steps of a slanted silhouette (the cube
+// turned about y, bright against a black background) and leaves flat
+// areas as they are.
+TEST_F(PostProcessTest, FxaaSoftensHardEdges)
+{
+	SetBloom(false);
+	AddDirectionalLight({0.3f, -1.0f, 0.4f}, 4.0f);
+	std::vector<MeshVertex> vertices;
+	std::vector<uint32_t> indices;
+	for (const auto& face : CubeFaces)
+		AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 100.0f);
+	AddItem(MakeMeshAsset("SM_TurnedCube", vertices, indices), Matrix::CreateRotationAroundY(0.5f) * Matrix::CreateTranslation({0, 100, 0}));
+
+	auto hardSteps = [&]() {
+		int steps = 0;
+		for (int y = 1; y < Height; ++y)
+			for (int x = 1; x < Width; ++x)
+			{
+				const int here = At(x, y).Sum();
+				steps += std::abs(here - At(x - 1, y).Sum()) > 300;
+				steps += std::abs(here - At(x, y - 1).Sum()) > 300;
+			}
+		return steps;
+	};
+	SetFXAA(false);
+	DrawFrame();
+	const int aliased = hardSteps();
+	const Pixel flat = AtWorld({0.0f, 200.0f, 0.0f});
+	SetFXAA(true);
+	DrawFrame();
+	const int smoothed = hardSteps();
+	EXPECT_GT(aliased, 100) << "the silhouette has hard steps to begin with";
+	EXPECT_LT(smoothed, aliased * 3 / 4) << "aliased " << aliased << ", smoothed " << smoothed;
+	EXPECT_NEAR(AtWorld({0.0f, 200.0f, 0.0f}).Sum(), flat.Sum(), 6) << "inside a face nothing changes";
+}
+
+// Bloom spreads an over-bright object into the dark around it, mixed half
+// and half with the last frame's bloom: the glow of the last frame that had
+// bloom stays one bloom frame after the object is gone, also across frames
+// with bloom off.
+TEST_F(PostProcessTest, BloomGlowsAroundOverBrightPixelsAndRemembersOneFrame)
+{
+	SetTonemapMode(3);
+	SetFXAA(false);
+	AddDirectionalLight({0.0f, -1.0f, 0.5f}, 40.0f);
+	std::vector<MeshVertex> vertices;
+	std::vector<uint32_t> indices;
+	for (const auto& face : CubeFaces)
+		AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 25.0f);
+	auto cube = MakeMeshAsset("SM_SmallCube", vertices, indices);
+	const Matrix place = Matrix::CreateTranslation({0, 100, 0});
+
+	// Where the cube ends on the right, on its middle row.
+	AddItem(cube, place);
+	SetBloom(false);
+	DrawFrame();
+	int right = -1;
+	int rowTop = Height, rowBottom = -1;
+	for (int y = 0; y < Height; ++y)
+		for (int x = 0; x < Width; ++x)
+			if (At(x, y).Sum() > 0)
+			{
+				right = std::max(right, x);
+				rowTop = std::min(rowTop, y);
+				rowBottom = std::max(rowBottom, y);
+			}
+	ASSERT_GE(right, 0) << "the cube is drawn";
+	ASSERT_LT(right + 8, Width);
+	const int probeX = right + 12;
+	const int probeY = (rowTop + rowBottom) / 2;
+	EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "without bloom the dark stays dark";
+	EXPECT_GT(At(right - 3, probeY).Sum(), 600) << "the cube is over-bright";
+
+	SetBloom(true);
+	myItems.clear();
+	DrawFrame(); // an empty frame: nothing to remember
+	EXPECT_EQ(At(probeX, probeY).Sum(), 0);
+
+	AddItem(cube, place);
+	DrawFrame();
+	const int glow = At(probeX, probeY).Sum();
+	EXPECT_GT(glow, 20) << "bloom brightens the dark next to the cube";
+	EXPECT_LT(glow, 700) << "a probe where the glow is not clipped";
+
+	SetBloom(false);
+	DrawFrame();
+	EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "bloom off adds nothing";
+
+	SetBloom(true);
+	myItems.clear();
+	DrawFrame();
+	EXPECT_NEAR(At(probeX, probeY).Sum(), glow, 6) << "half of the remembered bloom, as half of a fresh one before";
+	DrawFrame();
+	EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "the memory lasts one bloom frame";
+}
+
+// Each debug view shows its channel of a cube whose material sets every
+// channel apart, and names itself in green at the top left; view 0 hides
+// the name. The emissive pass still adds onto the lit scene when the views
+// skip the lights (it once drew into whatever target the passes before left
+// bound).
+TEST_F(PostProcessTest, DebugViewsShowTheirChannelAndName)
+{
+	SetTonemapMode(3);
+	SetBloom(false);
+	AddScene();
+	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+	std::shared_ptr<MaterialAsset> deferred = AssetManager::Get()->GetAsset<MaterialAsset>("M_Deferred_Default");
+	ASSERT_TRUE(deferred);
+	auto probe = std::make_shared<MaterialInstanceAsset>();
+	probe->SetParent("MI_Probe", deferred);
+	ASSERT_TRUE(probe->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>(0.8f, 0.2f, 0.4f, 1.0f)));
+	ASSERT_TRUE(probe->GetMaterial().SetParameter("RoughnessScale", 0.5f));
+	ASSERT_TRUE(probe->GetMaterial().SetParameter("EmissiveStrength", 0.5f));
+	myItems.back()->myModel->SetMaterial(0, probe);
+
+	struct Case
+	{
+		uint8_t view;
+		const char* name;
+		int r, g, b; // on the cube's top; -1: not probed
+	};
+	// The default textures: white albedo, a flat normal map, and ambient
+	// occlusion 1, roughness 1 and metalness 0.
+	const Case cases[] = {
+		{0, "", -1, -1, -1},
+		{1, "Albedo", 204, 51, 102},
+		{2, "Roughness", 128, 128, 128},
+		{3, "Metalness", 0, 0, 0},
+		{4, "Ambient Occlusion Texture", 255, 255, 255},
+		{5, "Directional Light Shadows", -1, -1, -1},
+		{6, "Normal Tangent", 128, 128, 255},
+		{7, "Normal World Space", 128, 255, 128},
+		{8, "Effects (emissive)", 102, 26, 51},
+		{9, "SSAO", -1, -1, -1},
+	};
+	Renderer& renderer = *Renderer::Get();
+	for (const Case& c : cases)
+	{
+		while (renderer.GetDebugView() != c.view)
+			renderer.CycleDebugView(true);
+		DrawFrame();
+		// View 0 only hides the text.
+		if (c.view != 0)
+			EXPECT_EQ(renderer.GetDebugText()->GetText(), c.name);
+		EXPECT_EQ(std::string(renderer.GetDebugViewName(c.view)), c.name);
+
+		// The name: green glyph pixels in the text's box, none in view 0.
+		int green = 0;
+		for (int y = 10; y < 45; ++y)
+			for (int x = 10; x < 200; ++x)
+			{
+				const Pixel pixel = At(x, y);
+				green += pixel.g > 200 && pixel.r < 80 && pixel.b < 80;
+			}
+		if (c.view == 0)
+			EXPECT_EQ(green, 0) << "no name without a debug view";
+		else
+			EXPECT_GT(green, 100) << c.name;
+
+		const Pixel top = AtWorld({10.0f, 100.0f, 0.0f});
+		if (c.r >= 0)
+		{
+			EXPECT_NEAR(top.r, c.r, 4) << c.name;
+			EXPECT_NEAR(top.g, c.g, 4) << c.name;
+			EXPECT_NEAR(top.b, c.b, 4) << c.name;
+		}
+		if (c.view == 2)
+		{
+			// The lights are skipped, so the lit scene holds the emissive colour alone.
+			const std::array<float, 3> scene = SceneAtWorld({10.0f, 100.0f, 0.0f});
+			EXPECT_NEAR(scene[0], 0.4f, 0.01f) << "the emissive pass adds onto the lit scene";
+			EXPECT_NEAR(scene[1], 0.1f, 0.01f);
+			EXPECT_NEAR(scene[2], 0.2f, 0.01f);
+		}
+		if (c.view == 5)
+		{
+			// The lit scene: the directional light on the top, only ambient on the front.
+			EXPECT_GT(top.Sum(), AtWorld({10.0f, 40.0f, -50.0f}).Sum() + 30) << c.name;
+		}
+		if (c.view == 9)
+		{
+			// No occlusion on the open top; the floor at the cube's foot is occluded.
+			EXPECT_GT(top.Sum(), 3 * 235) << c.name;
+			EXPECT_LT(AtWorld({0.0f, 0.0f, -55.0f}).Sum(), AtWorld({0.0f, 0.0f, -300.0f}).Sum() - 15) << c.name;
+		}
+	}
+
+	// The albedo view goes through the chosen tone mapper (here Lottes, gamma-encoded: brighter).
+	SetTonemapMode(0);
+	while (renderer.GetDebugView() != 1)
+		renderer.CycleDebugView(false);
+	DrawFrame();
+	EXPECT_NEAR(AtWorld({10.0f, 100.0f, 0.0f}).g, int(Lottes(0.2f) * 255.0f + 0.5f), 4);
+}
+
+// The recorded passes follow the switches: bloom, tone mapping and
+// anti-aliasing come and go, and a debug view ends the frame after its
+// output (no overlays), running the lights only for the shadow view.
+TEST_F(PostProcessTest, PassOrderFollowsTheSwitches)
+{
+	AddScene();
+	AddDirectionalLight({0.0f, -1.0f, 0.0f}, 0.5f);
+	auto record = [&]() {
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame();
+		myList.SetAnnotationLog(nullptr);
+		return log;
+	};
+	// The post-processing region's sub-regions.
+	auto postRegions = [](const std::vector<std::string>& aLog) {
+		const auto at = std::find(aLog.begin(), aLog.end(), "Post-processing");
+		std::vector<std::string> inner;
+		int depth = 0;
+		for (auto entry = at == aLog.end() ? at : at + 1; entry != aLog.end() && depth >= 0; ++entry)
+		{
+			if (*entry == "end")
+				--depth;
+			else if (entry->rfind("Set PSO: ", 0) != 0 && depth++ == 0)
+				inner.push_back(*entry);
+		}
+		return inner;
+	};
+	auto drawsOverlays = [](const std::vector<std::string>& aLog) {
+		const std::vector<std::string> top = TopRegions(aLog);
+		return !top.empty() && top.back() == "Overlays";
+	};
+
+	const std::vector<std::string> full = record();
+	EXPECT_EQ(postRegions(full), (std::vector<std::string>{"Luminance", "Bloom", "Tone mapping", "FXAA", "Transition"}));
+	EXPECT_TRUE(drawsOverlays(full));
+	// Bloom down to a quarter, blurred both ways, up again, added with the
+	// last frame's and kept for the next.
+	const auto bloom = std::find(full.begin(), full.end(), "Bloom");
+	ASSERT_NE(bloom, full.end());
+	const std::vector<std::string> bloomStates(bloom + 1, std::find(bloom, full.end(), "end"));
+	EXPECT_EQ(bloomStates, (std::vector<std::string>{"Set PSO: ResamplePSO", "Set PSO: ResamplePSO", "Set PSO: GaussianBlurHorizontalPSO",
+		"Set PSO: GaussianBlurVerticalPSO", "Set PSO: ResamplePSO", "Set PSO: ResamplePSO", "Set PSO: BloomPSO", "Set PSO: ResamplePSO"}));
+	const auto tonemap = std::find(full.begin(), full.end(), "Tone mapping");
+	ASSERT_NE(tonemap, full.end());
+	EXPECT_EQ(*(tonemap + 2), "Set PSO: Tonemap_Linear_PSO") << "the tone mapper replaces its pixel shader";
+
+	Renderer& renderer = *Renderer::Get();
+	renderer.ToggleBloom();
+	renderer.ToggleFXAA();
+	SetTonemapMode(3);
+	const std::vector<std::string> bare = record();
+	EXPECT_EQ(postRegions(bare), (std::vector<std::string>{"Luminance", "Transition"}));
+	EXPECT_TRUE(drawsOverlays(bare));
+	ResetSwitches();
+
+	struct Case
+	{
+		uint8_t view;
+		bool lights;
+	};
+	for (const Case& c : {Case{2, false}, Case{5, true}})
+	{
+		while (renderer.GetDebugView() != c.view)
+			renderer.CycleDebugView(true);
+		const std::vector<std::string> log = record();
+		EXPECT_EQ(postRegions(log), (std::vector<std::string>{"Luminance", "Bloom", "Debug view"})) << int(c.view);
+		EXPECT_FALSE(drawsOverlays(log)) << int(c.view);
+		const std::vector<std::string> top = TopRegions(log);
+		EXPECT_EQ(std::count(top.begin(), top.end(), "Deferred lights"), c.lights ? 1 : 0) << int(c.view);
+		const auto debug = std::find(log.begin(), log.end(), "Debug view");
+		ASSERT_NE(debug, log.end());
+		EXPECT_EQ(*(debug + 1), "Set PSO: RenderPassDebug_PSO");
+	}
+}
+
+// The Game Buffer's values reach the transition pass, which blends over a
+// grey scene: a hit reddens the edges for a second, an alert tints them,
+// an interaction flashes them white, and the fade darkens everything. The
+// frame's total time is 1 s.
+TEST_F(PostProcessTest, GameBufferValuesReachTheTransition)
+{
+	SetTonemapMode(3);
+	SetBloom(false);
+	SetFXAA(false);
+	struct Case
+	{
+		const char* what;
+		float damage, fade, alert, interaction;
+		Pixel corner, centre;
+	};
+	const Case cases[] = {
+		{"nothing happened", 0.0f, 1.0f, 0.0f, 0.0f, {128, 128, 128}, {128, 128, 128}},
+		{"hurt just now", 1.0f, 1.0f, 0.0f, 0.0f, {148, 27, 27}, {128, 128, 128}},
+		{"hurt half a second ago", 0.5f, 1.0f, 0.0f, 0.0f, {138, 77, 77}, {128, 128, 128}},
+		{"an enemy is alerted", 0.0f, 1.0f, 1.0f, 0.0f, {135, 90, 90}, {128, 128, 128}},
+		{"interacted just now", 0.0f, 1.0f, 0.0f, 1.0f, {191, 191, 191}, {128, 128, 128}},
+		{"fading", 0.0f, 0.25f, 0.0f, 0.0f, {32, 32, 32}, {32, 32, 32}},
+	};
+	Renderer& renderer = *Renderer::Get();
+	for (const Case& c : cases)
+	{
+		renderer.SetDamageTime(c.damage);
+		renderer.SetFadeValue(c.fade);
+		renderer.SetAlertState(c.alert);
+		renderer.SetInteractionTime(c.interaction);
+		const GameBufferData& data = renderer.GetGameBufferData();
+		EXPECT_EQ(data.myDamageTime, c.damage);
+		DrawSceneColor({0.5f, 0.5f, 0.5f});
+		const Pixel corner = At(0, 0);
+		const Pixel centre = At(Width / 2, Height / 2);
+		EXPECT_NEAR(corner.r, c.corner.r, 5) << c.what;
+		EXPECT_NEAR(corner.g, c.corner.g, 5) << c.what;
+		EXPECT_NEAR(corner.b, c.corner.b, 5) << c.what;
+		EXPECT_NEAR(centre.r, c.centre.r, 3) << c.what;
+		EXPECT_NEAR(centre.g, c.centre.g, 3) << c.what;
 	}
 }
