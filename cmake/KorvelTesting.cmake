@@ -1,6 +1,6 @@
 # korvel_add_test(<name> SOURCES ... LIBS ... [THREADED] [TIMEOUT s])
 #
-# Builds a GoogleTest executable and registers its tests with ctest.
+# Builds a GoogleTest executable and registers it with ctest as one test.
 # THREADED tests carry the "threaded" label and are the only ones built in
 # the ThreadSanitizer configuration (target korvel_threaded_tests).
 # Every test runs headless: SDL uses its offscreen video driver unless a
@@ -14,7 +14,7 @@ endif()
 function(korvel_add_test name)
   cmake_parse_arguments(T "THREADED" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 1800)
   endif()
   add_executable(${name} ${T_SOURCES})
   if(KORVEL_SANITIZE STREQUAL "address")
@@ -43,9 +43,11 @@ function(korvel_add_test name)
     set(labels threaded)
     add_dependencies(korvel_threaded_tests ${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+  # One ctest entry per program: starting a sanitized process per test case
+  # cost more than most cases themselves. Filter cases with --gtest_filter.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
 endfunction()
 
 # korvel_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark
@@ -57,4 +59,3 @@ function(korvel_add_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Benchmarks)
 endfunction()
 
-include(GoogleTest)
