@@ -33,6 +33,15 @@ namespace GameTest
 			Korvel::PhysicsEngine::Get()->Init(0);
 			myInput.AddInputMap(Korvel::MakeGameplayInputMap());
 			Korvel::Input::SetInstance(&myInput);
+			NewScene();
+		}
+
+		// A fresh scene with its physics scene and the floor, for a table's
+		// next case.
+		void NewScene()
+		{
+			myPlayer = Korvel::Actor();
+			myScene.reset();
 			myScene = std::make_unique<Korvel::Scene>();
 			myScene->SetName("L_Test_Level");
 			myScene->CreatePhysicsScene();
@@ -89,11 +98,13 @@ namespace GameTest
 			myInput.ProcessEvent(event);
 		}
 
-		// One frame as a level layer runs it: update, late update (physics), input's end.
+		// One frame as a level layer runs it: update, late update (physics),
+		// bodies moved to their transforms, input's end.
 		void Frame(float aDeltaTime = theFrame)
 		{
 			myScene->Update(aDeltaTime);
 			myScene->LateUpdate(aDeltaTime);
+			Korvel::SyncRigidBodies(*myScene);
 			myInput.EndFrame();
 		}
 		void Frames(int aCount)

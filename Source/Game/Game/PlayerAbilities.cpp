@@ -501,20 +501,10 @@ void PlayerController::OnTrigger(const Korvel::CollisionTriggerEvent& aEvent)
 		{
 			Korvel::TransformComponent* scroll = other.GetTransform();
 			MoveControllerTo(scroll->GetWorldPosition());
-			const Matrix4x4f& local = scroll->GetLocalMatrix();
-			const Vector3f r0 = SafeNormal({ local(0, 0), local(0, 1), local(0, 2) });
-			const Vector3f r1 = SafeNormal({ local(1, 0), local(1, 1), local(1, 2) });
-			const Vector3f r2 = SafeNormal({ local(2, 0), local(2, 1), local(2, 2) });
-			Vector3f euler;
-			if (std::abs(r2.x) < 1.0f)
-			{
-				euler = { std::atan2(r2.y, r2.z), std::asin(-r2.x), std::atan2(r1.x, r0.x) };
-			}
-			else
-			{
-				euler = { std::atan2(-r0.y, r1.y), r2.x <= -1.0f ? 1.5707964f : -1.5707964f, 0.0f };
-			}
-			owner.GetTransform()->SetWorldRotationEuler(euler);
+			// The scroll's rotation read in the convention the rotation setters
+			// take: angles taken from its matrix rows in another order turned
+			// the player to face the opposite way.
+			owner.GetTransform()->SetWorldRotationEuler(Korvel::MovingPlatformComponent::ToSetterEuler(scroll->GetWorldRotation()));
 			scroll->SetWorldPosition({ 0.0f, -1000.0f, 0.0f });
 			other.Deactivate();
 			myIsFireballUnlocked = true;

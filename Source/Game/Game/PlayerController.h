@@ -120,6 +120,9 @@ public:
 	const CommonUtilities::Vector3<float>& GetLastFacing() const { return myLastFacing; }
 	float GetInvulnerabilityTimer() const { return myInvulnerabilityTimer; }
 	float GetRespawnTimer() const { return myRespawnTimer; }
+	float GetBonkTimer() const { return myBonkTimer; }
+	float GetCurrentMaxFallSpeed() const { return myCurrentMaxFallSpeed; }
+	const CommonUtilities::Vector3<float>& GetPlatformDisplacement() const { return myPlatformDisplacement; }
 	void SetCheckpointPosition(const CommonUtilities::Vector3<float>& aPosition) { myCheckpointPosition = aPosition; }
 	const std::vector<Fireball>& GetFireballs() const { return myFireballs; }
 
