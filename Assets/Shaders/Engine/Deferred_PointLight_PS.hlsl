@@ -2,8 +2,10 @@
 #include "FrameBuffer.hlsli"
 #include "LightBatchIndexBuffer.hlsli"
 #include "GBufferSurface.hlsli"
+#include "Shadows.hlsli"
 
-// The point lights of the batch (type 2), added to the lit scene.
+// The point lights of the batch (type 2), added to the lit scene; a light
+// that casts shadows is dimmed by its cube map (at its batch position).
 float4 main(FullScreenPixel aInput) : SV_Target
 {
 	Surface surface;
@@ -18,7 +20,12 @@ float4 main(FullScreenPixel aInput) : SV_Target
 		const LightData light = LB_Lights[LBI_Slot(i)];
 		if (light.Type == 2)
 		{
-			result += ShadeLightRecord(surface, toEye, light);
+			float lit = 1.0f;
+			if (light.CastsShadows != 0)
+			{
+				lit = PointShadow(PointShadowMaps[i], light, surface.Position);
+			}
+			result += ShadeLightRecord(surface, toEye, light) * lit;
 		}
 	}
 	return float4(result, 1.0f);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,56 @@ namespace
 			light->myData.myRadius = aRadius;
 			light->myData.myColor[0] = light->myData.myColor[1] = light->myData.myColor[2] = 1.0f;
 			light->myData.myIntensity = aIntensity;
+			light->Setup();
+			myLights.push_back(std::move(light));
+			return *myLights.back();
+		}
+
+		LightInstance& AddShadowedDirectionalLight(const Vector3f& aDirection, float aIntensity)
+		{
+			auto& light = static_cast<DirectionalLightInstance&>(AddDirectionalLight(aDirection, aIntensity));
+			light.myCastsShadows = true;
+			light.Setup();
+			light.myCascadesPending = true;
+			return light;
+		}
+
+		// A point light placed by its actor's transform (its view is the
+		// inverse), with a cube shadow map when aShadows.
+		LightInstance& AddPlacedPointLight(const Vector3f& aPosition, float aRadius, float aIntensity, bool aShadows)
+		{
+			auto light = std::make_unique<PointLightInstance>();
+			light->myData.myPosition[0] = aPosition.x;
+			light->myData.myPosition[1] = aPosition.y;
+			light->myData.myPosition[2] = aPosition.z;
+			light->myData.myView = Matrix::CreateTranslation(aPosition).GetFastInverse();
+			light->myData.myRadius = aRadius;
+			light->myData.myColor[0] = light->myData.myColor[1] = light->myData.myColor[2] = 1.0f;
+			light->myData.myIntensity = aIntensity;
+			light->myCastsShadows = aShadows;
+			light->myShadowMapResolution = 256;
+			light->Setup();
+			myLights.push_back(std::move(light));
+			return *myLights.back();
+		}
+
+		// A spot light at aPosition shining straight down.
+		LightInstance& AddDownwardSpotLight(const Vector3f& aPosition, float aRadius, float aIntensity, bool aShadows)
+		{
+			auto light = std::make_unique<SpotLightInstance>();
+			const Matrix world(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, aPosition.x, aPosition.y, aPosition.z, 1);
+			light->myData.myPosition[0] = aPosition.x;
+			light->myData.myPosition[1] = aPosition.y;
+			light->myData.myPosition[2] = aPosition.z;
+			light->myData.myDirection[1] = -1.0f;
+			light->myData.myView = world.GetFastInverse();
+			light->myData.myRadius = aRadius;
+			light->myData.myInnerAngle = 60.0f * 3.1415927f / 180.0f;
+			light->myData.myOuterAngle = 70.0f * 3.1415927f / 180.0f;
+			light->myData.myColor[0] = light->myData.myColor[1] = light->myData.myColor[2] = 1.0f;
+			light->myData.myIntensity = aIntensity;
+			light->myCastsShadows = aShadows;
+			light->myShadowMapResolution = 512;
 			light->Setup();
 			myLights.push_back(std::move(light));
 			return *myLights.back();
@@ -1017,5 +1068,61 @@ TEST_F(PostProcessTest, GameBufferValuesReachTheTransition)
 		EXPECT_NEAR(corner.b, c.corner.b, 5) << c.what;
 		EXPECT_NEAR(centre.r, c.centre.r, 3) << c.what;
 		EXPECT_NEAR(centre.g, c.centre.g, 3) << c.what;
+	}
+}
+
+// Under each kind of light a cube casts its shadow on the floor: the floor
+// in the shadow is much darker than without shadows, while the floor outside
+// it and the cube's own lit top keep their brightness (no self-shadowing).
+TEST_F(FrameTest, CastersDarkenTheirReceivers)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<void(bool)> addLight;
+		Vector3f shadowed; // on the floor, in the cube's shadow
+		Vector3f lit;      // on the floor, as far from the light, outside it
+	};
+	// The directional light falls towards +x: the top's edge at x = 50 and
+	// height 100 lands at x = 100. The point and spot lights stand 300 above
+	// x = -150: the shadow reaches from the cube out to x = 150.
+	const Case cases[] = {
+		{"directional", [&](bool aShadows) {
+			 if (aShadows)
+				 AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+			 else
+				 AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+		 }, {80.0f, 0.0f, 0.0f}, {-80.0f, 0.0f, 0.0f}},
+		{"point", [&](bool aShadows) { AddPlacedPointLight({-150.0f, 300.0f, 0.0f}, 1000.0f, 150000.0f, aShadows); },
+			{100.0f, 0.0f, 0.0f}, {-400.0f, 0.0f, 0.0f}},
+		{"spot", [&](bool aShadows) { AddDownwardSpotLight({-150.0f, 300.0f, 0.0f}, 1000.0f, 150000.0f, aShadows); },
+			{100.0f, 0.0f, 0.0f}, {-400.0f, 0.0f, 0.0f}},
+	};
+	ShowLinearScene();
+	AddScene();
+	const Vector3f top{10.0f, 100.0f, 10.0f};
+	myLights.clear();
+	DrawFrame();
+	const Pixel ambient = AtWorld(cases[0].shadowed);
+	for (const Case& c : cases)
+	{
+		Pixel without[3], with[3];
+		for (bool shadows : {false, true})
+		{
+			myLights.clear();
+			c.addLight(shadows);
+			DrawFrame();
+			Pixel* probes = shadows ? with : without;
+			probes[0] = AtWorld(c.shadowed);
+			probes[1] = AtWorld(c.lit);
+			probes[2] = AtWorld(top);
+		}
+		// In the shadow only the ambient light remains.
+		const int share = without[0].Sum() - ambient.Sum();
+		EXPECT_GT(share, 90) << c.what << ": the light reaches the probe without shadows";
+		EXPECT_LT(with[0].Sum() - ambient.Sum(), share / 8 + 3)
+			<< c.what << ": in the shadow " << with[0].Sum() << ", without shadows " << without[0].Sum() << ", ambient " << ambient.Sum();
+		EXPECT_NEAR(with[1].Sum(), without[1].Sum(), 9) << c.what << ": the floor beside the shadow";
+		EXPECT_NEAR(with[2].Sum(), without[2].Sum(), 9) << c.what << ": the cube's top";
 	}
 }

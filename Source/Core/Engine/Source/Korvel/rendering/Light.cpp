@@ -113,14 +113,23 @@ namespace Korvel
 		myCascadesPending = false;
 		if (!myCastsShadows)
 			return;
+		for (size_t i = 0; i < 3; ++i)
+			if (!MakeShadowMap("DirectionalLight", myShadowMapResolutions[i], false, myShadowMaps[i]))
+			{
+				myShadowMaps[i] = std::make_unique<Texture>();
+				myData.myCastsShadows = 0;
+			}
+		SetCascadeSlices(aCamera, aSplits);
+	}
+
+	void DirectionalLightInstance::FitCascadesToCamera(const Camera& aCamera) { SetCascadeSlices(aCamera, GetCascadeSplits(aCamera)); }
+
+	void DirectionalLightInstance::SetCascadeSlices(const Camera& aCamera, const std::array<float, 2>& aSplits)
+	{
 		myCascadeSplits = aSplits;
 		const float planes[4] = {aCamera.GetNear(), aSplits[0], aSplits[1], aCamera.GetFar()};
 		const auto [width, height] = Renderer::Get() ? Renderer::Get()->GetBackBufferSize() : std::pair<uint32_t, uint32_t>{aCamera.GetWidth(), aCamera.GetHeight()};
 		for (size_t i = 0; i < 3; ++i)
-		{
-			if (!MakeShadowMap("DirectionalLight", myShadowMapResolutions[i], false, myShadowMaps[i]))
-				myShadowMaps[i] = std::make_unique<Texture>();
 			myCascadeProjections[i] = MakePerspectiveProjection(aCamera.GetHorizontalFov(), planes[i], planes[i + 1], float(width), float(height));
-		}
 	}
 }

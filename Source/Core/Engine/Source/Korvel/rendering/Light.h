@@ -92,7 +92,12 @@ namespace Korvel
 		static std::array<float, 2> GetCascadeSplits(const Camera& aCamera);
 		// When the light casts shadows: stores the splits, makes the three
 		// cascade maps and the projections of the camera's three depth slices.
+		// A map that cannot be made leaves the light without shadows.
 		void UpdateCascades(const Camera& aCamera, const std::array<float, 2>& aSplits);
+		// The splits and slice projections of aCamera, keeping the maps: the
+		// shadow pass refits them to the camera of the frame it records, so
+		// the slices, the cascade fit and the lighting use one camera.
+		void FitCascadesToCamera(const Camera& aCamera);
 
 		std::array<uint32_t, 3> myShadowMapResolutions = {2048, 1024, 512};
 		bool myCastsShadows = true;
@@ -102,6 +107,9 @@ namespace Korvel
 		// Set when the light starts: the cascades follow the first frame's
 		// camera, on the thread that records frames.
 		bool myCascadesPending = false;
+
+	private:
+		void SetCascadeSlices(const Camera& aCamera, const std::array<float, 2>& aSplits);
 	};
 
 	// The next power of two at or above aValue on 32 bits; 0 stays 0 and

@@ -202,6 +202,15 @@ namespace Korvel
 		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		void RenderDeferredLights(RenderQueue& aQueue, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
 
+		// Shadows. The frame's shadow directional light: the first directional
+		// light among those with a Light Buffer slot whose record casts
+		// shadows, or null; it is the only directional light that casts.
+		static DirectionalLightInstance* FindShadowDirectionalLight(const std::vector<LightInstance*>& aLights);
+		// Fits aLight's cascades to aCamera, fills the three cascade Frame
+		// Buffers and uploads the Cascade Buffer.
+		void RenderShadowCascades(DirectionalLightInstance& aLight, const Camera& aCamera, FrameBufferData (&aOut)[3], float aTotalTime,
+			GraphicsCommandList& aList);
+
 		// Screen overlays.
 		void DrawSprite(Sprite& aSprite, GraphicsCommandList& aList);
 		void DrawText(TextMesh& aText, GraphicsCommandList& aList);
@@ -270,7 +279,10 @@ namespace Korvel
 		// sorted by distance from the camera.
 		void SplitAnimatedModels(const RenderQueue& aQueue);
 		void SortAnimatedModels(const CommonUtilities::Vector3<float>& aCameraPosition);
-		void RenderShadows(RenderQueue& aQueue, GraphicsCommandList& aList);
+		void RenderShadows(RenderQueue& aQueue, const Camera& aCamera, DirectionalLightInstance* aShadowLight, float aTotalTime,
+			GraphicsCommandList& aList);
+		// Every deferred batch, then every deferred animated model.
+		void DrawShadowCasters(RenderQueue& aQueue, GraphicsCommandList& aList);
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);
 		// False when the frame ends in a debug view (no overlays then).

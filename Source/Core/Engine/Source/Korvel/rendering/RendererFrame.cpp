@@ -120,22 +120,18 @@ namespace Korvel
 		SortAnimatedModels(aCamera.GetPosition());
 
 		// 5. Lights, and the directional light whose cascades the shadows use.
-		UpdateLightBuffer(aQueue.GetLights(), aList);
-		const DirectionalLightInstance* shadowLight = nullptr;
 		for (LightInstance* light : aQueue.GetLights())
 		{
-			if (light->GetType() != LightType::Directional)
-				continue;
-			auto* directional = static_cast<DirectionalLightInstance*>(light);
 			// Cascades follow the camera of the first frame that draws the light.
-			if (directional->myCascadesPending)
+			auto* directional = light->GetType() == LightType::Directional ? static_cast<DirectionalLightInstance*>(light) : nullptr;
+			if (directional != nullptr && directional->myCascadesPending)
 				directional->UpdateCascades(aCamera, DirectionalLightInstance::GetCascadeSplits(aCamera));
-			if (shadowLight == nullptr && directional->myData.myCastsShadows != 0)
-				shadowLight = directional;
 		}
+		UpdateLightBuffer(aQueue.GetLights(), aList);
+		DirectionalLightInstance* shadowLight = FindShadowDirectionalLight(aQueue.GetLights());
 
 		// 6. Shadows.
-		RenderShadows(aQueue, aList);
+		RenderShadows(aQueue, aCamera, shadowLight, aTotalTime, aList);
 
 		// 7. Light volumes: an empty region.
 		aList.BeginEvent("Render light volumes");
@@ -193,18 +189,6 @@ namespace Korvel
 
 		// 17. Sprites, texts and videos on top.
 		RenderOverlays(aQueue, aCamera, aTotalTime, aDeltaTime, aList);
-	}
-
-	void Renderer::RenderShadows(RenderQueue& aQueue, GraphicsCommandList& aList)
-	{
-		(void)aQueue;
-		PassRegion region(aList, "Shadows");
-		// The shadow passes draw every caster through the shadow state's
-		// geometry stage and rasterizer; the casters themselves are drawn once
-		// the shadow passes are part of the renderer.
-		if (const PipelineState* shadow = GetPipelineState(FixedPipelineState::Shadow))
-			aList.SetPSOOverride(*shadow, PSOOverrideFlags::PixelShader | PSOOverrideFlags::RasterizerState);
-		aList.ClearPSOOverride();
 	}
 
 	void Renderer::RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList)

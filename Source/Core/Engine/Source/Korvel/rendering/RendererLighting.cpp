@@ -45,8 +45,16 @@ namespace Korvel
 		if (aLights.size() > MaxLights && aLights.size() != myReportedLightCount)
 			fmt::print("Renderer: {} lights queued; only the first {} light the frame\n", aLights.size(), MaxLights);
 		myReportedLightCount = aLights.size() > MaxLights ? aLights.size() : 0;
+		// Only the frame's shadow directional light casts; the records of other
+		// shadowed directional lights say they do not, so no lighting pass
+		// samples cascades that were not drawn for them.
+		const DirectionalLightInstance* shadowLight = FindShadowDirectionalLight(aLights);
 		for (size_t i = 0; i < count; ++i)
+		{
 			block[i] = aLights[i]->myData;
+			if (aLights[i]->GetType() == LightType::Directional && aLights[i] != shadowLight)
+				block[i].myCastsShadows = 0;
+		}
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Light), block.data(), sizeof(block), 4, ShaderStageMask::Pixel);
 	}
 
@@ -128,7 +136,6 @@ namespace Korvel
 			bool shadowed[3] = {};  // the same among the shadow casters
 			const Texture* pointMaps[LightBatchSize] = {};
 			const Texture* spotMaps[LightBatchSize] = {};
-			const DirectionalLightInstance* shadowedDirectional = nullptr;
 			for (uint32_t k = 0; k < batchCount; ++k)
 			{
 				LightInstance* light = lights[first + k];
@@ -137,9 +144,8 @@ namespace Korvel
 				{
 				case LightType::Directional:
 					has[0] = true;
-					shadowed[0] |= casts;
-					if (casts && shadowedDirectional == nullptr)
-						shadowedDirectional = static_cast<const DirectionalLightInstance*>(light);
+					// The cascades belong to the frame's shadow light alone.
+					shadowed[0] |= casts && light == aShadowLight;
 					break;
 				case LightType::Point:
 					has[1] = true;
@@ -157,7 +163,7 @@ namespace Korvel
 					break;
 				}
 			}
-			if (aShadowLight != nullptr && shadowedDirectional != nullptr)
+			if (shadowed[0])
 				for (uint32_t i = 0; i < 3; ++i)
 					aList.BindShaderResource(aShadowLight->myShadowMaps[i].get(), 116 + i, ShaderStageMask::Pixel);
 			if (has[0])
