@@ -534,25 +534,59 @@ TEST_F(FrameTest, SkinnedModelsDrawWithTheirBones)
 TEST_F(FrameTest, PassesAreRecordedInOrder)
 {
 	AddScene();
-	AddDirectionalLight({0.0f, -1.0f, 0.0f}, 0.5f);
-	std::vector<std::string> log;
-	myList.SetAnnotationLog(&log);
-	DrawFrame();
-	myList.SetAnnotationLog(nullptr);
+	for (bool shadows : {false, true})
+	{
+		myLights.clear();
+		if (shadows)
+		{
+			AddShadowedDirectionalLight({0.0f, -1.0f, 0.0f}, 0.5f);
+			AddPlacedPointLight({-150.0f, 300.0f, 0.0f}, 1000.0f, 1000.0f, true);
+			AddDownwardSpotLight({150.0f, 300.0f, 0.0f}, 1000.0f, 1000.0f, true);
+			// Lights without shadows leave no trace in the shadow passes.
+			AddPointLight({0.0f, 300.0f, 0.0f}, 1000.0f, 1000.0f);
+		}
+		else
+			AddDirectionalLight({0.0f, -1.0f, 0.0f}, 0.5f);
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame();
+		myList.SetAnnotationLog(nullptr);
 
-	const std::vector<std::string> regions = TopRegions(log);
-	const std::vector<std::string> expected = {"Shadows", "Render light volumes", "Sky", "G-buffer", "SSAO", "Deferred lights", "Effects", "Forward",
-		"Particles", "Post-processing", "Overlays"};
-	EXPECT_EQ(regions, expected);
+		const std::vector<std::string> expected = {"Shadows", "Render light volumes", "Sky", "G-buffer", "SSAO", "Deferred lights", "Effects",
+			"Forward", "Particles", "Post-processing", "Overlays"};
+		EXPECT_EQ(TopRegions(log), expected) << (shadows ? "with shadows" : "without shadows");
 
-	// Within the lighting: the ambient pass, then the batch's directional pass.
-	const auto lights = std::find(log.begin(), log.end(), "Deferred lights");
-	ASSERT_NE(lights, log.end());
-	EXPECT_EQ(*(lights + 1), "Set PSO: DeferredAmbientLightPSO");
-	EXPECT_EQ(*(lights + 2), "Set PSO: DeferredDirectionalLightPSO");
-	EXPECT_EQ(*(lights + 3), "end");
-	const auto gbuffer = std::find(log.begin(), log.end(), "G-buffer");
-	EXPECT_EQ(*(gbuffer + 1), "Set PSO: DefaultDeferredMaterial") << "the instanced runs draw with the default material";
+		// The shadow passes: the cascades, then each shadowed light in order.
+		const std::vector<std::string> shadowPasses = {"Cascade 0", "Cascade 1", "Cascade 2", "Point light", "Spot light"};
+		std::vector<std::string> inShadows;
+		for (auto entry = std::find(log.begin(), log.end(), "Shadows") + 1; entry != log.end() && *entry != "Render light volumes"; ++entry)
+			if (*entry != "end" && entry->rfind("Set PSO: ", 0) != 0)
+				inShadows.push_back(*entry);
+		EXPECT_EQ(inShadows, shadows ? shadowPasses : std::vector<std::string>{});
+
+		// Every shadow map gets both casters, the floor and the cube.
+		for (const std::string& pass : shadowPasses)
+		{
+			const auto begin = std::find(log.begin(), log.end(), pass);
+			if (!shadows)
+			{
+				EXPECT_EQ(begin, log.end()) << pass;
+				continue;
+			}
+			ASSERT_NE(begin, log.end()) << pass;
+			EXPECT_EQ(std::count(begin, std::find(begin, log.end(), "end"), "Set PSO: DefaultDeferredMaterial"), 2) << pass;
+		}
+
+		// Within the lighting: the ambient pass, then the batch's passes.
+		const auto lights = std::find(log.begin(), log.end(), "Deferred lights");
+		ASSERT_NE(lights, log.end());
+		EXPECT_EQ(*(lights + 1), "Set PSO: DeferredAmbientLightPSO");
+		EXPECT_EQ(*(lights + 2), "Set PSO: DeferredDirectionalLightPSO");
+		if (!shadows)
+			EXPECT_EQ(*(lights + 3), "end");
+		const auto gbuffer = std::find(log.begin(), log.end(), "G-buffer");
+		EXPECT_EQ(*(gbuffer + 1), "Set PSO: DefaultDeferredMaterial") << "the instanced runs draw with the default material";
+	}
 }
 
 // Lights go in batches of eight with one full-screen pass per kind present;
@@ -1125,4 +1159,86 @@ TEST_F(FrameTest, CastersDarkenTheirReceivers)
 		EXPECT_NEAR(with[1].Sum(), without[1].Sum(), 9) << c.what << ": the floor beside the shadow";
 		EXPECT_NEAR(with[2].Sum(), without[2].Sum(), 9) << c.what << ": the cube's top";
 	}
+}
+
+// Of two shadowed directional lights only the first casts: the second still
+// lights the floor in the first one's shadow and leaves no shadow of its own.
+TEST_F(FrameTest, OnlyTheFirstShadowedDirectionalLightCasts)
+{
+	ShowLinearScene();
+	AddScene();
+	AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+	DrawFrame();
+	const Pixel oneLight = AtWorld({80.0f, 0.0f, 0.0f});
+	AddShadowedDirectionalLight({-0.5f, -1.0f, 0.0f}, 0.5f);
+	std::vector<std::string> log;
+	myList.SetAnnotationLog(&log);
+	DrawFrame();
+	myList.SetAnnotationLog(nullptr);
+	const Pixel twoLights = AtWorld({80.0f, 0.0f, 0.0f});
+	const Pixel mirrored = AtWorld({-80.0f, 0.0f, 0.0f});
+	EXPECT_GT(twoLights.Sum(), oneLight.Sum() + 60) << "the second light reaches into the first one's shadow";
+	EXPECT_GT(mirrored.Sum(), twoLights.Sum() + 60) << "where the second light's shadow would fall both lights shine";
+	EXPECT_EQ(std::count(log.begin(), log.end(), "Cascade 0"), 1) << "one set of cascades";
+}
+
+// A shadowed directional light has cascades only while it has a Light Buffer
+// slot: as the 61st light it neither casts nor lights.
+TEST_F(FrameTest, ShadowedDirectionalLightPastTheLightBufferCastsNothing)
+{
+	ShowLinearScene();
+	AddScene();
+	DrawFrame();
+	const Pixel ambient = AtWorld({-80.0f, 0.0f, 0.0f});
+	for (int position : {59, 60})
+	{
+		myLights.clear();
+		for (int i = 0; i < position; ++i)
+			AddPointLight({float(i), 2000.0f, 0.0f}, 10.0f, 1.0f);
+		AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		testing::internal::CaptureStdout();
+		DrawFrame();
+		testing::internal::GetCapturedStdout();
+		myList.SetAnnotationLog(nullptr);
+		const bool inBuffer = position < 60;
+		EXPECT_EQ(std::count(log.begin(), log.end(), "Cascade 0"), inBuffer ? 1 : 0) << "light " << position;
+		const Pixel lit = AtWorld({-80.0f, 0.0f, 0.0f});
+		const Pixel shadowed = AtWorld({80.0f, 0.0f, 0.0f});
+		if (inBuffer)
+			EXPECT_GT(lit.Sum(), shadowed.Sum() + 60) << "light " << position << " lights the floor and casts the cube's shadow";
+		else
+		{
+			EXPECT_NEAR(lit.Sum(), ambient.Sum(), 6) << "light " << position << " lights nothing";
+			EXPECT_NEAR(shadowed.Sum(), ambient.Sum(), 6) << "light " << position;
+		}
+	}
+}
+
+// The cascades are cut from the camera of the frame being recorded, also
+// when the camera's field of view and depth range change after the light's
+// first frame; the cube's shadow stays where it belongs.
+TEST_F(FrameTest, CascadesFollowTheCameraOfEachFrame)
+{
+	ShowLinearScene();
+	AddScene();
+	auto& light = static_cast<DirectionalLightInstance&>(AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f));
+	DrawFrame();
+	myCamera.SetPerspective(70.0f, 2.0f, 3000.0f, Width, Height);
+	DrawFrame();
+
+	const std::array<float, 2> splits = DirectionalLightInstance::GetCascadeSplits(myCamera);
+	EXPECT_FLOAT_EQ(light.myCascadeSplits[0], splits[0]);
+	EXPECT_FLOAT_EQ(light.myCascadeSplits[1], splits[1]);
+	const auto [width, height] = Renderer::Get()->GetBackBufferSize();
+	const float planes[4] = {2.0f, splits[0], splits[1], 3000.0f};
+	for (int i = 0; i < 3; ++i)
+	{
+		const Matrix expected = MakePerspectiveProjection(70.0f, planes[i], planes[i + 1], float(width), float(height));
+		for (int r = 0; r < 4; ++r)
+			for (int c = 0; c < 4; ++c)
+				EXPECT_NEAR(light.myCascadeProjections[i](r, c), expected(r, c), 1e-4f) << "cascade " << i << " (" << r << ", " << c << ")";
+	}
+	EXPECT_GT(AtWorld({-80.0f, 0.0f, 0.0f}).Sum(), AtWorld({80.0f, 0.0f, 0.0f}).Sum() + 60) << "the shadow falls beside the cube";
 }

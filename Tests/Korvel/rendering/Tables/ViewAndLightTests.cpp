@@ -3,6 +3,7 @@
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/ForwardLights.h>
 #include <Korvel/rendering/Light.h>
+#include <Korvel/rendering/ShadowCascades.h>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,63 @@ TEST(ForwardLights, LightsThatTouchAnItemNearestFirst)
 	const std::array<int32_t, 8> slots = SelectForwardLights(box, {0.0f, 0.0f, 0.0f}, lights);
 	for (int i = 0; i < 8; ++i)
 		EXPECT_EQ(slots[size_t(i)], 11 - i);
+}
+
+// A cascade's light projection holds the camera slice's eight corners inside
+// the map and inside the depth range, wherever the slice lies along the light
+// (also tens of thousands of units from the world's origin) and for light
+// straight down; as the camera creeps sideways the light's view moves in
+// whole texels, so shadow edges do not shimmer.
+TEST(ShadowCascades, FitHoldsTheSliceAndMovesInWholeTexels)
+{
+	using Vector3f = CommonUtilities::Vector3<float>;
+	using Matrix = CommonUtilities::Matrix4x4<float>;
+	struct Case
+	{
+		const char* what;
+		Vector3f camera;
+		Vector3f direction;
+	};
+	const Case cases[] = {
+		{"slanted light near the origin", {0.0f, 400.0f, -500.0f}, {0.5f, -1.0f, 0.0f}},
+		{"far down the light's direction", {0.0f, -40000.0f, 0.0f}, {0.5f, -1.0f, 0.0f}},
+		{"far against the light's direction", {0.0f, 40000.0f, 0.0f}, {0.5f, -1.0f, 0.0f}},
+		{"straight down", {100.0f, 400.0f, -500.0f}, {0.0f, -1.0f, 0.0f}},
+	};
+	const float resolution = 2048.0f;
+	const Matrix slice = MakePerspectiveProjection(90.0f, 1.0f, 700.0f, 1920.0f, 1080.0f);
+	const float corners[8][3] = {{-1, -1, 0}, {-1, -1, 1}, {-1, 1, 0}, {-1, 1, 1}, {1, -1, 0}, {1, -1, 1}, {1, 1, 0}, {1, 1, 1}};
+	for (const Case& c : cases)
+	{
+		auto fit = [&](const Vector3f& aCamera) {
+			const Matrix view = Matrix::CreateTranslation(aCamera).GetFastInverse();
+			return std::make_pair(Matrix::GetInverse(view * slice), FitCascadeLightMatrices(Matrix::GetInverse(view * slice), c.direction, resolution));
+		};
+		const auto [inverse, matrices] = fit(c.camera);
+		for (const auto& corner : corners)
+		{
+			CommonUtilities::Vector4<float> world = CommonUtilities::Vector4<float>(corner[0], corner[1], corner[2], 1.0f) * inverse;
+			world = world * (1.0f / world.w);
+			const CommonUtilities::Vector4<float> clip = world * matrices.myView * matrices.myProjection;
+			EXPECT_TRUE(std::abs(clip.x) <= 1.001f && std::abs(clip.y) <= 1.001f) << c.what << ": x " << clip.x << ", y " << clip.y;
+			EXPECT_TRUE(clip.z >= 0.0f && clip.z <= 1.0f) << c.what << ": depth " << clip.z;
+		}
+
+		// One texel of the map in world units; creep sideways by a tenth of one.
+		// (Far from the origin float rounding leaves a few hundredths.)
+		const float texel = 2.0f / matrices.myProjection(0, 0) / resolution;
+		int moves = 0;
+		for (int step = 1; step <= 20; ++step)
+		{
+			const auto [unused, moved] = fit(c.camera + Vector3f{0.1f * texel * float(step), 0.0f, 0.0f});
+			EXPECT_FLOAT_EQ(moved.myProjection(0, 0), matrices.myProjection(0, 0)) << c.what << ": the size does not change";
+			for (int axis = 0; axis < 2; ++axis)
+			{
+				const float texels = (moved.myView(3, axis) - matrices.myView(3, axis)) / texel;
+				EXPECT_NEAR(texels, std::round(texels), 0.05f) << c.what << ": axis " << axis << ", step " << step;
+				moves += std::abs(texels) > 0.5f;
+			}
+		}
+		EXPECT_GT(moves, 0) << c.what << ": over two texels the view moves";
+	}
 }
