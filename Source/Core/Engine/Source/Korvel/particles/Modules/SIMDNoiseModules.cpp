@@ -11,6 +11,7 @@ namespace Korvel
 	{
 		using Vector3f = CommonUtilities::Vector3<float>;
 		using Vector4f = CommonUtilities::Vector4<float>;
+		using Matrix44f = CommonUtilities::Matrix4x4<float>;
 
 		// The three channels of the multi-channel modules: seed and x offset.
 		struct ChannelSetting
@@ -32,10 +33,31 @@ namespace Korvel
 			return fractal;
 		}
 
-		// velocity += (target - velocity) x min(1, dt x speed)
-		void BlendTowards(Vector3f& aVelocity, const Vector3f& aTarget, float aBlend)
+		// Each velocity += (target - velocity) x min(1, dt x speed), the target
+		// being the three arrays' vector shaped by aShape, turned into the world
+		// and scaled by aStrength.
+		template <typename Shape>
+		void BlendVelocities(std::vector<Particle>& aParticles, size_t aLiveCount, const float* aX, const float* aY, const float* aZ,
+			const Matrix44f& aWorldMatrix, float aStrength, float aDeltaTime, float aBlendSpeed, Shape aShape)
 		{
-			aVelocity += (aTarget - aVelocity) * aBlend;
+			const float blend = std::min(1.0f, aDeltaTime * aBlendSpeed);
+			Particle* particles = aParticles.data();
+			for (size_t i = 0; i < aLiveCount; ++i)
+			{
+				const Vector3f target = CommonUtilities::TransformDirection(aShape(Vector3f{ aX[i], aY[i], aZ[i] }), aWorldMatrix) * aStrength;
+				particles[i].Velocity += (target - particles[i].Velocity) * blend;
+			}
+		}
+
+		constexpr auto TheUnshaped = [](const Vector3f& aVector) { return aVector; };
+
+		// The three spread channels of the batch read from aRoot.
+		void SampleSpreadChannels(NoiseBatch& aBatch, const Noise::Generator& aRoot)
+		{
+			for (size_t channel = 0; channel < 3; ++channel)
+			{
+				aBatch.Sample(aRoot, channel, TheSpreadChannels[channel].xOffset, TheSpreadChannels[channel].seed);
+			}
 		}
 
 		void VisitCurlParameters(Visitor& aVisitor, float& aStrength, float& aFrequency, float& aBlendSpeed, Vector3f& aScrollSpeed, int32_t& aOctaves)
@@ -115,20 +137,9 @@ namespace Korvel
 		{
 			return;
 		}
-		for (size_t channel = 0; channel < 3; ++channel)
-		{
-			myBatch.Sample(*myRoot, channel, TheSpreadChannels[channel].xOffset, TheSpreadChannels[channel].seed);
-		}
-		const float blend = std::min(1.0f, aDeltaTime * BlendSpeed);
-		const float* s1 = myBatch.Channel(0);
-		const float* s2 = myBatch.Channel(1);
-		const float* s3 = myBatch.Channel(2);
-		Particle* particles = aParticles.data();
-		for (size_t i = 0; i < aLiveCount; ++i)
-		{
-			const Vector3f target = CommonUtilities::TransformDirection(Vector3f{ s1[i], s2[i], s3[i] }, aWorldMatrix) * Strength;
-			BlendTowards(particles[i].Velocity, target, blend);
-		}
+		SampleSpreadChannels(myBatch, *myRoot);
+		BlendVelocities(aParticles, aLiveCount, myBatch.Channel(0), myBatch.Channel(1), myBatch.Channel(2), aWorldMatrix, Strength,
+			aDeltaTime, BlendSpeed, TheUnshaped);
 	}
 
 	// SIMD True Curl Noise
@@ -202,13 +213,8 @@ namespace Korvel
 		for (size_t i = 0; i < aLiveCount; ++i)
 			myCurl[2][i] = (t0[i] - t1[i]) * k - (t2[i] - t3[i]) * k;
 
-		const float blend = std::min(1.0f, aDeltaTime * BlendSpeed);
-		Particle* particles = aParticles.data();
-		for (size_t i = 0; i < aLiveCount; ++i)
-		{
-			const Vector3f target = CommonUtilities::TransformDirection(Vector3f{ myCurl[0][i], myCurl[1][i], myCurl[2][i] }, aWorldMatrix) * Strength;
-			BlendTowards(particles[i].Velocity, target, blend);
-		}
+		BlendVelocities(aParticles, aLiveCount, myCurl[0].data(), myCurl[1].data(), myCurl[2].data(), aWorldMatrix, Strength,
+			aDeltaTime, BlendSpeed, TheUnshaped);
 	}
 
 	// SIMD Cellular Glitch
@@ -355,20 +361,9 @@ namespace Korvel
 			return;
 		}
 		myWarp->SetWarpAmplitude(WarpAmplitude);
-		for (size_t channel = 0; channel < 3; ++channel)
-		{
-			myBatch.Sample(*myRoot, channel, TheSpreadChannels[channel].xOffset, TheSpreadChannels[channel].seed);
-		}
-		const float blend = std::min(1.0f, aDeltaTime * BlendSpeed);
-		const float* s1 = myBatch.Channel(0);
-		const float* s2 = myBatch.Channel(1);
-		const float* s3 = myBatch.Channel(2);
-		Particle* particles = aParticles.data();
-		for (size_t i = 0; i < aLiveCount; ++i)
-		{
-			const Vector3f target = CommonUtilities::TransformDirection(Vector3f{ s1[i], s2[i], s3[i] }, aWorldMatrix) * Strength;
-			BlendTowards(particles[i].Velocity, target, blend);
-		}
+		SampleSpreadChannels(myBatch, *myRoot);
+		BlendVelocities(aParticles, aLiveCount, myBatch.Channel(0), myBatch.Channel(1), myBatch.Channel(2), aWorldMatrix, Strength,
+			aDeltaTime, BlendSpeed, TheUnshaped);
 	}
 
 	// SIMD Cosmic Viscosity
@@ -502,19 +497,11 @@ namespace Korvel
 		{
 			return;
 		}
-		for (size_t channel = 0; channel < 3; ++channel)
-		{
-			myBatch.Sample(*myRoot, channel, TheSpreadChannels[channel].xOffset, TheSpreadChannels[channel].seed);
-		}
-		const float blend = std::min(1.0f, aDeltaTime * BlendSpeed);
-		const float* s1 = myBatch.Channel(0);
-		const float* s2 = myBatch.Channel(1);
-		const float* s3 = myBatch.Channel(2);
-		Particle* particles = aParticles.data();
-		for (size_t i = 0; i < aLiveCount; ++i)
-		{
-			const Vector3f fracture{ 2.0f * s1[i] - 1.0f, 2.0f * s2[i] - 1.0f, 2.0f * s3[i] - 1.0f };
-			BlendTowards(particles[i].Velocity, CommonUtilities::TransformDirection(fracture, aWorldMatrix) * Strength, blend);
-		}
+		SampleSpreadChannels(myBatch, *myRoot);
+		const auto fracture = [](const Vector3f& aSample) {
+			return Vector3f{ 2.0f * aSample.x - 1.0f, 2.0f * aSample.y - 1.0f, 2.0f * aSample.z - 1.0f };
+		};
+		BlendVelocities(aParticles, aLiveCount, myBatch.Channel(0), myBatch.Channel(1), myBatch.Channel(2), aWorldMatrix, Strength,
+			aDeltaTime, BlendSpeed, fracture);
 	}
 }
