@@ -251,52 +251,47 @@ namespace Korvel
 		}
 	}
 
-	void DeserializationVisitor::Visit(const char* aName, CommonUtilities::Quaternion<float>& aValue)
+	bool DeserializationVisitor::ReadVector(const char* aName, float* aComponents, int aCount)
 	{
 		const JsonValue* member = Find(aName);
 		if (member == nullptr || !member->IsObject())
 		{
-			return;
+			return false;
 		}
-		float components[4] = { aValue.x, aValue.y, aValue.z, aValue.w };
 		std::string error;
-		if (!ReadVectorComponents(*member, components, 4, error))
+		if (!ReadVectorComponents(*member, aComponents, aCount, error))
 		{
-			return Fail(fmt::format("\"{}\" {}", aName, error));
+			Fail(fmt::format("\"{}\" {}", aName, error));
+			return false;
 		}
-		aValue = { components[3], components[0], components[1], components[2] };
+		return true;
+	}
+
+	void DeserializationVisitor::Visit(const char* aName, CommonUtilities::Quaternion<float>& aValue)
+	{
+		float components[4] = { aValue.x, aValue.y, aValue.z, aValue.w };
+		if (ReadVector(aName, components, 4))
+		{
+			aValue = { components[3], components[0], components[1], components[2] };
+		}
 	}
 
 	void DeserializationVisitor::Visit(const char* aName, Vector4f& aValue)
 	{
-		const JsonValue* member = Find(aName);
-		if (member == nullptr || !member->IsObject())
-		{
-			return;
-		}
 		float components[4] = { aValue.x, aValue.y, aValue.z, aValue.w };
-		std::string error;
-		if (!ReadVectorComponents(*member, components, 4, error))
+		if (ReadVector(aName, components, 4))
 		{
-			return Fail(fmt::format("\"{}\" {}", aName, error));
+			aValue = { components[0], components[1], components[2], components[3] };
 		}
-		aValue = { components[0], components[1], components[2], components[3] };
 	}
 
 	void DeserializationVisitor::Visit(const char* aName, Vector3f& aValue)
 	{
-		const JsonValue* member = Find(aName);
-		if (member == nullptr || !member->IsObject())
-		{
-			return;
-		}
 		float components[3] = { aValue.x, aValue.y, aValue.z };
-		std::string error;
-		if (!ReadVectorComponents(*member, components, 3, error))
+		if (ReadVector(aName, components, 3))
 		{
-			return Fail(fmt::format("\"{}\" {}", aName, error));
+			aValue = { components[0], components[1], components[2] };
 		}
-		aValue = { components[0], components[1], components[2] };
 	}
 
 	void DeserializationVisitor::Visit(const char* aName, std::string& aValue)

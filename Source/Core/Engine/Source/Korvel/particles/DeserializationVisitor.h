@@ -50,6 +50,10 @@ namespace Korvel
 		void Fail(std::string aMessage);
 		template <class T>
 		void ReadCurve(const char* aName, Curve<T>& aCurve);
+		// The components of the object member aName into aComponents: false
+		// when it is absent or no object, or when a component is wrong (then
+		// with its line).
+		bool ReadVector(const char* aName, float* aComponents, int aCount);
 
 		const JsonValue* myRoot;
 		std::vector<const JsonValue*> myStack;
