@@ -137,18 +137,7 @@ namespace Korvel
             }
             return BT_Status::Failure;
         }
-        if (!myChildRunning)
-        {
-            myChild->OnEnter(aActor);
-            myChildRunning = true;
-        }
-        const BT_Status status = myChild->Update(aActor);
-        if (status != BT_Status::Running)
-        {
-            myChild->OnExit(aActor);
-            myChildRunning = false;
-        }
-        return status;
+        return RunChild(aActor);
     }
 
     BT_Status BT_DecoratorNode::UpdateStartGated(const Actor& aActor)
@@ -158,12 +147,17 @@ namespace Korvel
             return BT_Status::Failure;
         }
         const BT_Status condition = Condition(aActor);
+        if (!myChildRunning && condition == BT_Status::Failure)
+        {
+            return BT_Status::Failure;
+        }
+        return RunChild(aActor);
+    }
+
+    BT_Status BT_DecoratorNode::RunChild(const Actor& aActor)
+    {
         if (!myChildRunning)
         {
-            if (condition == BT_Status::Failure)
-            {
-                return BT_Status::Failure;
-            }
             myChild->OnEnter(aActor);
             myChildRunning = true;
         }

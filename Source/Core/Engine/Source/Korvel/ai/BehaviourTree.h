@@ -125,6 +125,9 @@ namespace Korvel
         // The start-gated drive: the condition only decides whether the child
         // may start; once started it runs to its end.
         BT_Status UpdateStartGated(const Actor& aActor);
+        // One update of the child, entered first when it is not running and
+        // exited when it ends.
+        BT_Status RunChild(const Actor& aActor);
 
         std::unique_ptr<BT_Node> myChild;
         bool myChildRunning = false;
