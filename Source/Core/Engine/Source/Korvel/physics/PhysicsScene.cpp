@@ -132,6 +132,27 @@ namespace Korvel
         myScene->FetchResults(true);
     }
 
+    namespace
+    {
+        // The blocking hit of a ray with its position and normal, or false.
+        bool ClosestHit(const Phys::Scene& aScene, const CommonUtilities::Vector3<float>& aOrigin, const CommonUtilities::Vector3<float>& aDirection,
+                        float aMaxDistance, const Phys::QueryFilterData& aFilter, Phys::QueryFilterCallback* aCallback, RaycastHit& aHit)
+        {
+            Phys::RaycastBuffer hits;
+            if (!aScene.Raycast({ aOrigin.x, aOrigin.y, aOrigin.z }, { aDirection.x, aDirection.y, aDirection.z }, aMaxDistance, hits,
+                                Phys::HitFlag::Position | Phys::HitFlag::Normal, aFilter, aCallback) ||
+                !hits.hasBlock)
+            {
+                return false;
+            }
+            aHit.position = { hits.block.position.x, hits.block.position.y, hits.block.position.z };
+            aHit.normal = { hits.block.normal.x, hits.block.normal.y, hits.block.normal.z };
+            aHit.distance = hits.block.distance;
+            aHit.actorID = static_cast<int32_t>(FromUserData(hits.block.actor->userData));
+            return true;
+        }
+    }
+
     bool PhysicsScene::Raycast(const PhysicsScene* aScene, const CommonUtilities::Vector3<float>& aOrigin, const CommonUtilities::Vector3<float>& aDirection,
                                float aMaxDistance, RaycastHit& aHit, uint32_t aLayerMask)
     {
@@ -139,20 +160,9 @@ namespace Korvel
         {
             return false;
         }
-        Phys::RaycastBuffer hits;
         Phys::QueryFilterData filter;
         filter.data.word0 = aLayerMask;
-        if (!aScene->myScene->Raycast({ aOrigin.x, aOrigin.y, aOrigin.z }, { aDirection.x, aDirection.y, aDirection.z }, aMaxDistance, hits,
-                                      Phys::HitFlag::Position | Phys::HitFlag::Normal, filter) ||
-            !hits.hasBlock)
-        {
-            return false;
-        }
-        aHit.position = { hits.block.position.x, hits.block.position.y, hits.block.position.z };
-        aHit.normal = { hits.block.normal.x, hits.block.normal.y, hits.block.normal.z };
-        aHit.distance = hits.block.distance;
-        aHit.actorID = static_cast<int32_t>(FromUserData(hits.block.actor->userData));
-        return true;
+        return ClosestHit(*aScene->myScene, aOrigin, aDirection, aMaxDistance, filter, nullptr, aHit);
     }
 
     namespace
@@ -181,22 +191,11 @@ namespace Korvel
         {
             return false;
         }
-        Phys::RaycastBuffer hits;
         Phys::QueryFilterData filter;
         filter.data.word0 = aLayerMask;
         filter.flags |= Phys::QueryFlag::PreFilter;
         IgnoreOwnerFilter callback(aIgnoredOwner);
-        if (!aScene->myScene->Raycast({ aOrigin.x, aOrigin.y, aOrigin.z }, { aDirection.x, aDirection.y, aDirection.z }, aMaxDistance, hits,
-                                      Phys::HitFlag::Position | Phys::HitFlag::Normal, filter, &callback) ||
-            !hits.hasBlock)
-        {
-            return false;
-        }
-        aHit.position = { hits.block.position.x, hits.block.position.y, hits.block.position.z };
-        aHit.normal = { hits.block.normal.x, hits.block.normal.y, hits.block.normal.z };
-        aHit.distance = hits.block.distance;
-        aHit.actorID = static_cast<int32_t>(FromUserData(hits.block.actor->userData));
-        return true;
+        return ClosestHit(*aScene->myScene, aOrigin, aDirection, aMaxDistance, filter, &callback, aHit);
     }
 
     uint32_t PhysicsScene::CreateActor(const RigidBodyDesc& aDesc, const PhysicsPose& aPose)
