@@ -3,6 +3,8 @@
 // A scene with a physics scene for AI tests: static boxes for floors and
 // walls, capsule characters, and game-settings assets made from JSON text.
 
+#include "../physics/PhysicsTestFixture.h"
+
 #include <Korvel/ai/BlackboardComponent.h>
 #include <Korvel/assets/GameDataAsset.h>
 #include <Korvel/components/ActorSettingsComponent.h>
@@ -55,26 +57,9 @@ namespace AITest
         return asset;
     }
 
-    class AIScene : public testing::Test
+    class AIScene : public PhysicsTest
     {
     protected:
-        void SetUp() override
-        {
-            Korvel::SetActorRegistry(&myRegistry);
-            Korvel::PhysicsEngine::Create();
-            Korvel::PhysicsEngine::Get()->Init(0);
-            myScene = std::make_unique<Korvel::Scene>();
-            myScene->CreatePhysicsScene();
-        }
-
-        void TearDown() override
-        {
-            myScene->Clear();
-            myScene.reset();
-            Korvel::PhysicsEngine::Destroy();
-            Korvel::SetActorRegistry(nullptr);
-        }
-
         // A static box on the given layer bits (scene queries only).
         Korvel::Actor AddBox(const Vec3& aCentre, const Vec3& aHalfExtents, uint32_t aLayer = 1u)
         {
@@ -126,8 +111,5 @@ namespace AITest
             Board(aActor).GetValue(aKey, value);
             return value;
         }
-
-        Korvel::ActorRegistry myRegistry;
-        std::unique_ptr<Korvel::Scene> myScene;
     };
 }
