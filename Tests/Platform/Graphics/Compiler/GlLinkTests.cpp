@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 using namespace Platform::ShaderCompiler;
@@ -84,6 +85,31 @@ namespace
 			return log;
 		}
 
+		// Draws one triangle with the program into a 4 x 4 float target and
+		// reads back the texel at (1, 1).
+		static std::array<float, 4> DrawAndReadTexel(GLuint aProgram)
+		{
+			GLuint target = 0;
+			glCreateTextures(GL_TEXTURE_2D, 1, &target);
+			glTextureStorage2D(target, 1, GL_RGBA32F, 4, 4);
+			GLuint framebuffer = 0;
+			glCreateFramebuffers(1, &framebuffer);
+			glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
+			glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+			glViewport(0, 0, 4, 4);
+			GLuint vao = 0;
+			glCreateVertexArrays(1, &vao);
+			glBindVertexArray(vao);
+			glUseProgram(aProgram);
+			glDrawArrays(GL_TRIANGLES, 0, 3);
+			std::array<float, 4> pixel = {};
+			glReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, pixel.data());
+			glDeleteVertexArrays(1, &vao);
+			glDeleteFramebuffers(1, &framebuffer);
+			glDeleteTextures(1, &target);
+			return pixel;
+		}
+
 		SDL_Window* myWindow = nullptr;
 		SDL_GLContext myContext = nullptr;
 	};
@@ -149,31 +175,13 @@ TEST_F(GlContext, StagesSharingAConstantBufferLinkAndDraw)
 	glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	glBindSampler(ps.myTextureSamplers[0].myUnit, sampler);
 
-	GLuint target = 0;
-	glCreateTextures(GL_TEXTURE_2D, 1, &target);
-	glTextureStorage2D(target, 1, GL_RGBA32F, 4, 4);
-	GLuint framebuffer = 0;
-	glCreateFramebuffers(1, &framebuffer);
-	glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-	glViewport(0, 0, 4, 4);
-	GLuint vao = 0;
-	glCreateVertexArrays(1, &vao);
-	glBindVertexArray(vao);
-	glUseProgram(program);
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-
-	float pixel[4] = {};
-	glReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, pixel);
+	const std::array<float, 4> pixel = DrawAndReadTexel(program);
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 	EXPECT_FLOAT_EQ(pixel[0], 1.0f);
 	EXPECT_FLOAT_EQ(pixel[1], 0.5f);
 	EXPECT_FLOAT_EQ(pixel[2], 0.25f);
 	EXPECT_FLOAT_EQ(pixel[3], 0.5f);
 
-	glDeleteVertexArrays(1, &vao);
-	glDeleteFramebuffers(1, &framebuffer);
-	glDeleteTextures(1, &target);
 	glDeleteTextures(1, &texture);
 	glDeleteSamplers(1, &sampler);
 	glDeleteBuffers(1, &buffer);
@@ -287,32 +295,14 @@ TEST_F(GlContext, LegalisedPixelShaderLinksAndDraws)
 		glBindSampler(info.myUnit, sampler);
 	}
 
-	GLuint target = 0;
-	glCreateTextures(GL_TEXTURE_2D, 1, &target);
-	glTextureStorage2D(target, 1, GL_RGBA32F, 4, 4);
-	GLuint framebuffer = 0;
-	glCreateFramebuffers(1, &framebuffer);
-	glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-	glViewport(0, 0, 4, 4);
-	GLuint vao = 0;
-	glCreateVertexArrays(1, &vao);
-	glBindVertexArray(vao);
-	glUseProgram(program);
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-
 	// Three samples of each layer, times 0.25 / 3.
-	float pixel[4] = {};
-	glReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, pixel);
+	const std::array<float, 4> pixel = DrawAndReadTexel(program);
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 	EXPECT_NEAR(pixel[0], 0.25f, 1e-5f);
 	EXPECT_NEAR(pixel[1], 0.25f, 1e-5f);
 	EXPECT_NEAR(pixel[2], 0.0f, 1e-5f);
 	EXPECT_NEAR(pixel[3], 0.5f, 1e-5f);
 
-	glDeleteVertexArrays(1, &vao);
-	glDeleteFramebuffers(1, &framebuffer);
-	glDeleteTextures(1, &target);
 	glDeleteTextures(2, textures);
 	glDeleteSamplers(1, &sampler);
 	glDeleteBuffers(1, &buffer);
