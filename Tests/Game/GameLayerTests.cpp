@@ -178,16 +178,45 @@ namespace
 	}
 }
 
+#include "Game/LevelTable.h"
+
 #include <Korvel/assets/CanvasAsset.h>
+#include <Korvel/core/InputEvents.h>
+#include <Korvel/input/Input.h>
+#include <Korvel/input/PlatformEvent.h>
+#include <Korvel/input/Window.h>
 #include <Korvel/layers/LayerStack.h>
 #include <Korvel/layers/UILayer.h>
 
+#include <SDL2/SDL_keycode.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace
 {
-	// A blocking UI layer above the game layer (the pause menu) stops the
-	// level's updates and late updates; once it is gone the level runs again.
-	TEST_F(GameLayerLevels, ABlockingLayerAbovePausesTheLevel)
+	// "Pause" opens the pause menu as a blocking UI layer above the game
+	// layer, which stops the level's updates and late updates; pressed again
+	// while paused it opens no second menu; once the menu is gone the level
+	// runs again. The left mouse button orbits the camera with the mouse and
+	// 'L' flips mouse look.
+	TEST_F(GameLayerLevels, PauseOpensOneBlockingMenuAndTheMouseOrbitsTheCamera)
 	{
+		Korvel::Input input;
+		input.AddInputMap(Korvel::MakeGameplayInputMap());
+		Korvel::Input::SetInstance(&input);
+		struct ClearInput
+		{
+			~ClearInput() { Korvel::Input::SetInstance(nullptr); }
+		} clearInput;
+		auto key = [&input](SDL_Keycode aKey, bool aDown) {
+			Korvel::PlatformEvent event;
+			event.type = aDown ? Korvel::PlatformEvent::Type::KeyDown : Korvel::PlatformEvent::Type::KeyUp;
+			event.keycode = aKey;
+			input.ProcessEvent(event);
+		};
+
 		Korvel::LayerStack stack;
 		auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>("L_Level2_Level");
 		ASSERT_TRUE(level);
@@ -201,28 +230,112 @@ namespace
 			{
 				game->UpdateIn(&stack, 1.0f / 60.0f);
 				game->OnLateUpdate(1.0f / 60.0f);
+				input.EndFrame();
+				stack.ProcessPending();
 			}
 		};
 		auto feetY = [&]() { return player.GetComponent<Korvel::CharacterControllerComponent>()->GetController().GetFootPosition().y; };
 		step(1);
 		EXPECT_FALSE(game->IsPaused());
 
-		auto canvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>("PauseMenu_Canvas");
-		ASSERT_TRUE(canvas);
-		Korvel::UILayer* pause = stack.PushLayer<Korvel::UILayer>(canvas);
-		pause->SetBlockUpdatesBelow(true);
-		stack.ProcessPending();
+		// The mouse orbits the camera while the left button is held.
+		auto* camera = game->GetCameraActor().GetComponent<Korvel::CameraComponent>();
+		const float yaw = camera->GetYaw();
+		const float pitch = camera->GetPitch();
+		Korvel::PlatformEvent motion;
+		motion.type = Korvel::PlatformEvent::Type::MouseMotion;
+		motion.xRelative = 10;
+		motion.yRelative = -5;
+		input.ProcessEvent(motion);
+		Korvel::KeyPressedEvent held(1);
+		game->OnEvent(held);
+		EXPECT_FALSE(held.handled);
+		EXPECT_FLOAT_EQ(camera->GetYaw(), yaw + 2.0f);
+		EXPECT_FLOAT_EQ(camera->GetPitch(), pitch - 1.0f);
+		Korvel::KeyPressedEvent other(2);
+		game->OnEvent(other);
+		EXPECT_FLOAT_EQ(camera->GetYaw(), yaw + 2.0f) << "only the left button orbits";
+		input.EndFrame();
+		// 'L' flips mouse look.
+		ASSERT_TRUE(player.GetComponent<PlayerController>()->IsMouseLookEnabled());
+		Korvel::KeyDownEvent look('L');
+		game->OnEvent(look);
+		EXPECT_FALSE(player.GetComponent<PlayerController>()->IsMouseLookEnabled());
+		game->OnEvent(look);
+		EXPECT_TRUE(player.GetComponent<PlayerController>()->IsMouseLookEnabled());
+
+		// "Pause" (Escape): the menu is queued and blocks from the next frame.
+		const size_t layers = stack.GetLayerCount();
+		key(SDLK_ESCAPE, true);
+		step(1);
+		key(SDLK_ESCAPE, false);
+		ASSERT_EQ(stack.GetLayerCount(), layers + 1);
+		auto* pause = dynamic_cast<Korvel::UILayer*>(stack.GetLayer(stack.GetLayerCount() - 1));
+		ASSERT_NE(pause, nullptr);
+		EXPECT_TRUE(pause->GetBlockUpdatesBelow());
 		// The player stands in the air at the start: paused, it does not fall.
 		const float before = feetY();
 		step(20);
 		EXPECT_TRUE(game->IsPaused());
 		EXPECT_EQ(feetY(), before);
+		key(SDLK_ESCAPE, true);
+		step(1);
+		key(SDLK_ESCAPE, false);
+		EXPECT_EQ(stack.GetLayerCount(), layers + 1) << "no second pause menu while paused";
 
 		stack.PopLayer(pause);
 		stack.ProcessPending();
 		step(60);
 		EXPECT_FALSE(game->IsPaused());
 		EXPECT_TRUE(player.GetComponent<PlayerController>()->IsOnGround());
+		stack.DetachAll();
+	}
+
+	// Touching the level exit pops the level layers below the overlays,
+	// queues the next level's game layer and starts its music; a level the
+	// game does not know changes nothing.
+	TEST_F(GameLayerLevels, ALevelChangeReplacesTheLevelLayersAndStartsTheNextMusic)
+	{
+		const std::filesystem::path folder = std::filesystem::temp_directory_path() / "KorvelGameLevelChange";
+		std::filesystem::create_directories(folder);
+		struct RemoveFolder
+		{
+			std::filesystem::path path;
+			~RemoveFolder() { std::filesystem::remove_all(path); }
+		} removeFolder{ folder };
+		std::ofstream(folder / "Tiny_Level.json") << R"({"Actors":[]})";
+		auto tiny = std::make_shared<Korvel::LevelAsset>();
+		tiny->SetName("Tiny_Level");
+		ASSERT_TRUE(tiny->Load(folder / "Tiny_Level.json"));
+
+		struct Plain : Korvel::Layer
+		{
+			std::string_view GetName() const override { return "Plain"; }
+		};
+		Korvel::LayerStack stack;
+		Korvel::Layer* plain = stack.PushLayer<Plain>();
+		stack.PushLayer<Korvel::LevelLayer>(tiny);
+		stack.PushLayer<Korvel::LevelLayer>(tiny);
+		Korvel::Layer* overlay = stack.PushOverlay<Korvel::LevelLayer>(tiny);
+		stack.ProcessPending();
+		ASSERT_EQ(stack.GetLayerCount(), 4u);
+
+		std::vector<std::string> music;
+		const auto play = [&music](std::string_view aMusic) { music.emplace_back(aMusic); };
+		EXPECT_FALSE(ChangeToNextLevelIn(stack, "Tiny_Level", play));
+		stack.ProcessPending();
+		EXPECT_EQ(stack.GetLayerCount(), 4u);
+		EXPECT_TRUE(music.empty());
+
+		EXPECT_TRUE(ChangeToNextLevelIn(stack, "L_Level_03_Level", play));
+		stack.ProcessPending();
+		ASSERT_EQ(stack.GetLayerCount(), 3u);
+		EXPECT_EQ(stack.GetLayer(0), plain);
+		const auto* next = dynamic_cast<GameLayer*>(stack.GetLayer(1));
+		ASSERT_NE(next, nullptr);
+		EXPECT_EQ(next->GetLevel()->GetName(), "L_Level_01_Level");
+		EXPECT_EQ(stack.GetLayer(2), overlay) << "overlays stay";
+		EXPECT_EQ(music, std::vector<std::string>{ "event:/Music_level_1" });
 		stack.DetachAll();
 	}
 }

@@ -34,9 +34,20 @@ const LevelEntry* FindLevelEntry(std::string_view aLevel)
 
 bool ChangeToNextLevel(std::string_view aCurrentLevel)
 {
-	const LevelEntry* entry = FindLevelEntry(aCurrentLevel);
 	Korvel::Application* application = Korvel::Application::Get();
-	if (entry == nullptr || application == nullptr)
+	if (application == nullptr)
+	{
+		return false;
+	}
+	return ChangeToNextLevelIn(application->GetLayerStack(), aCurrentLevel, [](std::string_view aMusic) {
+		RunBetweenFrames([music = std::string(aMusic)]() { Korvel::AudioManager::Get().PlayMusic(music); });
+	});
+}
+
+bool ChangeToNextLevelIn(Korvel::LayerStack& aStack, std::string_view aCurrentLevel, const std::function<void(std::string_view)>& aPlayMusic)
+{
+	const LevelEntry* entry = FindLevelEntry(aCurrentLevel);
+	if (entry == nullptr)
 	{
 		return false;
 	}
@@ -45,17 +56,18 @@ bool ChangeToNextLevel(std::string_view aCurrentLevel)
 	{
 		return false;
 	}
-	Korvel::LayerStack& stack = application->GetLayerStack();
-	for (size_t index = stack.GetInsertIndex(); index-- > 0;)
+	for (size_t index = aStack.GetInsertIndex(); index-- > 0;)
 	{
-		Korvel::Layer* layer = stack.GetLayer(index);
+		Korvel::Layer* layer = aStack.GetLayer(index);
 		if (dynamic_cast<Korvel::LevelLayer*>(layer) != nullptr)
 		{
-			stack.PopLayer(layer);
+			aStack.PopLayer(layer);
 		}
 	}
-	stack.PushLayer<GameLayer>(std::move(next));
-	const std::string music(entry->nextMusic);
-	RunBetweenFrames([music]() { Korvel::AudioManager::Get().PlayMusic(music); });
+	aStack.PushLayer<GameLayer>(std::move(next));
+	if (aPlayMusic)
+	{
+		aPlayMusic(entry->nextMusic);
+	}
 	return true;
 }

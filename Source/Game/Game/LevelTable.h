@@ -1,7 +1,13 @@
 #pragma once
 // The game's three levels in playing order with their music.
+#include <functional>
 #include <string>
 #include <string_view>
+
+namespace Korvel
+{
+	class LayerStack;
+}
 
 struct LevelEntry
 {
@@ -21,3 +27,5 @@ const LevelEntry* FindLevelEntry(std::string_view aLevel);
 // unknown level or a next level whose asset does not exist. Returns whether
 // the change was queued.
 bool ChangeToNextLevel(std::string_view aCurrentLevel);
+// The same on a given stack, the next level's music handed to aPlayMusic.
+bool ChangeToNextLevelIn(Korvel::LayerStack& aStack, std::string_view aCurrentLevel, const std::function<void(std::string_view)>& aPlayMusic);
