@@ -15,6 +15,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -181,4 +183,111 @@ namespace
 		}
 	}
 	BENCHMARK(FrameReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+	// The shadow passes: the same frame with 4 of its 64 lights casting
+	// shadows (a directional light's three cascades, a spot light's map and
+	// two point lights' cube maps, each drawing all 1,000 boxes) against the
+	// frame where those four cast none; the difference between the two replays
+	// is what the shadow passes and their sampling cost. Recording is timed
+	// in the counter "record_ms".
+	struct ShadowLights
+	{
+		DirectionalLightInstance directional;
+		SpotLightInstance spot;
+		PointLightInstance points[2];
+		std::vector<LightInstance*> all;
+	};
+
+	ShadowLights& StartShadowLights(Scene& aScene)
+	{
+		static std::unique_ptr<ShadowLights> lights;
+		if (lights)
+			return *lights;
+		lights = std::make_unique<ShadowLights>();
+		const Vector3f sun = Vector3f{0.4f, -1.0f, 0.3f}.GetNormalized();
+		lights->directional.myData.myDirection[0] = sun.x;
+		lights->directional.myData.myDirection[1] = sun.y;
+		lights->directional.myData.myDirection[2] = sun.z;
+		lights->directional.myData.myColor[0] = lights->directional.myData.myColor[1] = lights->directional.myData.myColor[2] = 1.0f;
+		lights->directional.myData.myIntensity = 0.5f;
+		lights->directional.Setup();
+		lights->directional.UpdateCascades(aScene.camera, DirectionalLightInstance::GetCascadeSplits(aScene.camera));
+		// A spot light straight down over the middle of the field.
+		const Matrix spotWorld(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 600, 1500, 1);
+		lights->spot.myData.myPosition[1] = 600.0f;
+		lights->spot.myData.myPosition[2] = 1500.0f;
+		lights->spot.myData.myDirection[1] = -1.0f;
+		lights->spot.myData.myView = spotWorld.GetFastInverse();
+		lights->spot.myData.myRadius = 1500.0f;
+		lights->spot.myData.myInnerAngle = 0.6f;
+		lights->spot.myData.myOuterAngle = 0.8f;
+		lights->spot.myData.myColor[0] = lights->spot.myData.myColor[1] = lights->spot.myData.myColor[2] = 1.0f;
+		lights->spot.myData.myIntensity = 200000.0f;
+		lights->spot.myCastsShadows = true;
+		lights->spot.myShadowMapResolution = 1024;
+		lights->spot.Setup();
+		for (int i = 0; i < 2; ++i)
+		{
+			PointLightInstance& point = lights->points[i];
+			const Vector3f position{float(i) * 1200.0f - 600.0f, 300.0f, 900.0f};
+			point.myData.myPosition[0] = position.x;
+			point.myData.myPosition[1] = position.y;
+			point.myData.myPosition[2] = position.z;
+			point.myData.myView = Matrix::CreateTranslation(position).GetFastInverse();
+			point.myData.myRadius = 1000.0f;
+			point.myData.myColor[0] = point.myData.myColor[1] = point.myData.myColor[2] = 1.0f;
+			point.myData.myIntensity = 50000.0f;
+			point.myCastsShadows = true;
+			point.myShadowMapResolution = 512;
+			point.Setup();
+		}
+		// The four take the places of the scene's first four point lights.
+		lights->all = {&lights->directional, &lights->spot, &lights->points[0], &lights->points[1]};
+		for (size_t i = 4; i < aScene.lights.size(); ++i)
+			lights->all.push_back(aScene.lights[i].get());
+		return *lights;
+	}
+
+	void RecordWithLights(Scene& aScene, const std::vector<LightInstance*>& aLights)
+	{
+		Renderer& renderer = *Renderer::Get();
+		aScene.queue.Clear();
+		for (RenderItem& item : aScene.items)
+			aScene.queue.SubmitModel(&item);
+		for (LightInstance* light : aLights)
+			aScene.queue.SubmitLight(light);
+		aScene.queue.Prepare(aScene.camera.GetPosition());
+		aScene.list.Begin();
+		renderer.BeginFrame(aScene.list);
+		renderer.RenderFrame(aScene.list, aScene.camera, aScene.queue, 1.0f, 0.016f);
+		aScene.list.Finish();
+	}
+
+	void ShadowPasses(benchmark::State& aState)
+	{
+		Scene* scene = StartScene();
+		if (scene == nullptr)
+		{
+			aState.SkipWithError("no renderer");
+			return;
+		}
+		ShadowLights& lights = StartShadowLights(*scene);
+		const int32_t casts = aState.range(0) != 0 ? 1 : 0;
+		for (int i = 0; i < 4; ++i)
+			lights.all[size_t(i)]->myData.myCastsShadows = casts;
+		double recordSeconds = 0.0;
+		for (auto _ : aState)
+		{
+			aState.PauseTiming();
+			const auto start = std::chrono::steady_clock::now();
+			RecordWithLights(*scene, lights.all);
+			recordSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			aState.ResumeTiming();
+			Renderer::Get()->ExecuteCommandList(scene->list);
+			Renderer::Get()->Present();
+		}
+		aState.counters["record_ms"] = benchmark::Counter(recordSeconds * 1000.0 / double(std::max<benchmark::IterationCount>(aState.iterations(), 1)));
+		aState.counters["shadowed_lights"] = casts != 0 ? 4.0 : 0.0;
+	}
+	BENCHMARK(ShadowPasses)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
