@@ -1,10 +1,7 @@
 #include <Korvel/assets/AssetManager.h>
-#include <Korvel/assets/ScriptAsset.h>
-#include <Korvel/assets/VideoAsset.h>
 #include <Korvel/core/Application.h>
-#include <Korvel/layers/CutsceneLayer.h>
 
-#include "Game/GameLayer.h"
+#include "Game/GameStart.h"
 
 #include <fmt/format.h>
 
@@ -21,16 +18,7 @@ int main()
         return 1;
     }
     Korvel::AssetManager::Get();
-    application->Init();
-    // Before any script graph runs: the level nodes make game layers.
-    RegisterGameServices();
-
-    // The splash screen: its script decides what follows (menus, the first
-    // level). Missing splash assets give a layer that plays nothing.
-    auto splashScript = Korvel::AssetManager::Get()->GetAsset<Korvel::ScriptAsset>("VS_SplashScreen");
-    auto splashVideo = Korvel::AssetManager::Get()->GetAsset<Korvel::VideoAsset>("SplashScreenVideo");
-    application->PushLayer<Korvel::CutsceneLayer>(splashVideo, splashScript);
-
+    StartGame(*application);
     application->Run();
     delete application;
     return 0;

@@ -61,6 +61,7 @@ class ScreenMakerTests(unittest.TestCase):
             ("missing texture", {"Elements": [dict(element, Sprite={"At": [0, 0], "Size": [1, 1], "Texture": "T_Gone"})]}, "names the texture \"T_Gone\""),
             ("twice named", {"Elements": [element, element]}, "is named twice"),
             ("empty element", {"Elements": [{"Name": "Nothing"}]}, "has nothing to show or run"),
+            ("order out of range", {"Elements": [dict(element, Sprite={"At": [0, 0], "Size": [1, 1], "Order": 1001})]}, "\"Order\" is not a whole number"),
         ]
         for what, data, problem in cases:
             with self.subTest(what):
@@ -83,6 +84,19 @@ class ScreenMakerTests(unittest.TestCase):
         button = canvas["Elements"][0]["Components"][1]
         self.assertEqual(button["Type"], "Button")
         self.assertEqual(button["Hitbox"], {"Min": {"x": 0.4, "y": 0.45}, "Max": {"x": 0.6, "y": 0.55}})
+
+    def test_later_and_higher_ordered_sprites_draw_on_top_and_texts_sit_in_pixels(self):
+        # The engine draws smaller z orders on top and texts in pixels from
+        # the top left of a 1920 x 1080 window.
+        data = {"Elements": [{"Name": "Back", "Sprite": {"At": [0.5, 0.5], "Size": [1, 1]}},
+                             {"Name": "Front", "Sprite": {"At": [0.5, 0.5], "Size": [0.2, 0.1]}, "Text": {"Text": "Go", "At": [0.25, 0.75]}},
+                             {"Name": "Under", "Sprite": {"At": [0.5, 0.5], "Size": [0.3, 0.1], "Order": 0}}]}
+        elements = M.build_canvas("Canvases/Menu_Canvas.json", data, NAMES)["Elements"]
+        back, front, under = (e["Components"][0]["ZOrder"] for e in elements)
+        self.assertLess(front, back)
+        self.assertEqual(under, back)
+        text = elements[1]["Components"][1]
+        self.assertEqual(text["Position"], {"x": 480.0, "y": 270.0})
 
 
 if __name__ == "__main__":

@@ -9,9 +9,15 @@ Scripts/VS_<Name>.json       ->  Assets/Scripts/VS_<Name>.script (BSON)
 
 A canvas source lists elements by name, each with the parts it has: a
 "Sprite" (centre, size and tint in screen units, 0 to 1 from the bottom
-left), a "Button" (its hit box is the sprite's), a "Text" and the "Scripts"
-it runs. A script source lists the graph's nodes by id, the values of their
-input pins and the links between pins as "id.Pin" pairs; Nodes.json names
+left; "Order" stacks it, higher on top, by default the element's place in
+the list), a "Button" (its hit box is the sprite's), a "Text" and the
+"Scripts" it runs. The engine draws smaller z orders on top and places
+texts in pixels from the top left, so the tool turns orders into
+TOP_ORDER - order and text positions into pixels of the game's
+TEXT_SCREEN-sized window.
+
+A script source lists the graph's nodes by id, the values of their input
+pins and the links between pins as "id.Pin" pairs; Nodes.json names
 every node class a graph may use with its pins, so a wrong node, pin, type
 or link is caught here and not in the game.
 
@@ -33,6 +39,12 @@ from ContentTool import ASSETS, ROOT, ContentError as SourceError, load_json, ru
 
 CANVAS_FOLDER = ASSETS / "UI"
 SCRIPT_FOLDER = ASSETS / "Scripts"
+
+
+# Sprite orders run from 0 (at the back) to TOP_ORDER (in front).
+TOP_ORDER = 1000
+# The window size of the game's config.json: text positions are its pixels.
+TEXT_SCREEN = (1920, 1080)
 
 
 # ---------------------------------------------------------------- BSON
@@ -270,7 +282,10 @@ def sprite_entry(source, where, sprite, order, names):
     for kind, name in (("texture", texture), ("material", material)):
         if name not in names[kind]:
             raise SourceError(f"{source}: {where} names the {kind} \"{name}\", which is not in the asset folder")
-    return {"Position": xy(at), "ZOrder": sprite.get("Order", order), "Size": xy(size), "SizeMultiplier": {"x": 1.0, "y": 1.0},
+    order = sprite.get("Order", order)
+    if not isinstance(order, int) or isinstance(order, bool) or not 0 <= order <= TOP_ORDER:
+        raise SourceError(f"{source}: {where} \"Sprite\" \"Order\" is not a whole number from 0 to {TOP_ORDER}")
+    return {"Position": xy(at), "ZOrder": TOP_ORDER - order, "Size": xy(size), "SizeMultiplier": {"x": 1.0, "y": 1.0},
             "Rotation": 0.0, "Pivot": {"x": 0.5, "y": 0.5}, "TextureRect": {"Min": {"x": 0.0, "y": 0.0}, "Max": {"x": 1.0, "y": 1.0}},
             "BaseMaterial": material, "Material": {"Settings": {"Tint": tint}}, "Texture": texture}, at, size
 
@@ -319,7 +334,8 @@ def build_canvas(source, data, names):
                 if key not in ("Text", "At", "Order"):
                     fail(f"{where} \"Text\": unknown key \"{key}\"")
             at = vector(f"{source}: {where} \"Text\" \"At\"", text.get("At", sprite[0] if sprite else None), 2)
-            components.append({"Type": "Text", "Text": text["Text"], "Position": xy(at), "ZOrder": text.get("Order", i + 100)})
+            pixels = [at[0] * TEXT_SCREEN[0], (1.0 - at[1]) * TEXT_SCREEN[1]]
+            components.append({"Type": "Text", "Text": text["Text"], "Position": xy(pixels), "ZOrder": text.get("Order", i + 100)})
         scripts = element.get("Scripts", [])
         if not isinstance(scripts, list) or not all(isinstance(s, str) for s in scripts):
             fail(f"{where}: \"Scripts\" is not a list of script names")

@@ -173,29 +173,38 @@ namespace Korvel
 
     void Application::Run()
     {
-        while (myRunning)
+        while (RunFrame())
         {
-            if (!myWindow->PollEvents())
-            {
-                // The window was closed: the rest of this frame is skipped.
-                myRunning = false;
-                break;
-            }
-            myTimer.Update();
-            const float deltaTime = myTimer.GetDeltaTime();
-            myDebugKeys->Update();
-            myLayerStack.Update(deltaTime);
-            AudioManager::Get().Update();
-            VFXManager::Get().Update(deltaTime);
-            myLayerStack.LateUpdate(deltaTime);
-            Render();
-            myLayerStack.ProcessPending();
-            myWindow->EndFrame();
-            // Assets whose files changed are reloaded between frames, so their
-            // content never changes while a frame reads it.
-            AssetManager::Get()->ProcessPendingReloads();
         }
         Shutdown();
+    }
+
+    bool Application::RunFrame()
+    {
+        if (!myRunning || myShutDown)
+        {
+            return false;
+        }
+        if (!myWindow->PollEvents())
+        {
+            // The window was closed: the rest of this frame is skipped.
+            myRunning = false;
+            return false;
+        }
+        myTimer.Update();
+        const float deltaTime = myTimer.GetDeltaTime();
+        myDebugKeys->Update();
+        myLayerStack.Update(deltaTime);
+        AudioManager::Get().Update();
+        VFXManager::Get().Update(deltaTime);
+        myLayerStack.LateUpdate(deltaTime);
+        Render();
+        myLayerStack.ProcessPending();
+        myWindow->EndFrame();
+        // Assets whose files changed are reloaded between frames, so their
+        // content never changes while a frame reads it.
+        AssetManager::Get()->ProcessPendingReloads();
+        return myRunning;
     }
 
     void Application::OnEvent(Event& aEvent)

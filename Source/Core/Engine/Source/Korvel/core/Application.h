@@ -46,6 +46,17 @@ namespace Korvel
         void Init();
         // The main loop; returns after Shutdown has run.
         void Run();
+        // One pass of the main loop: events, updates, the frame recorded and
+        // handed to the render thread, the layer stack's queue, reloads.
+        // False once the loop is over (the window was closed or Quit was
+        // called), which Run then ends with Shutdown. A caller that drives
+        // the frames itself (a scripted test) shuts down by destroying the
+        // application.
+        bool RunFrame();
+        // Every frame advances the clock by aSeconds instead of the time that
+        // passed (0 goes back to the clock): scripted runs see the same
+        // frames however fast the machine is.
+        void SetFixedDeltaTime(float aSeconds) { myTimer.SetFixedStep(aSeconds); }
         // Ends the loop after the frame in progress.
         void Quit() { myRunning = false; }
         bool IsRunning() const { return myRunning; }

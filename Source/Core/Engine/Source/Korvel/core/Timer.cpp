@@ -25,7 +25,7 @@ namespace Korvel
         myCurrentTime = Now();
         const int64_t elapsed = myCurrentTime - myLastTime;
         myLastTime = myCurrentTime;
-        myDeltaTime = static_cast<float>(elapsed) / 1e9f;
+        myDeltaTime = myFixedStep > 0.0f ? myFixedStep : static_cast<float>(elapsed) / 1e9f;
         myTotalTime += static_cast<double>(myDeltaTime);
     }
 }

@@ -10,6 +10,11 @@ namespace Korvel
     public:
         void Reset();
         void Update();
+        // A step above zero replaces the clock: every update advances the
+        // timer by exactly that many seconds (scripted runs that must not
+        // depend on how fast the machine draws). Zero goes back to the clock.
+        void SetFixedStep(float aSeconds) { myFixedStep = aSeconds > 0.0f ? aSeconds : 0.0f; }
+        float GetFixedStep() const { return myFixedStep; }
         float GetDeltaTime() const { return myDeltaTime; }
         double GetTotalTime() const { return myTotalTime; }
 
@@ -18,5 +23,6 @@ namespace Korvel
         int64_t myLastTime = 0;
         float myDeltaTime = 0.0f;
         double myTotalTime = 0.0;
+        float myFixedStep = 0.0f;
     };
 }

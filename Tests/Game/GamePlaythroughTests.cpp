@@ -1,0 +1,444 @@
+// The game played as a player would, headless on Mesa: the application the
+// game's main starts, at 320 x 180 with a fixed frame step, from the splash
+// screen through the main menu into each of the three levels. Input goes in
+// as SDL events; each frame runs through the application's own loop and the
+// back buffer is read back on the render thread after a frame is presented.
+// One application serves every case (one per process), and the cases follow
+// the game's flow in order; each first brings the game as far as it needs.
+#include "Game/GameLayer.h"
+#include "Game/GameStart.h"
+#include "Game/PlayerController.h"
+
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/core/Application.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/ecs/TransformComponent.h>
+#include <Korvel/layers/CutsceneLayer.h>
+#include <Korvel/layers/LayerStack.h>
+#include <Korvel/layers/UILayer.h>
+#include <Korvel/physics/CharacterControllerComponent.h>
+#include <Korvel/rendering/Renderer.h>
+#include <Korvel/rendering/Texture.h>
+
+#include <Platform/Graphics/Context.h>
+#include <Platform/Graphics/Device.h>
+#include <Platform/Graphics/GLExecutor.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+	using Vec = CommonUtilities::Vector3<float>;
+	constexpr float theStep = 1.0f / 60.0f;
+
+	struct Pixel
+	{
+		int r = 0, g = 0, b = 0;
+		int Sum() const { return r + g + b; }
+	};
+
+	// A picture of one presented frame.
+	struct Picture
+	{
+		int width = 0;
+		int height = 0;
+		std::vector<uint8_t> bytes;
+
+		// Normalised screen coordinates, origin at the bottom left.
+		Pixel At(float aX, float aY) const
+		{
+			const int x = std::clamp(int(aX * float(width)), 0, width - 1);
+			const int y = std::clamp(int((1.0f - aY) * float(height)), 0, height - 1);
+			const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+			return { bytes[at], bytes[at + 1], bytes[at + 2] };
+		}
+	};
+
+	// Reads the back buffer of a chosen frame on the render thread, right
+	// after that frame was presented, while the thread still holds its slot.
+	class FrameGrabber
+	{
+	public:
+		void OnExecuted()
+		{
+			const int frame = ++myExecuted;
+			if (frame != myWanted.load())
+				return;
+			Picture picture;
+			Korvel::Renderer* renderer = Korvel::Renderer::Get();
+			Gfx::Device* device = renderer->GetDevice();
+			Korvel::Texture* target = renderer->GetTarget("BackBuffer");
+			if (device != nullptr && target != nullptr && device->MakeCurrent())
+			{
+				const auto [width, height] = renderer->GetBackBufferSize();
+				picture.width = int(width);
+				picture.height = int(height);
+				if (!device->GetImmediateContext().GetExecutor()->ReadTexture(*target->myTexture, 0, picture.bytes))
+					picture.bytes.clear();
+				device->ReleaseCurrent();
+			}
+			std::lock_guard lock(myMutex);
+			myPicture = std::move(picture);
+			myDone = true;
+			myCondition.notify_all();
+		}
+
+		// Asks for frame aFrame (counted from the first frame run).
+		void Want(int aFrame)
+		{
+			std::lock_guard lock(myMutex);
+			myDone = false;
+			myWanted = aFrame;
+		}
+
+		bool IsDone()
+		{
+			std::lock_guard lock(myMutex);
+			return myDone;
+		}
+
+		Picture Take()
+		{
+			std::unique_lock lock(myMutex);
+			myCondition.wait(lock, [this] { return myDone; });
+			return std::move(myPicture);
+		}
+
+	private:
+		std::atomic<int> myExecuted{ 0 };
+		std::atomic<int> myWanted{ -1 };
+		std::mutex myMutex;
+		std::condition_variable myCondition;
+		Picture myPicture;
+		bool myDone = false;
+	};
+
+	class Playthrough : public testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			Capture();
+			theApplication = new Korvel::Application();
+			if (theApplication->GetStartupError().empty())
+			{
+				theApplication->SetFixedDeltaTime(theStep);
+				theApplication->SetFrameExecutedCallback([](int32_t) { theGrabber.OnExecuted(); });
+				Korvel::AssetManager::Get();
+				StartGame(*theApplication);
+				theStarted = true;
+			}
+			Release();
+		}
+
+		static void TearDownTestSuite()
+		{
+			delete theApplication;
+			theApplication = nullptr;
+		}
+
+		void SetUp() override
+		{
+			ASSERT_NE(theApplication, nullptr);
+			ASSERT_EQ(theApplication->GetStartupError(), "");
+			ASSERT_TRUE(theStarted);
+			ASSERT_FALSE(theEnded) << "the game ended early";
+		}
+
+		// What the game prints on stdout while frames run (loader threads
+		// included) is kept; assertions print outside those stretches.
+		static void Capture() { testing::internal::CaptureStdout(); }
+		static void Release()
+		{
+			std::istringstream text(testing::internal::GetCapturedStdout());
+			for (std::string line; std::getline(text, line);)
+				theLog.push_back(line);
+		}
+
+		// Every line the game printed since the last call.
+		static std::vector<std::string> TakeLog() { return std::exchange(theLog, {}); }
+
+		static Korvel::LayerStack& Stack() { return theApplication->GetLayerStack(); }
+
+		static bool RunFrame()
+		{
+			if (theEnded || !theApplication->RunFrame())
+			{
+				theEnded = true;
+				return false;
+			}
+			++theFrames;
+			return true;
+		}
+
+		static void Frames(int aCount)
+		{
+			Capture();
+			for (int i = 0; i < aCount && RunFrame(); ++i)
+			{
+			}
+			Release();
+		}
+
+		// Runs frames until aDone holds, at most aLimit; whether it held.
+		// aPause lets a loader thread work between frames rather than
+		// compete with them.
+		static bool FramesUntil(const std::function<bool()>& aDone, int aLimit, std::chrono::milliseconds aPause = {})
+		{
+			Capture();
+			bool done = aDone();
+			for (int i = 0; i < aLimit && !done && RunFrame(); ++i)
+			{
+				if (aPause.count() > 0)
+					std::this_thread::sleep_for(aPause);
+				done = aDone();
+			}
+			Release();
+			return done;
+		}
+
+		// The next frame's picture (empty when the game ended first).
+		static Picture Grab()
+		{
+			theGrabber.Want(theFrames + 1);
+			Capture();
+			// Frames are in flight: the render thread presents the wanted
+			// one within the three slots.
+			while (!theGrabber.IsDone() && RunFrame())
+			{
+			}
+			Release();
+			return theGrabber.IsDone() ? theGrabber.Take() : Picture{};
+		}
+
+		static void PushKey(SDL_Keycode aKey, bool aDown)
+		{
+			SDL_Event event{};
+			event.type = aDown ? SDL_KEYDOWN : SDL_KEYUP;
+			event.key.keysym.sym = aKey;
+			SDL_PushEvent(&event);
+		}
+
+		// A key held for one frame.
+		static void Tap(SDL_Keycode aKey)
+		{
+			PushKey(aKey, true);
+			Frames(1);
+			PushKey(aKey, false);
+		}
+
+		// A left click at normalised screen coordinates (origin bottom left):
+		// the pointer moves there in one frame and presses in the next.
+		static void Click(float aX, float aY)
+		{
+			const auto [width, height] = Korvel::Renderer::Get()->GetClientSize();
+			const int x = int(aX * float(width));
+			const int y = int((1.0f - aY) * float(height));
+			SDL_Event event{};
+			event.type = SDL_MOUSEMOTION;
+			event.motion.x = x;
+			event.motion.y = y;
+			SDL_PushEvent(&event);
+			Frames(1);
+			event = {};
+			event.type = SDL_MOUSEBUTTONDOWN;
+			event.button.button = SDL_BUTTON_LEFT;
+			event.button.x = x;
+			event.button.y = y;
+			SDL_PushEvent(&event);
+			Frames(1);
+			event.type = SDL_MOUSEBUTTONUP;
+			SDL_PushEvent(&event);
+		}
+
+		template <typename T>
+		static T* Find(const std::function<bool(const T&)>& aTest = {})
+		{
+			return static_cast<T*>(Stack().FindLayer([&aTest](const Korvel::Layer& aLayer) {
+				const T* layer = dynamic_cast<const T*>(&aLayer);
+				return layer != nullptr && (!aTest || aTest(*layer));
+			}));
+		}
+
+		static Korvel::UILayer* FindCanvas(std::string_view aCanvas)
+		{
+			return Find<Korvel::UILayer>([aCanvas](const Korvel::UILayer& aLayer) { return aLayer.GetName() == aCanvas; });
+		}
+
+		static GameLayer* FindLevel(std::string_view aLevel)
+		{
+			return Find<GameLayer>([aLevel](const GameLayer& aLayer) { return aLayer.GetScene() != nullptr && aLayer.GetScene()->GetName() == aLevel; });
+		}
+
+		static inline Korvel::Application* theApplication = nullptr;
+		static inline bool theStarted = false;
+		static inline bool theEnded = false;
+		static inline int theFrames = 0;
+		static inline std::vector<std::string> theLog;
+		static inline FrameGrabber theGrabber;
+	};
+
+	// The diagnostics a run must not print: every line the game prints on
+	// stdout is one (the game says nothing while all is well).
+	std::string Joined(const std::vector<std::string>& aLines)
+	{
+		std::string text;
+		for (const std::string& line : aLines)
+			text += "\n  " + line;
+		return text;
+	}
+
+	bool Near(const Pixel& aPixel, const Pixel& aExpected, int aTolerance)
+	{
+		return std::abs(aPixel.r - aExpected.r) <= aTolerance && std::abs(aPixel.g - aExpected.g) <= aTolerance &&
+			std::abs(aPixel.b - aExpected.b) <= aTolerance;
+	}
+
+	int Distance(const Pixel& aA, const Pixel& aB) { return std::abs(aA.r - aB.r) + std::abs(aA.g - aB.g) + std::abs(aA.b - aB.b); }
+
+	::testing::AssertionResult Drawn(const Picture& aPicture)
+	{
+		if (aPicture.bytes.size() != size_t(aPicture.width) * size_t(aPicture.height) * 4 || aPicture.width == 0)
+			return ::testing::AssertionFailure() << "the back buffer was not read";
+		return ::testing::AssertionSuccess();
+	}
+
+	std::string Show(const Pixel& aPixel)
+	{
+		return "(" + std::to_string(aPixel.r) + ", " + std::to_string(aPixel.g) + ", " + std::to_string(aPixel.b) + ")";
+	}
+
+	// The splash video plays first; a key skips it and the main menu comes up
+	// in its place, with its buttons over its background.
+	TEST_F(Playthrough, TheSplashScreenLeadsToTheMainMenu)
+	{
+		// The splash layer was queued at the start; the first frame attaches it.
+		Frames(1);
+		ASSERT_NE(Find<Korvel::CutsceneLayer>(), nullptr) << "the game starts with the splash cutscene";
+		Frames(20);
+		const Picture splash = Grab();
+		ASSERT_TRUE(Drawn(splash));
+		// The video's picture: a plate in the middle on a dark ground.
+		EXPECT_GT(Distance(splash.At(0.5f, 0.5f), splash.At(0.05f, 0.05f)), 30)
+			<< "middle " << Show(splash.At(0.5f, 0.5f)) << ", corner " << Show(splash.At(0.05f, 0.05f));
+
+		Tap(SDLK_SPACE);
+		ASSERT_TRUE(FramesUntil([] { return FindCanvas("MainMenu_Canvas") != nullptr; }, 30)) << "Space skips the splash video";
+		EXPECT_EQ(Find<Korvel::CutsceneLayer>(), nullptr) << "the splash layer is cleared away";
+		Frames(2);
+		const Picture menu = Grab();
+		ASSERT_TRUE(Drawn(menu));
+		// Background tint (0.08, 0.07, 0.12) around the buttons; the play
+		// button's (0.85, 0.62, 0.25) in the middle, drawn over it.
+		const Pixel background = menu.At(0.1f, 0.1f);
+		const Pixel play = menu.At(0.5f, 0.5f);
+		EXPECT_TRUE(Near(background, { 20, 18, 31 }, 8)) << "background " << Show(background);
+		EXPECT_TRUE(Near(play, { 217, 158, 64 }, 20)) << "play button " << Show(play);
+		EXPECT_EQ(Joined(TakeLog()), "");
+	}
+
+	// The menu's play button clears the menu and starts the first level; its
+	// layer loads behind the loading video.
+	TEST_F(Playthrough, PlayInTheMainMenuStartsTheFirstLevel)
+	{
+		if (FindCanvas("MainMenu_Canvas") == nullptr)
+		{
+			Tap(SDLK_SPACE);
+			ASSERT_TRUE(FramesUntil([] { return FindCanvas("MainMenu_Canvas") != nullptr; }, 30));
+		}
+		Click(0.5f, 0.5f);
+		ASSERT_TRUE(FramesUntil([] { return FindLevel("L_Level_01_Level") != nullptr; }, 10)) << "the play button starts the first level";
+		EXPECT_EQ(FindCanvas("MainMenu_Canvas"), nullptr);
+		EXPECT_EQ(Joined(TakeLog()), "");
+	}
+
+	struct LevelCase
+	{
+		const char* level;
+		const char* next;
+	};
+
+	// Each level in turn: it loads without a word on stdout, the player drops
+	// from the start onto the floor and runs forward on the keys, the frame
+	// shows the level, and walking into the exit volume starts the next one.
+	TEST_F(Playthrough, EachLevelLoadsSilentlyThePlayerLandsAndRunsAndTheExitLeadsOn)
+	{
+		const LevelCase levels[] = {
+			{ "L_Level_01_Level", "L_Level2_Level" },
+			{ "L_Level2_Level", "L_Level_03_Level" },
+			{ "L_Level_03_Level", "L_Level_01_Level" },
+		};
+		ASSERT_NE(FindLevel(levels[0].level), nullptr) << "the first level was started from the menu";
+		for (const LevelCase& entry : levels)
+		{
+			SCOPED_TRACE(entry.level);
+			GameLayer* level = FindLevel(entry.level);
+			ASSERT_NE(level, nullptr);
+			ASSERT_TRUE(FramesUntil([level] { return level->IsLoaded() || level->HasLoadFailed(); }, 2000, std::chrono::milliseconds(20)));
+			ASSERT_FALSE(level->HasLoadFailed());
+
+			Korvel::Actor player = level->GetPlayer();
+			ASSERT_TRUE(player.IsValid()) << "the level has its \"BP_Player\"";
+			auto* controller = player.GetComponent<PlayerController>();
+			auto* body = player.GetComponent<Korvel::CharacterControllerComponent>();
+			ASSERT_NE(controller, nullptr);
+			ASSERT_NE(body, nullptr);
+			const auto feet = [body] { return body->GetController().GetFootPosition(); };
+
+			// The start is above the floor: the player falls, then stands.
+			const Vec start = feet();
+			EXPECT_TRUE(FramesUntil([&] { return controller->IsOnGround(); }, 120)) << "the player lands";
+			Frames(10);
+			EXPECT_TRUE(controller->IsOnGround());
+			EXPECT_LT(feet().y, start.y - 20.0f) << "the player fell from the start";
+			EXPECT_NEAR(feet().y, 0.0f, 3.0f) << "on the start floor, whose top is at 0";
+			EXPECT_NE(FindCanvas("InGame_Canvas"), nullptr) << "the in-game canvas comes up once the level is loaded";
+
+			// Forward, as the camera looks from behind the player.
+			const Vec landed = feet();
+			PushKey(SDLK_w, true);
+			Frames(30);
+			PushKey(SDLK_w, false);
+			Frames(20);
+			const Vec ran = feet();
+			EXPECT_GT(std::hypot(ran.x - landed.x, ran.z - landed.z), 150.0f) << "the player ran";
+			EXPECT_TRUE(controller->IsOnGround());
+
+			// The level on screen: the sky above, the lit floor below the
+			// player (the camera trails it), not the clear colour.
+			const Picture picture = Grab();
+			ASSERT_TRUE(Drawn(picture));
+			const Pixel sky = picture.At(0.85f, 0.9f);
+			const Pixel floor = picture.At(0.5f, 0.08f);
+			EXPECT_GT(sky.Sum(), 150) << "sky " << Show(sky);
+			EXPECT_GT(floor.Sum(), 30) << "floor " << Show(floor);
+			EXPECT_GT(Distance(sky, floor), 60) << "sky " << Show(sky) << ", floor " << Show(floor);
+
+			// Into the exit: the player stands in its volume and the level
+			// that follows is queued in place of this one.
+			const Korvel::Actor exit = level->GetScene()->FindActor("BP_Level");
+			ASSERT_TRUE(exit.IsValid());
+			body->GetController().SetPosition(exit.GetTransform()->GetWorldPosition());
+			ASSERT_TRUE(FramesUntil([&entry, level] { return FindLevel(entry.next) != nullptr && FindLevel(entry.next) != level; }, 30))
+				<< "the exit leads to " << entry.next;
+			EXPECT_EQ(Joined(TakeLog()), "");
+		}
+	}
+}
