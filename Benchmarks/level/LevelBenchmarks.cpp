@@ -1,3 +1,5 @@
+#include "BenchLevelFile.h"
+
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/ecs/ActorRegistry.h>
@@ -30,31 +32,12 @@ namespace
 		CommonUtilities::Matrix4x4<float> myTransform;
 	};
 
-	// A level of aCount actors, each with a transform, one custom component
-	// with its own parent transform, one script-variables entry and two tags.
-	std::filesystem::path WriteLevel(const std::filesystem::path& aFolder, int aCount)
-	{
-		std::filesystem::create_directories(aFolder);
-		const std::filesystem::path path = aFolder / "Bench_Level.json";
-		std::ofstream file(path);
-		file << "{\"Actors\":[";
-		for (int i = 0; i < aCount; ++i)
-		{
-			file << (i ? "," : "") << "{\"Name\":\"Actor_" << i << "\",\"Transform\":[1,0,0,0,0,1,0,0,0,0,1,0," << i << ",2,3,1],"
-				 << "\"Components\":[{\"TypeID\":-1,\"CustomType\":\"BP_Reading_C\",\"Parent\":\"Root\",\"Speed\":4.5,"
-				 << "\"Transform\":[1,0,0,0,0,1,0,0,0,0,1,0,1,1,1,1]},{\"TypeID\":-1,\"CustomType\":\"VS_Vars\"}],"
-				 << "\"Tags\":[\"Enemy\",\"Spawn\"]}";
-		}
-		file << "]}";
-		return path;
-	}
-
 	void InstantiateLevel(benchmark::State& aState)
 	{
 		const int count = static_cast<int>(aState.range(0));
 		const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvel-level-bench";
 		Korvel::SetAssetRoot(root.string());
-		const std::filesystem::path path = WriteLevel(root / "Levels", count);
+		const std::filesystem::path path = KorvelBench::WriteLevel(root / "Levels", count);
 		Korvel::AssetManager::Get()->RegisterCustomComponent<ReadingComponent>("BP_Reading_C");
 
 		auto level = std::make_shared<Korvel::LevelAsset>();
@@ -86,7 +69,7 @@ namespace
 	void LoadLevelFile(benchmark::State& aState)
 	{
 		const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvel-level-bench-load";
-		const std::filesystem::path path = WriteLevel(root, static_cast<int>(aState.range(0)));
+		const std::filesystem::path path = KorvelBench::WriteLevel(root, static_cast<int>(aState.range(0)));
 		auto level = std::make_shared<Korvel::LevelAsset>();
 		level->SetName("Bench_Level");
 		for (auto _ : aState)
@@ -101,7 +84,7 @@ namespace
 	void ParseLevelText(benchmark::State& aState)
 	{
 		const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvel-level-bench-parse";
-		const std::filesystem::path path = WriteLevel(root, static_cast<int>(aState.range(0)));
+		const std::filesystem::path path = KorvelBench::WriteLevel(root, static_cast<int>(aState.range(0)));
 		std::stringstream text;
 		text << std::ifstream(path).rdbuf();
 		const std::string json = text.str();

@@ -2,6 +2,8 @@
 // the same program: the load reads and parses the file and checks its
 // "Actors"; the baseline reads the file whole and parses it with
 // rapidjson's default settings, as a program using rapidjson directly would.
+#include "BenchLevelFile.h"
+
 #include <Korvel/level/LevelAsset.h>
 
 #include <rapidjson/document.h>
@@ -16,33 +18,13 @@
 
 namespace
 {
-	// A level of aCount actors, as the instantiation benchmark writes it:
-	// each with a transform, a custom component with its own parent
-	// transform, a script-variables entry and two tags (about 330 bytes per actor).
-	std::filesystem::path WriteLevelFile(const std::filesystem::path& aFolder, int aCount)
-	{
-		std::filesystem::create_directories(aFolder);
-		const std::filesystem::path path = aFolder / "Bench_Level.json";
-		std::ofstream file(path);
-		file << "{\"Actors\":[";
-		for (int i = 0; i < aCount; ++i)
-		{
-			file << (i ? "," : "") << "{\"Name\":\"Actor_" << i << "\",\"Transform\":[1,0,0,0,0,1,0,0,0,0,1,0," << i << ",2,3,1],"
-				 << "\"Components\":[{\"TypeID\":-1,\"CustomType\":\"BP_Reading_C\",\"Parent\":\"Root\",\"Speed\":4.5,"
-				 << "\"Transform\":[1,0,0,0,0,1,0,0,0,0,1,0,1,1,1,1]},{\"TypeID\":-1,\"CustomType\":\"VS_Vars\"}],"
-				 << "\"Tags\":[\"Enemy\",\"Spawn\"]}";
-		}
-		file << "]}";
-		return path;
-	}
-
 	class LevelFile : public benchmark::Fixture
 	{
 	public:
 		void SetUp(const benchmark::State& aState) override
 		{
 			myFolder = std::filesystem::temp_directory_path() / ("korvel-level-file-bench-" + std::to_string(aState.range(0)));
-			myPath = WriteLevelFile(myFolder, static_cast<int>(aState.range(0)));
+			myPath = KorvelBench::WriteLevel(myFolder, static_cast<int>(aState.range(0)));
 		}
 
 		void TearDown(const benchmark::State&) override { std::filesystem::remove_all(myFolder); }
