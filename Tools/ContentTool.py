@@ -70,7 +70,7 @@ def run(build_all, folders, tool, made_by):
     extra = [path for folder in folders if folder.is_dir() for path in folder.iterdir() if path not in files]
     if check:
         for path in stale:
-            print(f"{path.relative_to(ROOT)} does not match its source; run {pathlib.Path(tool).relative_to(ROOT)}")
+            print(f"{path.relative_to(ROOT)} does not match its source; run {pathlib.Path(tool).resolve().relative_to(ROOT)}")
         for path in extra:
             print(f"{path.relative_to(ROOT)} is made by no {made_by}")
         return 1 if stale or extra else 0
