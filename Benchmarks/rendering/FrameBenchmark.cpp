@@ -186,10 +186,11 @@ namespace
 
 	// The shadow passes: the same frame with 4 of its 64 lights casting
 	// shadows (a directional light's three cascades, a spot light's map and
-	// two point lights' cube maps, each drawing all 1,000 boxes) against the
-	// frame where those four cast none; the difference between the two replays
-	// is what the shadow passes and their sampling cost. Recording is timed
-	// in the counter "record_ms".
+	// two point lights' cube maps, each drawing all 1,000 boxes; argument 15)
+	// against the frame where those four cast none (0); the difference between
+	// the two replays is what the shadow passes and their sampling cost. The
+	// arguments 1, 2 and 12 let only the directional light, the spot light or
+	// the two point lights cast. Recording is timed in the counter "record_ms".
 	struct ShadowLights
 	{
 		DirectionalLightInstance directional;
@@ -272,9 +273,15 @@ namespace
 			return;
 		}
 		ShadowLights& lights = StartShadowLights(*scene);
-		const int32_t casts = aState.range(0) != 0 ? 1 : 0;
+		// The argument says which of the four cast: bit 0 the directional
+		// light, bit 1 the spot light, bits 2 and 3 the point lights.
+		const int64_t mask = aState.range(0);
+		int shadowed = 0;
 		for (int i = 0; i < 4; ++i)
-			lights.all[size_t(i)]->myData.myCastsShadows = casts;
+		{
+			lights.all[size_t(i)]->myData.myCastsShadows = (mask >> i) & 1;
+			shadowed += int((mask >> i) & 1);
+		}
 		double recordSeconds = 0.0;
 		for (auto _ : aState)
 		{
@@ -287,7 +294,7 @@ namespace
 			Renderer::Get()->Present();
 		}
 		aState.counters["record_ms"] = benchmark::Counter(recordSeconds * 1000.0 / double(std::max<benchmark::IterationCount>(aState.iterations(), 1)));
-		aState.counters["shadowed_lights"] = casts != 0 ? 4.0 : 0.0;
+		aState.counters["shadowed_lights"] = double(shadowed);
 	}
-	BENCHMARK(ShadowPasses)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+	BENCHMARK(ShadowPasses)->Arg(0)->Arg(15)->Arg(1)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
