@@ -529,6 +529,22 @@ TEST_F(FrameTest, SkinnedModelsDrawWithTheirBones)
 	ASSERT_NE(gbuffer, log.end());
 	EXPECT_EQ(std::count(gbuffer, std::find(gbuffer, log.end(), "end"), "Set PSO: DefaultDeferredMaterial"), 3)
 		<< "floor, cube and the skinned cube";
+
+	// Posed by its bones it casts its shadow too: light falling towards +x
+	// puts the moved cube's shadow between x = 350 and 400.
+	const Vector3f beyond{380.0f, 0.0f, -40.0f};
+	Pixel probes[2];
+	for (bool shadows : {false, true})
+	{
+		myLights.clear();
+		if (shadows)
+			AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+		else
+			AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+		DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&item); });
+		probes[shadows] = AtWorld(beyond);
+	}
+	EXPECT_LT(probes[1].Sum(), probes[0].Sum() - 60) << "with shadows " << probes[1].Sum() << ", without " << probes[0].Sum();
 }
 
 TEST_F(FrameTest, PassesAreRecordedInOrder)
