@@ -251,21 +251,6 @@ namespace Korvel
             return;
         }
         case LayerStackOp::MoveLayerUp:
-        {
-            std::unique_lock lock(myLayersMutex);
-            ptrdiff_t index = Find(aOp.target);
-            if (index < 0)
-            {
-                return;
-            }
-            size_t i = static_cast<size_t>(index);
-            if (i + 1 >= myLayers.size() || i + 1 == myInsertIndex)
-            {
-                return;
-            }
-            std::swap(myLayers[i], myLayers[i + 1]);
-            return;
-        }
         case LayerStackOp::MoveLayerDown:
         {
             std::unique_lock lock(myLayersMutex);
@@ -274,12 +259,14 @@ namespace Korvel
             {
                 return;
             }
-            size_t i = static_cast<size_t>(index);
-            if (i == 0 || i == myInsertIndex)
+            // The upper of the two places that swap; a layer never crosses
+            // into the overlays, nor an overlay into the layers.
+            const size_t upper = static_cast<size_t>(index) + (aOp.op == LayerStackOp::MoveLayerUp ? 1 : 0);
+            if (upper == 0 || upper >= myLayers.size() || upper == myInsertIndex)
             {
                 return;
             }
-            std::swap(myLayers[i], myLayers[i - 1]);
+            std::swap(myLayers[upper - 1], myLayers[upper]);
             return;
         }
         default:
