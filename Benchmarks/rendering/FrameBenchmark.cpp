@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -165,6 +166,15 @@ namespace
 	}
 	BENCHMARK(FrameRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+	// User and system time of the whole process, llvmpipe's rasteriser
+	// threads included: on a loaded machine steadier than the wall clock.
+	double ProcessCpuSeconds()
+	{
+		rusage usage{};
+		getrusage(RUSAGE_SELF, &usage);
+		return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+	}
+
 	void FrameReplay(benchmark::State& aState)
 	{
 		Scene* scene = StartScene();
@@ -173,14 +183,21 @@ namespace
 			aState.SkipWithError("no renderer");
 			return;
 		}
+		double cpuSeconds = 0.0;
 		for (auto _ : aState)
 		{
 			aState.PauseTiming();
 			Record(*scene);
+			const double start = ProcessCpuSeconds();
 			aState.ResumeTiming();
 			Renderer::Get()->ExecuteCommandList(scene->list);
 			Renderer::Get()->Present();
+			aState.PauseTiming();
+			cpuSeconds += ProcessCpuSeconds() - start;
+			aState.ResumeTiming();
 		}
+		// CPU milliseconds of all threads per replayed frame.
+		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 	}
 	BENCHMARK(FrameReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,6 @@
 #include "FullScreen.hlsli"
 #include "FrameBuffer.hlsli"
-#include "LightBatchIndexBuffer.hlsli"
+#include "BatchLights.hlsli"
 #include "GBufferSurface.hlsli"
 #include "Shadows.hlsli"
 
@@ -13,6 +13,13 @@ float4 main(FullScreenPixel aInput) : SV_Target
 	{
 		discard;
 	}
+	float lit[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+	uint casters = BatchShadowCasters(1);
+	[loop]
+	while (casters != 0)
+	{
+		lit[TakeLowestBit(casters)] = DirectionalShadow(surface.Position);
+	}
 	const float3 toEye = normalize(FB_CameraPosition - surface.Position);
 	float3 result = float3(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < LBI_Count; ++i)
@@ -20,12 +27,7 @@ float4 main(FullScreenPixel aInput) : SV_Target
 		const LightData light = LB_Lights[LBI_Slot(i)];
 		if (light.Type == 1)
 		{
-			float lit = 1.0f;
-			if (light.CastsShadows != 0)
-			{
-				lit = DirectionalShadow(surface.Position);
-			}
-			result += ShadeLightRecord(surface, toEye, light) * lit;
+			result += ShadeLightRecord(surface, toEye, light) * lit[i];
 		}
 	}
 	return float4(result, 1.0f);

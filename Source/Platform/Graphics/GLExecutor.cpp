@@ -1197,6 +1197,24 @@ namespace Gfx
 		const GLint z = layered && !ownView && !is3D ? GLint(view.myFirstSlice) : 0;
 		const GLsizei depth = is3D ? GLsizei(texture.MipDepth(view.myFirstMip)) : (layered ? GLsizei(view.mySliceCount) : 1);
 		const GLFormatInfo info = GetGLFormat(view.myFormat);
+		// A single-layer float or normalised target is cleared through a
+		// framebuffer: llvmpipe clears that in its rasteriser threads, in
+		// order with the draws, where a texture clear first waits for every
+		// queued draw and then fills texel by texel on this thread. Like
+		// D3D's clear it ignores the write mask and the scissor. Layered,
+		// integer, sRGB and swizzled views keep the texture clear (it writes
+		// the values as given, to every slice).
+		const bool srgb = info.internalFormat == GL_SRGB8_ALPHA8 || info.internalFormat == GL_SRGB8;
+		if (!layered && !is3D && !info.integer && !srgb && info.swizzle[0] == 0)
+		{
+			RenderTargetView* views[1] = {aCmd.view};
+			const GLuint fbo = GetFramebuffer(1, views, nullptr);
+			Change(myFixed.colorMask[0], uint8_t(0xF), [] { glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
+			Change(myFixed.scissorTest, false, [] { glDisable(GL_SCISSOR_TEST); });
+			glClearNamedFramebufferfv(fbo, GL_COLOR, 0, aCmd.color);
+			myBlendDirty = myRasterizerDirty = true;
+			return;
+		}
 		if (info.integer)
 		{
 			const GLint values[4] = {GLint(aCmd.color[0]), GLint(aCmd.color[1]), GLint(aCmd.color[2]), GLint(aCmd.color[3])};

@@ -584,3 +584,83 @@ TEST_F(DrawTest, TextureCreationGLRefusesFailsWithTheReason)
 	EXPECT_NE(output.find("could not be created by GL"), std::string::npos) << output;
 	myErrorsAtStart = myDevice->GetGLErrorCount(); // that refusal was the point
 }
+
+// A clear, like D3D's, fills the whole of its view whatever the bound blend
+// state's write mask and the scissor say, and only that view's mip; draws
+// after it still obey the mask and the scissor.
+TEST_F(DrawTest, ClearsIgnoreWriteMaskAndScissorAndKeepThemForDraws)
+{
+	auto target = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto view = myDevice->CreateRenderTargetView(target, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, TintOnlyCode());
+	auto vertices = VertexBuffer(TopLeft, 3);
+	auto tint = ConstantBuffer(16);
+	BlendDesc noWrites;
+	noWrites.renderTarget[0].writeMask = 0;
+	RasterizerDesc scissored;
+	scissored.scissorEnable = true;
+	const Rect corner{0, 0, 1, 1};
+
+	Context& context = myDevice->GetImmediateContext();
+	const float blue[4] = {0, 0, 1, 1};
+	context.ClearRenderTargetView(view, blue);
+	context.SetRenderTargets(1, &view, nullptr);
+	BindCommon(context, 8, 8);
+	context.SetBlendState(myDevice->CreateBlendState(noWrites), nullptr, 0xFFFFFFFFu);
+	context.SetRasterizerState(myDevice->CreateRasterizerState(scissored));
+	context.SetScissorRects(1, &corner);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+	context.SetShader(ShaderStage::Pixel, pixelShader);
+	context.SetConstantBuffers(ShaderStage::Pixel, 0, 1, &tint);
+	MappedSubresource mapped;
+	ASSERT_TRUE(context.Map(tint, 0, MapType::WriteDiscard, mapped));
+	const float red[4] = {1, 0, 0, 1};
+	std::memcpy(mapped.data, red, 16);
+	context.Unmap(tint, 0);
+	context.Draw(3, 0);
+	EXPECT_EQ(Pixel(Read(target), 8, 0, 0), Rgba(0, 0, 255, 255)) << "a draw wrote through a zero write mask";
+
+	const float green[4] = {0, 1, 0, 0.5f};
+	context.ClearRenderTargetView(view, green);
+	const std::vector<uint8_t> cleared = Read(target);
+	for (const auto& [x, y] : {std::pair{0u, 0u}, {7u, 0u}, {3u, 5u}, {7u, 7u}})
+		EXPECT_EQ(Pixel(cleared, 8, x, y), Rgba(0, 255, 0, 128)) << "pixel " << x << "," << y << " kept its colour";
+
+	// The mask and the scissor still hold for the next draw: only (0, 0) of
+	// the triangle is inside the scissor, and all channels may now be written.
+	context.SetBlendState(myDevice->CreateBlendState(BlendDesc{}), nullptr, 0xFFFFFFFFu);
+	context.Draw(3, 0);
+	const std::vector<uint8_t> drawn = Read(target);
+	EXPECT_EQ(Pixel(drawn, 8, 0, 0), Rgba(255, 0, 0, 255));
+	EXPECT_EQ(Pixel(drawn, 8, 1, 1), Rgba(0, 255, 0, 128)) << "the draw went past the scissor";
+
+	// Float targets and a single mip of a chain.
+	TextureDesc desc;
+	desc.width = 8;
+	desc.height = 8;
+	desc.mipLevels = 2;
+	desc.format = Format::R16G16B16A16_Float;
+	desc.bindFlags = BindRenderTarget | BindShaderResource;
+	auto chain = myDevice->CreateTexture(desc, nullptr);
+	ASSERT_NE(chain, nullptr) << LastError();
+	RenderTargetViewDesc mipOne;
+	mipOne.format = Format::R16G16B16A16_Float;
+	mipOne.dimension = ViewDimension::Texture2D;
+	mipOne.mipSlice = 1;
+	auto topView = myDevice->CreateRenderTargetView(chain, nullptr);
+	auto mipView = myDevice->CreateRenderTargetView(chain, &mipOne);
+	ASSERT_NE(mipView, nullptr) << LastError();
+	const float quarter[4] = {0.25f, 0.5f, 1.0f, 2.0f};
+	const float zero[4] = {0, 0, 0, 0};
+	context.ClearRenderTargetView(topView, zero);
+	context.ClearRenderTargetView(mipView, quarter);
+	const uint16_t halves[4] = {0x3400, 0x3800, 0x3C00, 0x4000};
+	const std::vector<uint8_t> top = Read(chain, 0), mip = Read(chain, 1);
+	ASSERT_EQ(mip.size(), 4u * 4u * 8u);
+	uint16_t texel[4];
+	std::memcpy(texel, mip.data() + (3 * 4 + 2) * 8, 8);
+	EXPECT_EQ(std::vector<uint16_t>(texel, texel + 4), std::vector<uint16_t>(halves, halves + 4));
+	std::memcpy(texel, top.data() + (5 * 8 + 6) * 8, 8);
+	EXPECT_EQ(std::vector<uint16_t>(texel, texel + 4), std::vector<uint16_t>(4, 0)) << "clearing mip 1 reached mip 0";
+}
