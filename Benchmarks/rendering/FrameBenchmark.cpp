@@ -207,7 +207,8 @@ namespace
 	// against the frame where those four cast none (0); the difference between
 	// the two replays is what the shadow passes and their sampling cost. The
 	// arguments 1, 2 and 12 let only the directional light, the spot light or
-	// the two point lights cast. Recording is timed in the counter "record_ms".
+	// the two point lights cast. The counter "record_ms" times the recording
+	// that follows each replay; ShadowPassRecording times recording alone.
 	struct ShadowLights
 	{
 		DirectionalLightInstance directional;
@@ -314,4 +315,25 @@ namespace
 		aState.counters["shadowed_lights"] = double(shadowed);
 	}
 	BENCHMARK(ShadowPasses)->Arg(0)->Arg(15)->Arg(1)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+	// Recording alone, with the four lights casting (15) or not (0).
+	void ShadowPassRecording(benchmark::State& aState)
+	{
+		Scene* scene = StartScene();
+		if (scene == nullptr)
+		{
+			aState.SkipWithError("no renderer");
+			return;
+		}
+		ShadowLights& lights = StartShadowLights(*scene);
+		for (int i = 0; i < 4; ++i)
+			lights.all[size_t(i)]->myData.myCastsShadows = (aState.range(0) >> i) & 1;
+		// The first frame makes the buffers.
+		RecordWithLights(*scene, lights.all);
+		Renderer::Get()->ExecuteCommandList(scene->list);
+		Renderer::Get()->Present();
+		for (auto _ : aState)
+			RecordWithLights(*scene, lights.all);
+	}
+	BENCHMARK(ShadowPassRecording)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
