@@ -17,6 +17,7 @@
 #include <Korvel/layers/LayerStack.h>
 #include <Korvel/layers/UILayer.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
+#include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/rendering/Texture.h>
 
@@ -68,6 +69,14 @@ namespace
 			const int y = std::clamp(int((1.0f - aY) * float(height)), 0, height - 1);
 			const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
 			return { bytes[at], bytes[at + 1], bytes[at + 2] };
+		}
+
+		// The pixel a world point lands on through aCamera.
+		Pixel At(const Korvel::Camera& aCamera, const Vec& aPoint) const
+		{
+			const CommonUtilities::Vector4<float> clip =
+				CommonUtilities::Vector4<float>(aPoint.x, aPoint.y, aPoint.z, 1.0f) * aCamera.GetTransform().GetFastInverse() * aCamera.GetProjection();
+			return At((clip.x / clip.w + 1.0f) * 0.5f, (clip.y / clip.w + 1.0f) * 0.5f);
 		}
 	};
 
@@ -421,15 +430,39 @@ namespace
 			EXPECT_GT(std::hypot(ran.x - landed.x, ran.z - landed.z), 150.0f) << "the player ran";
 			EXPECT_TRUE(controller->IsOnGround());
 
-			// The level on screen: the sky above, the lit floor below the
-			// player (the camera trails it), not the clear colour.
+			// The level on screen once the camera has settled behind the
+			// player: the sky above, the lit floor below the player, the
+			// player's own model at its place (blue robe on green grass).
+			Frames(40);
 			const Picture picture = Grab();
 			ASSERT_TRUE(Drawn(picture));
+			const Korvel::Camera camera = *theApplication->GetActiveCamera();
 			const Pixel sky = picture.At(0.85f, 0.9f);
 			const Pixel floor = picture.At(0.5f, 0.08f);
+			const Pixel robe = picture.At(camera, feet() + Vec{ 0.0f, 60.0f, 0.0f });
 			EXPECT_GT(sky.Sum(), 150) << "sky " << Show(sky);
 			EXPECT_GT(floor.Sum(), 30) << "floor " << Show(floor);
 			EXPECT_GT(Distance(sky, floor), 60) << "sky " << Show(sky) << ", floor " << Show(floor);
+			EXPECT_GT(Distance(robe, floor), 60) << "player " << Show(robe) << ", floor " << Show(floor);
+
+			if (&entry == &levels[0])
+			{
+				// The pause key brings up the pause menu, which holds the
+				// level still; its resume button takes it away again.
+				Tap(SDLK_ESCAPE);
+				EXPECT_TRUE(FramesUntil([] { return FindCanvas("PauseMenu_Canvas") != nullptr; }, 5)) << "Escape opens the pause menu";
+				Frames(2);
+				EXPECT_TRUE(level->IsPaused());
+				const Vec before = feet();
+				PushKey(SDLK_w, true);
+				Frames(10);
+				PushKey(SDLK_w, false);
+				EXPECT_EQ(feet().z, before.z) << "the paused level stands still";
+				Click(0.5f, 0.55f);
+				EXPECT_TRUE(FramesUntil([] { return FindCanvas("PauseMenu_Canvas") == nullptr; }, 5)) << "Resume closes the pause menu";
+				Frames(2);
+				EXPECT_FALSE(level->IsPaused());
+			}
 
 			// Into the exit: the player stands in its volume and the level
 			// that follows is queued in place of this one.
