@@ -1,7 +1,8 @@
 // One frame of a scene of 1,000 static meshes (200 distinct meshes, five
 // instances each) and 64 point lights at 1280 x 720: the main thread's
 // recording (queue preparation and every pass into the command list) and
-// the render thread's replay (executing the list and presenting) apart.
+// the render thread's replay (executing the list and presenting) apart, and
+// the post-processing chain's replay on its own.
 // Run with LP_NUM_THREADS set for llvmpipe's rasteriser threads.
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
@@ -336,4 +337,39 @@ namespace
 			RecordWithLights(*scene, lights.all);
 	}
 	BENCHMARK(ShadowPassRecording)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+	// The post-processing chain alone (luminance, bloom, tone mapping, FXAA,
+	// the transition and the copy out) on the lit scene a full frame left in
+	// "HDRBuffer": recorded into a list of its own and replayed.
+	void PostProcessingReplay(benchmark::State& aState)
+	{
+		Scene* scene = StartScene();
+		if (scene == nullptr)
+		{
+			aState.SkipWithError("no renderer");
+			return;
+		}
+		Renderer& renderer = *Renderer::Get();
+		Record(*scene);
+		renderer.ExecuteCommandList(scene->list);
+		renderer.Present();
+		for (auto _ : aState)
+		{
+			aState.PauseTiming();
+			GraphicsCommandList& list = scene->list;
+			list.Begin();
+			list.BindSamplers(renderer.GetSamplers().data(), uint32_t(renderer.GetSamplers().size()), 0, ShaderStageMask::Pixel);
+			renderer.UpdateFrameBuffer(scene->camera, 0.016f, 1.0f, list);
+			renderer.UpdateConstantBuffer(list, uint8_t(ConstantBufferSlot::Game), &renderer.GetGameBufferData(), sizeof(GameBufferData), 9,
+				ShaderStageMask::Vertex | ShaderStageMask::Pixel);
+			renderer.RenderPostProcessing(list);
+			list.Finish();
+			aState.ResumeTiming();
+			renderer.ExecuteCommandList(list);
+			renderer.Present();
+		}
+		aState.counters["bloom"] = renderer.IsBloomEnabled() ? 1.0 : 0.0;
+		aState.counters["fxaa"] = renderer.IsFXAAEnabled() ? 1.0 : 0.0;
+	}
+	BENCHMARK(PostProcessingReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

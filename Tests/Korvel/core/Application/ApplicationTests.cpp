@@ -4,6 +4,8 @@
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/input/Window.h>
 #include <Korvel/particles/VFXManager.h>
+#include <Korvel/rendering/Renderer.h>
+#include <Korvel/rendering/TextMesh.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -457,4 +459,44 @@ TEST_F(ApplicationTest, TheVFXManagerStartsAndAdvancesEachFrame)
     EXPECT_GT(playTimes[1], 0.0f);
     EXPECT_GT(playTimes[2], playTimes[1]);
     effects.Clear();
+}
+
+// The debug keys switch the running renderer: F6 steps the debug view on
+// (naming it on screen), F3 steps the tone mapper back, F1, F2 and F8 turn
+// bloom, ambient occlusion and anti-aliasing off; the first frame already
+// records with them.
+TEST_F(ApplicationTest, DebugKeysSwitchTheRenderersViewsAndEffects)
+{
+    ProbeLayer* probe = AttachProbe("a");
+    struct Switches
+    {
+        int view = -1;
+        int tonemap = -1;
+        bool bloom = true, ssao = true, fxaa = true;
+        std::string text;
+    } seen;
+    probe->onUpdate = [&](int aFrame) {
+        if (aFrame != 1)
+        {
+            return;
+        }
+        Renderer* renderer = Renderer::Get();
+        ASSERT_NE(renderer, nullptr);
+        seen = {renderer->GetDebugView(), renderer->GetTonemapMode(), renderer->IsBloomEnabled(), renderer->IsSSAOEnabled(),
+            renderer->IsFXAAEnabled(), renderer->GetDebugText() ? renderer->GetDebugText()->GetText() : ""};
+        myApplication->Quit();
+    };
+    myApplication->Init();
+    for (SDL_Keycode key : { SDLK_F6, SDLK_F3, SDLK_F1, SDLK_F2, SDLK_F8 })
+    {
+        PushKey(key, true);
+    }
+    myApplication->Run();
+
+    EXPECT_EQ(seen.view, 1);
+    EXPECT_EQ(seen.text, "Albedo");
+    EXPECT_EQ(seen.tonemap, 3) << "back from Lottes wraps to no tone mapping";
+    EXPECT_FALSE(seen.bloom);
+    EXPECT_FALSE(seen.ssao);
+    EXPECT_FALSE(seen.fxaa);
 }

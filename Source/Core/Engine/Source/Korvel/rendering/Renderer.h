@@ -186,6 +186,11 @@ namespace Korvel
 		bool UpdateConstantBuffer(GraphicsCommandList& aList, uint8_t aKey, const void* aData, size_t aSize, uint32_t aRegister,
 			uint32_t aStages);
 
+		// The post-processing chain from "HDRBuffer" to the output target, as
+		// RenderFrame records it after the particles (public so that it can be
+		// timed alone). False when the frame ends in a debug view (no overlays then).
+		bool RenderPostProcessing(GraphicsCommandList& aList);
+
 		// Model draws, for the passes of aDomain.
 		void DrawInstanced(Mesh& aMesh, const InstanceRunLists& aRuns, MaterialDomain aDomain, GraphicsCommandList& aList);
 		void DrawItem(RenderItem& aItem, MaterialDomain aDomain, GraphicsCommandList& aList);
@@ -285,8 +290,6 @@ namespace Korvel
 		void DrawShadowCasters(RenderQueue& aQueue, GraphicsCommandList& aList);
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);
-		// False when the frame ends in a debug view (no overlays then).
-		bool RenderPostProcessing(GraphicsCommandList& aList);
 		void RenderBloom(GraphicsCommandList& aList);
 		void RenderDebugView(GraphicsCommandList& aList);
 		// Full-screen copy of aSource into aTarget (bilinear), left bound at t0.
