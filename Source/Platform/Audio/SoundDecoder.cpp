@@ -55,9 +55,15 @@ namespace FMOD
                     return false;
                 }
                 myCodec.reset(avcodec_alloc_context3(codec));
-                if (!myCodec ||
-                    avcodec_parameters_to_context(myCodec.get(), format->streams[myStream]->codecpar) < 0 ||
-                    avcodec_open2(myCodec.get(), codec, nullptr) < 0)
+                if (!myCodec || avcodec_parameters_to_context(myCodec.get(), format->streams[myStream]->codecpar) < 0)
+                {
+                    return false;
+                }
+                // The decoder trims a stream's leading padding (Vorbis, AAC)
+                // by timestamps in this base; without it each file printed a
+                // warning on its first packet.
+                myCodec->pkt_timebase = format->streams[myStream]->time_base;
+                if (avcodec_open2(myCodec.get(), codec, nullptr) < 0)
                 {
                     return false;
                 }
