@@ -353,6 +353,7 @@ namespace
 		Record(*scene);
 		renderer.ExecuteCommandList(scene->list);
 		renderer.Present();
+		double cpuSeconds = 0.0;
 		for (auto _ : aState)
 		{
 			aState.PauseTiming();
@@ -364,10 +365,16 @@ namespace
 				ShaderStageMask::Vertex | ShaderStageMask::Pixel);
 			renderer.RenderPostProcessing(list);
 			list.Finish();
+			const double start = ProcessCpuSeconds();
 			aState.ResumeTiming();
 			renderer.ExecuteCommandList(list);
 			renderer.Present();
+			aState.PauseTiming();
+			cpuSeconds += ProcessCpuSeconds() - start;
+			aState.ResumeTiming();
 		}
+		// CPU milliseconds of all threads per replayed chain.
+		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 		aState.counters["bloom"] = renderer.IsBloomEnabled() ? 1.0 : 0.0;
 		aState.counters["fxaa"] = renderer.IsFXAAEnabled() ? 1.0 : 0.0;
 	}
