@@ -3,8 +3,9 @@
 // screen through the main menu into each of the three levels. Input goes in
 // as SDL events; each frame runs through the application's own loop and the
 // back buffer is read back on the render thread after a frame is presented.
-// One application serves every case (one per process), and the cases follow
-// the game's flow in order; each first brings the game as far as it needs.
+// One application serves every case (one per process): the cases follow the
+// game's flow in their order, each going on from where the one before left
+// the game, and end it with the main menu's quit button.
 #include "Game/GameLayer.h"
 #include "Game/GameStart.h"
 #include "Game/PlayerController.h"
@@ -168,7 +169,7 @@ namespace
 			ASSERT_NE(theApplication, nullptr);
 			ASSERT_EQ(theApplication->GetStartupError(), "");
 			ASSERT_TRUE(theStarted);
-			ASSERT_FALSE(theEnded) << "the game ended early";
+			ASSERT_FALSE(theEnded) << "the game ended before this step";
 		}
 
 		// What the game prints on stdout while frames run (loader threads
@@ -473,5 +474,30 @@ namespace
 				<< "the exit leads to " << entry.next;
 			EXPECT_EQ(Joined(TakeLog()), "");
 		}
+	}
+
+	// From a running level the pause menu's main-menu button clears the level
+	// away and brings the main menu back; its quit button ends the game.
+	TEST_F(Playthrough, ThePauseMenuLeadsBackToTheMainMenuWhoseQuitEndsTheGame)
+	{
+		GameLayer* level = Find<GameLayer>();
+		ASSERT_NE(level, nullptr) << "a level runs (the last exit started the first level again)";
+		ASSERT_TRUE(FramesUntil([level] { return level->IsLoaded() || level->HasLoadFailed(); }, 2000, std::chrono::milliseconds(20)));
+		Frames(2);
+		Tap(SDLK_ESCAPE);
+		ASSERT_TRUE(FramesUntil([] { return FindCanvas("PauseMenu_Canvas") != nullptr; }, 5)) << "Escape opens the pause menu";
+		Frames(1);
+		Click(0.5f, 0.44f);
+		ASSERT_TRUE(FramesUntil([] { return FindCanvas("MainMenu_Canvas") != nullptr; }, 5)) << "\"Main menu\" brings the main menu back";
+		Frames(1);
+		EXPECT_EQ(Find<GameLayer>(), nullptr) << "the level is cleared away";
+		EXPECT_EQ(FindCanvas("PauseMenu_Canvas"), nullptr);
+		EXPECT_EQ(FindCanvas("InGame_Canvas"), nullptr);
+
+		Click(0.5f, 0.28f);
+		Frames(1);
+		EXPECT_TRUE(theEnded) << "\"Quit\" ends the game's loop";
+		EXPECT_FALSE(theApplication->IsRunning());
+		EXPECT_EQ(Joined(TakeLog()), "");
 	}
 }
