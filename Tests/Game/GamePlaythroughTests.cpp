@@ -454,6 +454,15 @@ namespace
 				EXPECT_TRUE(FramesUntil([] { return FindCanvas("PauseMenu_Canvas") != nullptr; }, 5)) << "Escape opens the pause menu";
 				Frames(2);
 				EXPECT_TRUE(level->IsPaused());
+				// The menu over the level, which is still drawn under its shade
+				// (black at 0.6): the resume button's tint over a darker sky.
+				const Picture paused = Grab();
+				ASSERT_TRUE(Drawn(paused));
+				const Pixel resume = paused.At(0.5f, 0.55f);
+				const Pixel shadedSky = paused.At(0.85f, 0.9f);
+				EXPECT_TRUE(Near(resume, { 217, 158, 64 }, 20)) << "resume button " << Show(resume);
+				EXPECT_LT(shadedSky.Sum(), sky.Sum() * 6 / 10) << "shaded sky " << Show(shadedSky) << ", sky " << Show(sky);
+				EXPECT_GT(shadedSky.Sum(), sky.Sum() / 5) << "shaded sky " << Show(shadedSky) << ", sky " << Show(sky);
 				const Vec before = feet();
 				PushKey(SDLK_w, true);
 				Frames(10);
