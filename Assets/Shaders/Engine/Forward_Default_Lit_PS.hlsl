@@ -11,6 +11,8 @@ cbuffer MaterialBuffer : register(b3)
 	float MetalnessScale = 1.0f;
 	float EmissiveStrength = 0.0f;
 	float NormalStrength = 1.0f;
+	// Each item gets its own nearest lights rather than the last batch's.
+	int ShouldBeLit = 1;
 };
 
 Texture2D AlbedoTexture : register(t0);

@@ -1,4 +1,6 @@
 #include "Common.hlsli"
+#include "EmitterBuffer.hlsli"
+#include "FrameBuffer.hlsli"
 #include "ParticleInput.hlsli"
 
 cbuffer MaterialBuffer : register(b3)
@@ -8,15 +10,25 @@ cbuffer MaterialBuffer : register(b3)
 };
 
 Texture2D AlbedoTexture : register(t0);
+// The scene's depth after the opaque and forward geometry.
+Texture2D FullPassDepth : register(t21);
 
 // The particle's texture times its colour; a channel mask picks one channel
-// of a packed texture as the shape when any of its components is set.
+// of a packed texture as the shape when the emitter uses masks.
 float4 main(ParticlePixelInput aInput) : SV_Target
 {
 	const float4 source = AlbedoTexture.Sample(LinearClamp, aInput.UV);
-	const bool masked = any(aInput.ChannelMask != 0.0f);
+	const bool masked = EB_UseChannelMask != 0 && any(aInput.ChannelMask != 0.0f);
 	const float shape = dot(source, aInput.ChannelMask);
 	const float4 texel = masked ? float4(1.0f, 1.0f, 1.0f, shape) : source;
-	const float4 color = texel * aInput.Color * Tint;
+	float4 color = texel * aInput.Color * Tint;
+	// Soft particles fade out over the last stretch before the surface behind them.
+	if (EB_UseSoftParticles != 0)
+	{
+		// Both depths back to distances along the view.
+		const float2 depths = float2(FullPassDepth.Load(int3(aInput.Position.xy, 0)).r, aInput.Position.z);
+		const float2 distances = FB_NearPlane * FB_FarPlane / max(FB_FarPlane - depths * (FB_FarPlane - FB_NearPlane), 1e-4f);
+		color.a *= saturate((distances.x - distances.y) / max(EB_SoftParticlesSoftness, 1e-4f));
+	}
 	return float4(color.rgb * EmissiveStrength, color.a);
 }

@@ -9,6 +9,7 @@
 #include <Korvel/animation/AnimationTypes.h>
 #include <Korvel/assets/MeshAsset.h>
 #include <Korvel/assets/SkeletonMeshAsset.h>
+#include <Korvel/particles/ParticleSystem.h>
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Font.h>
 #include <Korvel/rendering/Light.h>
@@ -1257,4 +1258,225 @@ TEST_F(FrameTest, CascadesFollowTheCameraOfEachFrame)
 				EXPECT_NEAR(light.myCascadeProjections[i](r, c), expected(r, c), 1e-4f) << "cascade " << i << " (" << r << ", " << c << ")";
 	}
 	EXPECT_GT(AtWorld({-80.0f, 0.0f, 0.0f}).Sum(), AtWorld({80.0f, 0.0f, 0.0f}).Sum() + 60) << "the shadow falls beside the cube";
+}
+
+namespace
+{
+	// A square of side 2 x aHalf facing -z (towards the camera) at aCentre.
+	std::shared_ptr<MeshAsset> MakeSquareFacingCamera(const char* aName, float aHalf)
+	{
+		std::vector<MeshVertex> vertices;
+		std::vector<uint32_t> indices;
+		AddFace(vertices, indices, {0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, aHalf);
+		return MakeMeshAsset(aName, vertices, indices);
+	}
+
+	// Live particles placed by hand (the emitter spawns none of its own):
+	// one vertex each once the system is updated.
+	struct HandParticle
+	{
+		Vector3f position;
+		float size;
+		CommonUtilities::Vector4<float> color;
+	};
+
+	std::shared_ptr<Emitter> MakeHandEmitter(const std::vector<HandParticle>& aParticles)
+	{
+		auto emitter = std::make_shared<Emitter>();
+		emitter->SpawnRate = 0.0f;
+		emitter->Particles.assign(std::max<size_t>(aParticles.size(), 1), Particle{});
+		for (size_t i = 0; i < aParticles.size(); ++i)
+		{
+			Particle& particle = emitter->Particles[i];
+			particle.Alive = true;
+			particle.Lifetime = 100.0f;
+			particle.Position = aParticles[i].position;
+			particle.Size = {aParticles[i].size, aParticles[i].size, 1.0f};
+			particle.Color = aParticles[i].color;
+		}
+		emitter->LiveCount = aParticles.size();
+		return emitter;
+	}
+
+	// The regions and pipeline states between "Forward" and "Post-processing".
+	std::vector<std::string> ForwardAndParticleEntries(const std::vector<std::string>& aLog)
+	{
+		const auto from = std::find(aLog.begin(), aLog.end(), "Forward");
+		const auto to = std::find(from, aLog.end(), "Post-processing");
+		return {from, to};
+	}
+}
+
+// A see-through forward square in front of the floor: drawn over the lit
+// scene, lit by the lights chosen for it (nearest first, directional ones
+// always), blending with what lies behind.
+TEST_F(FrameTest, ForwardMaterialDrawsOverTheLitSceneAndIsLit)
+{
+	std::shared_ptr<MaterialAsset> forward = AssetManager::Get()->GetAsset<MaterialAsset>("M_Forward_Default");
+	ASSERT_TRUE(forward);
+	auto glass = std::make_shared<MaterialInstanceAsset>();
+	glass->SetParent("MI_RedGlass", forward);
+	ASSERT_TRUE(glass->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>{1, 0, 0, 0.5f}));
+	int lit = 0;
+	ASSERT_TRUE(glass->GetMaterial().GetParameterValue<int>("ShouldBeLit", lit));
+	EXPECT_EQ(lit, 1) << "the default forward material picks lights per item";
+
+	AddScene();
+	const Vector3f centre{-250.0f, 60.0f, -150.0f};
+	AddItem(MakeSquareFacingCamera("SM_Glass", 50.0f), Matrix::CreateTranslation(centre));
+	myItems.back()->myModel->SetMaterial(0, glass);
+
+	struct Case
+	{
+		const char* what;
+		bool directional;
+		Vector3f point;
+		bool reached;
+	};
+	const Case cases[] = {
+		{"no lights", false, {0, 5000, 0}, false},
+		{"a directional light shining on its face", true, {0, 5000, 0}, true},
+		{"a point light just in front of it", false, {-250, 60, -250}, true},
+		{"a point light out of reach", false, {400, 60, -250}, false},
+	};
+	int unlitRed = 0;
+	for (const Case& c : cases)
+	{
+		myLights.clear();
+		if (c.directional)
+			AddDirectionalLight({0.0f, 0.0f, 1.0f}, 1.0f);
+		AddPointLight(c.point, 200.0f, 2.0f);
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame();
+		myList.SetAnnotationLog(nullptr);
+
+		// Red only comes from the square; grey floor shows through its half alpha.
+		const Pixel pixel = AtWorld(centre);
+		const int red = pixel.r - pixel.g;
+		if (!c.directional && !c.reached)
+		{
+			EXPECT_GT(red, 0) << c.what << ": the square still shows, lit only by its ambient term";
+			EXPECT_LT(red, 40) << c.what;
+			unlitRed = red;
+		}
+		else
+			EXPECT_GT(red, unlitRed + 60) << c.what << ": red " << red;
+		EXPECT_GT(pixel.g, 10) << c.what << ": the floor behind shows through";
+
+		const std::vector<std::string> entries = ForwardAndParticleEntries(log);
+		const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "Set PSO: MI_RedGlass", "end", "Particles", "end"};
+		EXPECT_EQ(entries, expected) << c.what;
+	}
+}
+
+// Where no geometry is drawn the sky shows; geometry covers it.
+TEST_F(FrameTest, SkyFillsWhereNothingWasDrawn)
+{
+	AddScene();
+	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+	DrawFrame();
+	// The top row looks past the floor's far edge.
+	const Pixel sky = At(Width / 2, 2);
+	const Pixel floor = AtWorld({300.0f, 0.0f, -300.0f});
+	EXPECT_GT(sky.Sum(), 30) << "the environment map, not the cleared target";
+
+	// Without a sky model the spot keeps the cleared target's colour.
+	Renderer::Get()->GetSkyboxItem()->myModel.reset();
+	DrawFrame();
+	const Pixel bare = At(Width / 2, 2);
+	Renderer::Get()->ResetSkybox();
+	EXPECT_GT(std::abs(bare.Sum() - sky.Sum()), 30) << "sky " << sky.Sum() << ", without sky " << bare.Sum();
+	EXPECT_NEAR(AtWorld({300.0f, 0.0f, -300.0f}).Sum(), floor.Sum(), 6) << "the floor covers the sky";
+}
+
+// Particles are drawn after the lighting into the lit scene, tested against
+// the scene's depth: one in the open shows, one behind the cube is hidden,
+// and a soft one just above the floor fades where it meets it.
+TEST_F(FrameTest, ParticlesShowAfterLightingAndHideBehindGeometry)
+{
+	AddScene();
+	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+	const Vector3f open{-200.0f, 150.0f, -100.0f};
+	const Vector3f hidden{0.0f, 20.0f, 80.0f};
+	const CommonUtilities::Vector4<float> green{0.0f, 1.0f, 0.0f, 1.0f};
+
+	DrawFrame();
+	const Pixel openBefore = AtWorld(open);
+	const Pixel hiddenBefore = AtWorld(hidden);
+
+	ParticleSystem system;
+	system.GetEmitters().push_back(MakeHandEmitter({{open, 40.0f, green}, {hidden, 20.0f, green}}));
+	ASSERT_TRUE(system.GetEmitters()[0]->Material) << "the default particle material";
+	system.Update(0.0f);
+	ASSERT_EQ(system.GetVertexCount(), 2u);
+
+	std::vector<std::string> log;
+	myList.SetAnnotationLog(&log);
+	DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitParticleSystem(&system); });
+	myList.SetAnnotationLog(nullptr);
+	const Pixel shown = AtWorld(open);
+	EXPECT_GT(shown.g, shown.r + 100) << "the particle covers the floor: " << shown.r << ", " << shown.g << ", " << shown.b;
+	EXPECT_NEAR(AtWorld(hidden).Sum(), hiddenBefore.Sum(), 6) << "the cube hides the particle behind it";
+	EXPECT_LT(openBefore.g, openBefore.r + 30);
+
+	const std::vector<std::string> entries = ForwardAndParticleEntries(log);
+	const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "end", "Particles", "Set PSO: MI_ParticleSprites", "end"};
+	EXPECT_EQ(entries, expected);
+
+	// A particle resting 5 units above the floor: soft, it all but vanishes
+	// into the floor; hard, it shows in full.
+	const Vector3f low{250.0f, 5.0f, -200.0f};
+	ParticleSystem lowSystem;
+	lowSystem.GetEmitters().push_back(MakeHandEmitter({{low, 30.0f, green}}));
+	const Pixel floor = AtWorld(low);
+	int softGreen = 0;
+	for (bool soft : {true, false})
+	{
+		lowSystem.GetEmitters()[0]->UseSoftParticles = soft;
+		lowSystem.Update(0.0f);
+		DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitParticleSystem(&lowSystem); });
+		const Pixel pixel = AtWorld(low);
+		const int greenExcess = (pixel.g - pixel.r) - (floor.g - floor.r);
+		if (soft)
+			softGreen = greenExcess;
+		else
+			EXPECT_GT(greenExcess, softGreen + 100) << "soft " << softGreen << ", hard " << greenExcess;
+	}
+	EXPECT_LT(softGreen, 40);
+}
+
+// Emitters are drawn one range after another from one vertex buffer; one
+// without vertices draws nothing, one without material still takes its range.
+TEST_F(FrameTest, ParticleEmittersDrawTheirOwnRanges)
+{
+	AddScene();
+	const Vector3f left{-200.0f, 150.0f, -100.0f};
+	const Vector3f right{200.0f, 150.0f, -100.0f};
+	ParticleSystem system;
+	system.GetEmitters().push_back(MakeHandEmitter({}));
+	system.GetEmitters().push_back(MakeHandEmitter({{left, 40.0f, {1, 0, 0, 1}}}));
+	system.GetEmitters().push_back(MakeHandEmitter({{right, 40.0f, {0, 0, 1, 1}}}));
+	system.Update(0.0f);
+	ASSERT_EQ(system.GetVertexCount(), 2u);
+	DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitParticleSystem(&system); });
+	EXPECT_GT(AtWorld(left).r, AtWorld(left).b + 100) << "the second emitter's range is its own red particle";
+	EXPECT_GT(AtWorld(right).b, AtWorld(right).r + 100) << "the third emitter's draw starts after the second's vertex";
+
+	// Without a material the middle emitter draws nothing; the last one
+	// still finds its own vertex.
+	system.GetEmitters()[1]->Material.reset();
+	DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitParticleSystem(&system); });
+	EXPECT_LT(AtWorld(left).r, AtWorld(left).b + 30);
+	EXPECT_GT(AtWorld(right).b, AtWorld(right).r + 100);
+
+	// A system without emitters, or whose buffer was never made, draws nothing.
+	ParticleSystem empty;
+	empty.Update(0.0f);
+	std::vector<std::string> log;
+	myList.SetAnnotationLog(&log);
+	DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitParticleSystem(&empty); });
+	myList.SetAnnotationLog(nullptr);
+	const std::vector<std::string> entries = ForwardAndParticleEntries(log);
+	EXPECT_EQ(std::count(entries.begin(), entries.end(), "Set PSO: MI_ParticleSprites"), 0);
 }

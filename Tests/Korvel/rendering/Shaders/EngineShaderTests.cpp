@@ -75,7 +75,7 @@ TEST(EngineShaders, ConstantBuffersKeepTheRenderersLayouts)
 		{ "Default_VS", "AnimationBuffer", 2, 8192 },
 		{ "Forward_Default_Lit_PS", "LightBuffer", 4, 15360 },
 		{ "Forward_Default_Lit_PS", "LightBatchIndexBuffer", 11, 48 },
-		{ "Forward_Default_Lit_PS", "MaterialBuffer", 3, 32 },
+		{ "Forward_Default_Lit_PS", "MaterialBuffer", 3, 48 },
 		{ "SSAO_PS", "PostProcessBuffer", 6, 304 },
 		{ "RenderPassDebug_PS", "RenderPassDebugBuffer", 8, 16 },
 		{ "DeathTransition_PostProcess_PS", "GameBuffer", 9, 32 },

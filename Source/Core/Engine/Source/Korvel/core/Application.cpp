@@ -226,8 +226,8 @@ namespace Korvel
 
         myRenderQueue.Clear();
         myLayerStack.Render(myRenderQueue);
-        // The VFX manager's effects are submitted here once the render queue
-        // takes particle systems (VFXManager::GetInstances holds them).
+        // After the layers: the effects the VFX manager plays.
+        VFXManager::Get().Submit(myRenderQueue);
 
         GetCameraEvent cameraQuery(&myCamera);
         myLayerStack.OnEvent(cameraQuery);

@@ -5,11 +5,16 @@
 #include <Korvel/core/EngineGlobals.h>
 #include <Korvel/core/QueryEvents.h>
 #include <Korvel/ecs/Scene.h>
+#include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Components/LightComponent.h>
 #include <Korvel/rendering/Components/MeshComponent.h>
+#include <Korvel/particles/ParticleSystemComponent.h>
 #include <Korvel/rendering/RenderQueue.h>
 #include <Korvel/ui/TextComponent.h>
+#include <Korvel/ui/UIMultiSpriteComponent.h>
+#include <Korvel/ui/UISpriteComponent.h>
+#include <Korvel/ui/UITextComponent.h>
 
 namespace Korvel
 {
@@ -103,12 +108,14 @@ namespace Korvel
         }
         const CommonUtilities::Matrix4x4<float> viewProjection = MakeViewMatrix(camera->GetTransform()) * camera->GetProjection();
         MakeFrustumPlanes(viewProjection, myFrustumPlanes.data());
-        // Particle systems and the UI components of a level scene are
-        // gathered once their components are part of the engine.
         SubmitMeshes(*myScene, aQueue);
         SubmitAnimatedModels(*myScene, aQueue);
         SubmitLights(*myScene, aQueue, myFrustumPlanes.data(), camera->GetPosition());
         SubmitTexts(*myScene, aQueue);
+        SubmitParticleSystems(*myScene, aQueue, camera->GetPosition());
+        SubmitMultiSprites(*myScene, aQueue);
+        SubmitSprites(*myScene, aQueue);
+        SubmitUITexts(*myScene, aQueue);
     }
 
     void SceneLayer::SubmitMeshes(Scene& aScene, RenderQueue& aQueue)
@@ -185,6 +192,70 @@ namespace Korvel
     void SceneLayer::SubmitTexts(Scene& aScene, RenderQueue& aQueue)
     {
         for (TextComponent& component : aScene.GetPool<TextComponent>().GetComponents())
+        {
+            if (component.IsActive())
+            {
+                aQueue.SubmitText(&component.GetText());
+            }
+        }
+    }
+
+    void SceneLayer::SubmitParticleSystems(Scene& aScene, RenderQueue& aQueue, const CommonUtilities::Vector3<float>& aCameraPosition)
+    {
+        ComponentPool<ParticleSystemComponent>& pool = aScene.GetPool<ParticleSystemComponent>();
+        const std::vector<ActorID>& owners = pool.GetOwners();
+        std::vector<ParticleSystemComponent>& components = pool.GetComponents();
+        for (std::size_t i = 0; i < components.size(); ++i)
+        {
+            if (!components[i].IsActive())
+            {
+                continue;
+            }
+            const Actor owner = aScene.GetActor(owners[i]);
+            if (!owner.HasComponent<TransformComponent>() || !((owner.GetWorldPosition() - aCameraPosition).LengthSqr() < 64000000.0f))
+            {
+                continue;
+            }
+            // A stopped system is submitted too: stopping rewound it, so it shows nothing.
+            for (auto& [name, entry] : components[i].GetEntries())
+            {
+                aQueue.SubmitParticleSystem(&entry.system);
+            }
+        }
+    }
+
+    void SceneLayer::SubmitMultiSprites(Scene& aScene, RenderQueue& aQueue)
+    {
+        for (UIMultiSpriteComponent& component : aScene.GetPool<UIMultiSpriteComponent>().GetComponents())
+        {
+            if (!component.IsActive())
+            {
+                continue;
+            }
+            for (std::size_t i = 0; i < component.GetSpriteCount(); ++i)
+            {
+                if (UISpriteComponent* sprite = component.GetSprite(i))
+                {
+                    aQueue.SubmitSprite(&sprite->GetSprite());
+                }
+            }
+        }
+    }
+
+    void SceneLayer::SubmitSprites(Scene& aScene, RenderQueue& aQueue)
+    {
+        for (UISpriteComponent& component : aScene.GetPool<UISpriteComponent>().GetComponents())
+        {
+            if (component.IsActive())
+            {
+                aQueue.SubmitSprite(&component.GetSprite());
+            }
+        }
+    }
+
+    void SceneLayer::SubmitUITexts(Scene& aScene, RenderQueue& aQueue)
+    {
+        for (UITextComponent& component : aScene.GetPool<UITextComponent>().GetComponents())
         {
             if (component.IsActive())
             {

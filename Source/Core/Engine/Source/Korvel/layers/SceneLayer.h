@@ -46,7 +46,7 @@ namespace Korvel
         static CommonUtilities::Matrix4x4<float> MakeViewMatrix(const CommonUtilities::Matrix4x4<float>& aWorld);
 
         // The gathering steps, each over one component pool of the scene in
-        // pool order. Meshes of active components on active actors; enabled
+        // pool order; only lights are culled by the view. Meshes of active components on active actors; enabled
         // lights of active components, point and spot lights only when their
         // range sphere touches the view and they lie within 7000 (point) or
         // 5000 (spot) units of the camera; texts of active text components.
@@ -55,6 +55,14 @@ namespace Korvel
         static void SubmitAnimatedModels(Scene& aScene, RenderQueue& aQueue);
         static void SubmitLights(Scene& aScene, RenderQueue& aQueue, const FrustumPlane aPlanes[6], const CommonUtilities::Vector3<float>& aCameraPosition);
         static void SubmitTexts(Scene& aScene, RenderQueue& aQueue);
+        // Every system, playing or not, of each active particle-system
+        // component whose actor lies within 8000 units of the camera.
+        static void SubmitParticleSystems(Scene& aScene, RenderQueue& aQueue, const CommonUtilities::Vector3<float>& aCameraPosition);
+        // Active UI components of the scene: every sprite of a multi-sprite
+        // (not only the shown one), sprites and UI texts.
+        static void SubmitMultiSprites(Scene& aScene, RenderQueue& aQueue);
+        static void SubmitSprites(Scene& aScene, RenderQueue& aQueue);
+        static void SubmitUITexts(Scene& aScene, RenderQueue& aQueue);
 
     protected:
         // Looks a GetActorEvent's name up in the scene; true when found.

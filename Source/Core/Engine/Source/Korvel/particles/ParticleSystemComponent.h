@@ -48,6 +48,8 @@ namespace Korvel
         void SetAllEmitting(bool aEmitting);
 
         const EntryMap& GetEntries() const { return myEntries; }
+        // The render gathering hands the systems themselves to the queue.
+        EntryMap& GetEntries() { return myEntries; }
 
     private:
         EntryMap myEntries;

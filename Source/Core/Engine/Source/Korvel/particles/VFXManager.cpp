@@ -2,6 +2,7 @@
 
 #include <Korvel/ecs/ComponentRef.h>
 #include <Korvel/ecs/TransformComponent.h>
+#include <Korvel/rendering/RenderQueue.h>
 
 #include <utility>
 
@@ -154,5 +155,13 @@ namespace Korvel
 	void VFXManager::Clear()
 	{
 		myInstances.clear();
+	}
+
+	void VFXManager::Submit(RenderQueue& aQueue)
+	{
+		for (EffectInstance& instance : myInstances)
+		{
+			aQueue.SubmitParticleSystem(&instance.System);
+		}
 	}
 }

@@ -14,6 +14,7 @@
 
 namespace Korvel
 {
+	class RenderQueue;
 	class TransformComponent;
 	template <typename T>
 	class ComponentRef;
@@ -61,8 +62,11 @@ namespace Korvel
 		// Removes every instance; the registered effects stay.
 		void Clear();
 
-		// The playing effects, for the frame to draw. The render queue does not
-		// take particle systems yet, so nothing submits them.
+		// Every instance's particle system into the frame's queue, in instance
+		// order. The queue keeps pointers into the instances, so none may be
+		// played or removed until the frame is recorded.
+		void Submit(RenderQueue& aQueue);
+
 		const std::vector<EffectInstance>& GetInstances() const { return myInstances; }
 
 	private:

@@ -36,6 +36,7 @@ namespace Korvel
 	class Material;
 	class Mesh;
 	class Model;
+	class ParticleSystem;
 	class ShaderAsset;
 	class TextMesh;
 	class TextureAsset;
@@ -83,6 +84,21 @@ namespace Korvel
 		int32_t myPad[3] = {0, 0, 0};
 	};
 	static_assert(sizeof(LightBatchData) == 48);
+
+	// The Emitter Buffer (b10) of one emitter's draw.
+	struct EmitterBufferData
+	{
+		uint32_t mySheetTiles[2] = {1, 1};
+		float mySoftness = 0.0f;
+		uint32_t myUseSoftParticles = 0;
+		uint32_t myUseChannelMask = 0;
+		uint32_t myAdditive = 0;
+		uint32_t myUsePosterization = 0;
+		int32_t myPosterizationSteps = 0;
+		float myPosterizationFade = 0.0f;
+		float myPad[3] = {0.0f, 0.0f, 0.0f};
+	};
+	static_assert(sizeof(EmitterBufferData) == 48);
 
 	class Renderer
 	{
@@ -215,6 +231,14 @@ namespace Korvel
 		// Buffers and uploads the Cascade Buffer.
 		void RenderShadowCascades(DirectionalLightInstance& aLight, const Camera& aCamera, FrameBufferData (&aOut)[3], float aTotalTime,
 			GraphicsCommandList& aList);
+
+		// Forward geometry: the Light Batch Index Buffer from eight light
+		// slots (-1 for none), its count one past the last slot in use.
+		void UploadForwardLights(const std::array<int32_t, LightBatchSize>& aSlots, GraphicsCommandList& aList);
+		// The system's vertices into its buffer, then one draw per emitter
+		// with vertices and a material; nothing for a system without
+		// emitters or vertex buffer.
+		void DrawParticleSystem(ParticleSystem& aSystem, GraphicsCommandList& aList);
 
 		// Screen overlays.
 		void DrawSprite(Sprite& aSprite, GraphicsCommandList& aList);

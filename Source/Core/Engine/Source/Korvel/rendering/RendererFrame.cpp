@@ -190,20 +190,4 @@ namespace Korvel
 		// 17. Sprites, texts and videos on top.
 		RenderOverlays(aQueue, aCamera, aTotalTime, aDeltaTime, aList);
 	}
-
-	void Renderer::RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList)
-	{
-		(void)aQueue;
-		(void)aAnimated;
-		// Forward materials are not drawn yet: the forward pass comes with
-		// the renderer's second set of passes.
-		PassRegion region(aList, "Forward");
-	}
-
-	void Renderer::RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList)
-	{
-		(void)aQueue;
-		// Particle systems are drawn once the particle system type exists.
-		PassRegion region(aList, "Particles");
-	}
 }
