@@ -6,6 +6,7 @@
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/layers/SceneLayer.h>
+#include <Korvel/particles/ParticleSystemComponent.h>
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Components/LightComponent.h>
 #include <Korvel/rendering/Components/MeshComponent.h>
@@ -49,6 +50,9 @@ namespace KorvelTest
 			LevelTest::SetUp();
 			// A small model (the default sky cube) under a name of its own.
 			myFolder.Write("Meshes/SM_Crate.fbx", ReadRepositoryFile("Assets/EngineAssets/Meshes/SM_Skybox.fbx"));
+			// A burst of three long-lived particles.
+			myFolder.Write("Particles/P_Spark.json", R"({"Emitters": [{"SpawnRate": 0, "Bursts": [{"Time": 0, "Count": 3}],
+				"Modules": [{"Type": "Lifetime Module", "LifeTime": {"Min": 5, "Max": 5}}]}]})");
 			AssetManager::Get()->Init();
 		}
 
@@ -256,5 +260,66 @@ namespace KorvelTest
 		EXPECT_EQ(queue.GetDeferredItems()[0]->myActor, scene.FindActor("Shown").GetID());
 		const MeshComponent* shown = scene.FindActor("Shown").GetComponent<MeshComponent>();
 		EXPECT_EQ(shown->GetWorldItems()[0].myActor, scene.FindActor("Shown").GetID());
+	}
+
+	TEST_F(RenderComponentTest, ParticleEntriesPlaceSystemsThatTheGatheringSubmitsNearTheCamera)
+	{
+		// Only "ParticleType" properties count; a missing asset or a value
+		// that is no name is skipped with a line.
+		const std::string entry = R"([{"TypeID":-1,"CustomType":"BP_Particlecomponent_C","Properties":[
+			{"Name":"ParticleType","Value":"P_Spark"},{"Name":"Colour","Value":"P_Spark"},{"Name":"ParticleType","Value":"P_Missing"},
+			{"Name":"ParticleType","Value":5},{"Name":"ParticleType","Value":"P_Spark"}]}])";
+		testing::internal::CaptureStdout();
+		Scene& placed = Load(OneActor(entry));
+		const std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_NE(output.find("P_Missing"), std::string::npos) << output;
+		EXPECT_NE(output.find("without an asset name"), std::string::npos) << output;
+		const Actor actor = placed.FindActor("A");
+		ASSERT_TRUE(actor.HasComponent<ParticleSystemComponent>());
+		ParticleSystemComponent& component = *actor.GetComponent<ParticleSystemComponent>();
+		ASSERT_EQ(component.GetEntries().size(), 1u) << "the same asset named twice is one system";
+		EXPECT_TRUE(component.IsPlaying("P_Spark"));
+
+		// Playing systems run with the scene and build their vertices.
+		placed.Start();
+		placed.Update(0.1f);
+		ParticleSystem* system = component.FindParticleSystem("P_Spark");
+		ASSERT_NE(system, nullptr);
+		EXPECT_EQ(system->GetVertexCount(), 3u);
+		RenderQueue queue;
+		SceneLayer::SubmitParticleSystems(placed, queue, {0.0f, 0.0f, 0.0f});
+		ASSERT_EQ(queue.GetParticleSystems().size(), 1u);
+		EXPECT_EQ(queue.GetParticleSystems()[0], system);
+
+		// Systems are culled only by their actor's distance from the camera.
+		struct Case
+		{
+			const char* what;
+			float distance;
+			bool active;
+			bool stopped;
+			size_t submitted;
+		};
+		const Case cases[] = {
+			{"7999 away", 7999.0f, true, false, 1},
+			{"8000 away", 8000.0f, true, false, 0},
+			{"inactive component", 10.0f, false, false, 0},
+			{"stopped system", 10.0f, true, true, 1},
+		};
+		const std::string quiet = R"([{"TypeID":-1,"CustomType":"BP_Particlecomponent_C","Properties":[{"Name":"ParticleType","Value":"P_Spark"}]}])";
+		for (const Case& c : cases)
+		{
+			// File x is engine z.
+			Scene& scene = Load(OneActor(quiet, "[1,0,0,0,0,1,0,0,0,0,1,0," + std::to_string(c.distance) + ",0,0,1]"));
+			ParticleSystemComponent* placedComponent = scene.FindActor("A").GetComponent<ParticleSystemComponent>();
+			ASSERT_NE(placedComponent, nullptr) << c.what;
+			if (!c.active)
+				placedComponent->Deactivate();
+			if (c.stopped)
+				placedComponent->Stop("P_Spark");
+			RenderQueue gathered;
+			SceneLayer::SubmitParticleSystems(scene, gathered, {0.0f, 0.0f, 0.0f});
+			EXPECT_EQ(gathered.GetParticleSystems().size(), c.submitted) << c.what;
+		}
 	}
 }

@@ -7,6 +7,7 @@
 #include <Korvel/ecs/ComponentRef.h>
 #include <Korvel/ecs/TransformComponent.h>
 #include <Korvel/particles/VFXManager.h>
+#include <Korvel/rendering/RenderQueue.h>
 
 #include <cstdio>
 
@@ -222,6 +223,17 @@ TEST_F(VFXManagerTest, FinishedInstancesAreSwappedOutAndTheMovedOneIsUpdated)
 	EXPECT_FLOAT_EQ(Instances()[1].System.GetTransform().GetTranslation().x, 1.0f);
 	EXPECT_FLOAT_EQ(Instances()[0].System.GetEmitters()[0]->PlayTime, 0.25f);
 	EXPECT_FLOAT_EQ(Instances()[1].System.GetEmitters()[0]->PlayTime, 0.25f);
+
+	// The frame gets the playing instances' own systems, in instance order.
+	Korvel::RenderQueue queue;
+	manager.Submit(queue);
+	ASSERT_EQ(queue.GetParticleSystems().size(), 2u);
+	EXPECT_EQ(queue.GetParticleSystems()[0], &Instances()[0].System);
+	EXPECT_EQ(queue.GetParticleSystems()[1], &Instances()[1].System);
+	manager.Clear();
+	queue.Clear();
+	manager.Submit(queue);
+	EXPECT_TRUE(queue.GetParticleSystems().empty());
 }
 
 TEST_F(VFXManagerTest, ThreeHundredEffectsInOneFrameAllPlay)

@@ -1,10 +1,14 @@
 #include <Korvel/assets/CanvasAsset.h>
+#include <Korvel/core/JsonDocument.h>
 #include <Korvel/ecs/ActorRegistry.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/layers/LayerStack.h>
 #include <Korvel/layers/UILayer.h>
 #include <Korvel/rendering/RenderQueue.h>
 #include <Korvel/ui/UIElements.h>
+#include <Korvel/ui/UIMultiSpriteComponent.h>
+#include <Korvel/ui/UISpriteComponent.h>
+#include <Korvel/ui/UITextComponent.h>
 
 #include <gtest/gtest.h>
 
@@ -203,4 +207,49 @@ TEST_F(UILayerTest, LayersBuildTheirOwnCanvasCopies)
     ASSERT_FALSE(queue.GetSprites().empty());
     EXPECT_EQ(queue.GetSprites()[0]->myZOrder >> 16, 0u);
     loose.OnDetach();
+}
+
+// A level scene's layer gathers the UI components of its scene too: every
+// sprite of a multi-sprite (not only the shown one), sprites and UI texts,
+// each only while its component is active.
+TEST_F(UILayerTest, SceneGatheringTakesEverySpriteOfAMultiSprite)
+{
+    auto parse = [](const std::string& aText) {
+        auto document = std::make_unique<JsonDocument>();
+        EXPECT_TRUE(document->Parse(aText)) << aText;
+        return document;
+    };
+    const std::string sprite = R"({"Type": "Sprite", "Position": {"x": 0.5, "y": 0.5}, "Size": {"x": 0.2, "y": 0.1}})";
+    Scene scene;
+    const Actor health = CreateUIElementActor(scene, "Health");
+    auto* multi = health.AddComponent<UIMultiSpriteComponent>();
+    const auto multiRecord = parse(R"({"Type": "MultiSprite", "ActiveIndex": 1, "Sprites": [)" + sprite + "," + sprite + "," + sprite + "]}");
+    UIMultiSpriteComponent::LoadFromJson(*multi, multiRecord->GetRoot());
+    ASSERT_EQ(multi->GetSpriteCount(), 3u);
+    const auto spriteRecord = parse(sprite);
+    const Actor icon = CreateUIElementActor(scene, "Icon");
+    UISpriteComponent::LoadFromJson(*icon.AddUISprite(), spriteRecord->GetRoot());
+    const Actor hidden = CreateUIElementActor(scene, "Hidden");
+    UISpriteComponent::LoadFromJson(*hidden.AddUISprite(), spriteRecord->GetRoot());
+    hidden.GetComponent<UISpriteComponent>()->Deactivate();
+    const auto textRecord = parse(R"({"Type": "Text", "Text": "Hi"})");
+    const Actor label = CreateUIElementActor(scene, "Label");
+    UITextComponent::LoadFromJson(*label.AddUIText(), textRecord->GetRoot());
+
+    RenderQueue queue;
+    SceneLayer::SubmitMultiSprites(scene, queue);
+    ASSERT_EQ(queue.GetSprites().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(queue.GetSprites()[i], &multi->GetSprite(i)->GetSprite()) << i;
+    queue.Clear();
+    SceneLayer::SubmitSprites(scene, queue);
+    ASSERT_EQ(queue.GetSprites().size(), 1u) << "the inactive sprite is left out";
+    EXPECT_EQ(queue.GetSprites()[0], &icon.GetComponent<UISpriteComponent>()->GetSprite());
+    SceneLayer::SubmitUITexts(scene, queue);
+    ASSERT_EQ(queue.GetTexts().size(), 1u);
+    multi->Deactivate();
+    queue.Clear();
+    SceneLayer::SubmitMultiSprites(scene, queue);
+    EXPECT_TRUE(queue.GetSprites().empty());
+    scene.Clear();
 }
