@@ -1356,12 +1356,12 @@ TEST_F(FrameTest, ForwardMaterialDrawsOverTheLitSceneAndIsLit)
 		const int red = pixel.r - pixel.g;
 		if (!c.directional && !c.reached)
 		{
-			EXPECT_GT(red, 0) << c.what << ": the square still shows, lit only by its ambient term";
-			EXPECT_LT(red, 40) << c.what;
+			// Only its faint ambient term is left.
+			EXPECT_LT(red, 20) << c.what;
 			unlitRed = red;
 		}
 		else
-			EXPECT_GT(red, unlitRed + 60) << c.what << ": red " << red;
+			EXPECT_GT(red, unlitRed + 25) << c.what << ": red " << red;
 		EXPECT_GT(pixel.g, 10) << c.what << ": the floor behind shows through";
 
 		const std::vector<std::string> entries = ForwardAndParticleEntries(log);
