@@ -40,10 +40,13 @@ namespace Korvel::Fbx
 		const uint32_t f = flags[key];
 		if (f & theConstant)
 			return (f & theConstantNext) ? v1 : v0;
-		const double span = static_cast<double>(times[next] - times[key]);
+		// In doubles: a file's key times may lie far enough apart that their
+		// integer difference overflows.
+		const double start = static_cast<double>(times[key]);
+		const double span = static_cast<double>(times[next]) - start;
 		if (span <= 0.0)
 			return v1;
-		const double s = static_cast<double>(aTime - times[key]) / span;
+		const double s = (static_cast<double>(aTime) - start) / span;
 		if (f & theCubic)
 		{
 			const double seconds = span / static_cast<double>(theTicksPerSecond);
