@@ -109,6 +109,8 @@ namespace Korvel
 		mySkyboxItem.reset();
 		for (std::unique_ptr<PipelineState>& state : myPipelineStates)
 			state.reset();
+		for (std::unique_ptr<PipelineState>& state : myUnshadowedLightStates)
+			state.reset();
 		myBlueNoise.reset();
 		myEnvironmentTexture.reset();
 		myDefaultForwardMaterial.reset();

@@ -150,6 +150,8 @@ namespace Korvel
 		// The fixed pipeline states, in table order; false (with a line on
 		// stdout) at the first that cannot be made.
 		bool CreatePipelineStates();
+		// Row aRow of the fixed pipeline table with aPixelShader as its pixel shader.
+		bool CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState);
 
 		// A texture file (relative to the asset root, or absolute) into aTexture.
 		bool LoadTexture(const std::filesystem::path& aPath, Texture& aTexture);
@@ -324,6 +326,10 @@ namespace Korvel
 		SDL_Window* myWindow = nullptr;
 		std::unique_ptr<GraphicsDevice> myGraphicsDevice;
 		std::array<std::unique_ptr<PipelineState>, FixedPipelineStateCount> myPipelineStates;
+		// The directional, point and spot lighting passes without shadow
+		// lookups, for batches without a caster of the kind (pixel shader
+		// overrides); null when their shaders are missing.
+		std::array<std::unique_ptr<PipelineState>, 3> myUnshadowedLightStates;
 		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;
 		Texture myBackBuffer;
 		Texture myDepthBuffer;

@@ -134,6 +134,7 @@ namespace Korvel
 
 			bool has[3] = {};       // directional, point, spot
 			bool shadowed[3] = {};  // the same among the shadow casters
+			bool casters[3] = {};   // kinds whose records say a light casts: their pass looks shadows up
 			const Texture* pointMaps[LightBatchSize] = {};
 			const Texture* spotMaps[LightBatchSize] = {};
 			for (uint32_t k = 0; k < batchCount; ++k)
@@ -144,17 +145,20 @@ namespace Korvel
 				{
 				case LightType::Directional:
 					has[0] = true;
+					casters[0] |= casts;
 					// The cascades belong to the frame's shadow light alone.
 					shadowed[0] |= casts && light == aShadowLight;
 					break;
 				case LightType::Point:
 					has[1] = true;
+					casters[1] |= casts;
 					shadowed[1] |= casts;
 					if (casts)
 						pointMaps[k] = static_cast<const PointLightInstance*>(light)->myShadowMap.get();
 					break;
 				case LightType::Spot:
 					has[2] = true;
+					casters[2] |= casts;
 					shadowed[2] |= casts;
 					if (casts)
 						spotMaps[k] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
@@ -166,25 +170,25 @@ namespace Korvel
 			if (shadowed[0])
 				for (uint32_t i = 0; i < 3; ++i)
 					aList.BindShaderResource(aShadowLight->myShadowMaps[i].get(), 116 + i, ShaderStageMask::Pixel);
-			if (has[0])
-			{
-				SetFixedPSO(FixedPipelineState::DeferredDirectionalLight, aList);
+			// A kind with no caster in the batch is lit by its pass without
+			// shadow lookups: the same light, without a lookup at every pixel.
+			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {
+				if (!casters[aKind] && myUnshadowedLightStates[aKind])
+					aList.SetPSOOverride(*myUnshadowedLightStates[aKind], PSOOverrideFlags::PixelShader);
+				SetFixedPSO(aState, aList);
+				aList.ClearPSOOverride();
 				FullScreenDraw(aList);
-			}
+			};
+			if (has[0])
+				lightPass(FixedPipelineState::DeferredDirectionalLight, 0);
 			if (shadowed[1])
 				aList.BindShaderResources(pointMaps, LightBatchSize, 108, ShaderStageMask::Pixel);
 			if (has[1])
-			{
-				SetFixedPSO(FixedPipelineState::DeferredPointLight, aList);
-				FullScreenDraw(aList);
-			}
+				lightPass(FixedPipelineState::DeferredPointLight, 1);
 			if (shadowed[2])
 				aList.BindShaderResources(spotMaps, LightBatchSize, 100, ShaderStageMask::Pixel);
 			if (has[2])
-			{
-				SetFixedPSO(FixedPipelineState::DeferredSpotLight, aList);
-				FullScreenDraw(aList);
-			}
+				lightPass(FixedPipelineState::DeferredSpotLight, 2);
 		}
 	}
 }

@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+#include <utility>
+
 namespace Korvel
 {
 	const char* const PreloadedShaderNames[PreloadedShaderCount] = {
@@ -84,46 +87,73 @@ namespace Korvel
 		}
 	}
 
-	bool Renderer::CreatePipelineStates()
+	namespace
 	{
-		AssetManager* assets = AssetManager::Get();
-		for (const FixedPipelineRow& row : FixedPipelineRows)
-		{
-			PipelineStateDesc desc;
-			desc.myName = row.name;
-			// The assets keep the bytecode alive until the state is made.
-			std::shared_ptr<ShaderAsset> shaders[3];
-			const char* const names[3] = {row.vertexShader, row.pixelShader, row.geometryShader};
-			ShaderBytecode* const codes[3] = {&desc.myVertexShader, &desc.myPixelShader, &desc.myGeometryShader};
-			for (int i = 0; i < 3; ++i)
-			{
-				if (names[i] == nullptr)
-					continue;
-				shaders[i] = assets->GetAsset<ShaderAsset>(names[i]);
-				if (!shaders[i] || shaders[i]->GetShader().GetBytecode() == nullptr)
-				{
-					fmt::print("Renderer: cannot create the pipeline state '{}': shader '{}' is missing or did not compile\n",
-						row.name, names[i]);
-					return false;
-				}
-				codes[i]->myData = shaders[i]->GetShader().GetBytecode();
-				codes[i]->mySize = shaders[i]->GetShader().GetBytecodeSize();
-			}
-			desc.myRasterizerMode = uint8_t(row.rasterizer);
-			desc.myTopology = row.topology;
-			desc.myBlendMode = uint8_t(row.blend);
+		// The lighting passes' rows and the pixel shaders of their passes
+		// without shadow lookups.
+		constexpr std::pair<FixedPipelineState, const char*> UnshadowedLightShaders[3] = {
+			{FixedPipelineState::DeferredDirectionalLight, "Deferred_DirectionalLightUnshadowed_PS"},
+			{FixedPipelineState::DeferredPointLight, "Deferred_PointLightUnshadowed_PS"},
+			{FixedPipelineState::DeferredSpotLight, "Deferred_SpotLightUnshadowed_PS"},
+		};
+	}
 
-			std::unique_ptr<PipelineState>& state = myPipelineStates[size_t(row.member)];
-			state = std::make_unique<PipelineState>();
-			// The graphics layer says why a part failed; an empty reason is a
-			// setting the device refused by itself.
-			Gfx::SetLastError({});
-			if (!myGraphicsDevice->CreatePipelineState(desc, *state))
+	bool Renderer::CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState)
+	{
+		const FixedPipelineRow& row = FixedPipelineRows[aRow];
+		AssetManager* assets = AssetManager::Get();
+		PipelineStateDesc desc;
+		desc.myName = row.name;
+		// The assets keep the bytecode alive until the state is made.
+		std::shared_ptr<ShaderAsset> shaders[3];
+		const char* const names[3] = {row.vertexShader, aPixelShader, row.geometryShader};
+		ShaderBytecode* const codes[3] = {&desc.myVertexShader, &desc.myPixelShader, &desc.myGeometryShader};
+		for (int i = 0; i < 3; ++i)
+		{
+			if (names[i] == nullptr)
+				continue;
+			shaders[i] = assets->GetAsset<ShaderAsset>(names[i]);
+			if (!shaders[i] || shaders[i]->GetShader().GetBytecode() == nullptr)
 			{
-				const std::string& why = Gfx::LastError();
-				fmt::print("Renderer: cannot create the pipeline state '{}': {}\n", row.name, why.empty() ? "invalid settings" : why);
+				fmt::print("Renderer: cannot create the pipeline state '{}': shader '{}' is missing or did not compile\n",
+					row.name, names[i]);
 				return false;
 			}
+			codes[i]->myData = shaders[i]->GetShader().GetBytecode();
+			codes[i]->mySize = shaders[i]->GetShader().GetBytecodeSize();
+		}
+		desc.myRasterizerMode = uint8_t(row.rasterizer);
+		desc.myTopology = row.topology;
+		desc.myBlendMode = uint8_t(row.blend);
+
+		aState = std::make_unique<PipelineState>();
+		// The graphics layer says why a part failed; an empty reason is a
+		// setting the device refused by itself.
+		Gfx::SetLastError({});
+		if (!myGraphicsDevice->CreatePipelineState(desc, *aState))
+		{
+			const std::string& why = Gfx::LastError();
+			fmt::print("Renderer: cannot create the pipeline state '{}': {}\n", row.name, why.empty() ? "invalid settings" : why);
+			return false;
+		}
+		return true;
+	}
+
+	bool Renderer::CreatePipelineStates()
+	{
+		for (size_t row = 0; row < FixedPipelineStateCount; ++row)
+			if (!CreateFixedPipelineState(row, FixedPipelineRows[row].pixelShader, myPipelineStates[size_t(FixedPipelineRows[row].member)]))
+				return false;
+		// Without them the passes with shadow lookups light every batch (the
+		// same picture, at the cost of a lookup per pixel).
+		for (size_t kind = 0; kind < std::size(UnshadowedLightShaders); ++kind)
+		{
+			const auto& [member, shader] = UnshadowedLightShaders[kind];
+			size_t row = 0;
+			while (FixedPipelineRows[row].member != member)
+				++row;
+			if (!CreateFixedPipelineState(row, shader, myUnshadowedLightStates[kind]))
+				myUnshadowedLightStates[kind].reset();
 		}
 		return true;
 	}
