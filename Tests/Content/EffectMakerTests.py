@@ -10,7 +10,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "Tools" / "EffectMaker"))
 import MakeEffects as M  # noqa: E402
 
-NAMES = {"texture": {"T_Default_FX"}, "material": {"M_DefaultParticle"}}
+NAMES = {"texture": {"T_Default_C"}, "material": {"M_DefaultParticle"}}
 GOOD = {"Name": "Puff", "Burst": 10, "Sphere": 5, "Life": [0.2, 0.4], "Size": [4, 8], "Speed": [10, 20]}
 
 
@@ -44,7 +44,7 @@ class EffectMakerTests(unittest.TestCase):
                 self.assertIn(problem, message)
 
     def test_an_emitter_becomes_its_settings_and_modules(self):
-        files = build({"P_Puff": [dict(GOOD, Colors=[[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 0]], Gravity=-100)]})
+        files = build({"P_Puff": [dict(GOOD, Colors=[[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 0]], Gravity=-100, Grow=[1, 2])]})
         emitter = json.loads(next(iter(files.values())))["Emitters"][0]
         self.assertEqual(emitter["Bursts"], [{"Time": 0.0, "Count": 10}])
         types = [m["Type"] for m in emitter["Modules"]]
@@ -53,6 +53,11 @@ class EffectMakerTests(unittest.TestCase):
         colours = emitter["Modules"][4]["ColorCurve"]["Keys"]
         self.assertEqual([k["Time"] for k in colours], [0, 50000, 100000])
         self.assertEqual(colours[1]["Value"], {"x": 0.0, "y": 1.0, "z": 0.0, "w": 1.0})
+        # The size curve replaces the birth size: growth factors times the
+        # middle of the birth range (4 to 8).
+        sizes = emitter["Modules"][5]["SizeCurve"]["Keys"]
+        self.assertEqual([k["Value"]["x"] for k in sizes], [6.0, 12.0])
+        self.assertEqual(emitter["Texture"], "T_Default_C")
 
 
 if __name__ == "__main__":

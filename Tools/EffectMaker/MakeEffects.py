@@ -101,7 +101,9 @@ def emitter(where, record, names):
     blend = record.get("Blend", "Alpha")
     if blend not in BLENDS:
         r.fail(f"\"Blend\" must be one of {', '.join(BLENDS)}")
-    texture = record.get("Texture", "T_Default_FX")
+    # The default particle material's own texture: plain white, so the colour
+    # curve alone shapes the look until effect textures exist.
+    texture = record.get("Texture", "T_Default_C")
     material = record.get("Material", "M_DefaultParticle")
     for kind, value in (("texture", texture), ("material", material)):
         if value not in names[kind]:
@@ -148,7 +150,11 @@ def emitter(where, record, names):
     grow = record.get("Grow", [1, 1])
     if not isinstance(grow, list) or len(grow) < 2 or not all(isinstance(v, (int, float)) and not isinstance(v, bool) and v >= 0 for v in grow):
         r.fail("\"Grow\" is not a list of at least two size factors")
-    modules.append({"Type": "Size Over Life Module", "SizeCurve": {"Ease": 0, "Keys": keys(grow, lambda g: xyz([g, g, g]))}})
+    # The size curve replaces the birth size, so growth factors become sizes
+    # around the middle of the birth range.
+    middle = (size[0] + size[1]) / 2
+    modules.append({"Type": "Size Over Life Module",
+                    "SizeCurve": {"Ease": 0, "Keys": keys(grow, lambda g: xyz([g * middle] * 3))}})
     if "Gravity" in record:
         modules.append({"Type": "Gravity Module", "GravityForce": xyz([0, r.number("Gravity", low=-10000, high=10000), 0])})
     if "Drag" in record:

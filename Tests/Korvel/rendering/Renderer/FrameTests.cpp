@@ -9,7 +9,13 @@
 #include <Korvel/animation/AnimationTypes.h>
 #include <Korvel/assets/MeshAsset.h>
 #include <Korvel/assets/SkeletonMeshAsset.h>
+#include <Korvel/core/JsonDocument.h>
+#include <Korvel/ecs/ActorRegistry.h>
+#include <Korvel/ecs/Scene.h>
+#include <Korvel/ecs/TransformComponent.h>
+#include <Korvel/layers/SceneLayer.h>
 #include <Korvel/particles/ParticleSystem.h>
+#include <Korvel/particles/ParticleSystemComponent.h>
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Font.h>
 #include <Korvel/rendering/Light.h>
@@ -1479,4 +1485,63 @@ TEST_F(FrameTest, ParticleEmittersDrawTheirOwnRanges)
 	myList.SetAnnotationLog(nullptr);
 	const std::vector<std::string> entries = ForwardAndParticleEntries(log);
 	EXPECT_EQ(std::count(entries.begin(), entries.end(), "Set PSO: MI_ParticleSprites"), 0);
+}
+
+// A placed effect as a level places it: the level class's loader makes the
+// component on an actor, the scene runs it, the scene layer gathers its
+// system and the frame draws it where the actor stands.
+TEST_F(FrameTest, PlacedParticleComponentIsGatheredAndDrawn)
+{
+	ActorRegistry registry;
+	SetActorRegistry(&registry);
+	{
+		AddScene();
+		AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+		DrawFrame();
+		const std::vector<uint8_t> before = myPixels;
+
+		Scene scene;
+		const Vector3f place{-200.0f, 150.0f, -100.0f};
+		Actor actor = scene.CreateActor("Dust");
+		actor.SetWorldPosition(place);
+		JsonDocument entry;
+		ASSERT_TRUE(entry.Parse(R"({"Properties": [{"Name": "ParticleType", "Value": "P_runParticles"}]})"));
+		const CustomComponentLoader* loader = AssetManager::Get()->FindCustomComponentLoader("BP_Particlecomponent_C");
+		ASSERT_NE(loader, nullptr);
+		(*loader)(entry.GetRoot(), entry.GetRoot(), Matrix(), actor);
+		ASSERT_TRUE(actor.HasComponent<ParticleSystemComponent>());
+		scene.Start();
+		for (int i = 0; i < 4; ++i)
+			scene.Update(0.1f);
+		ParticleSystem* system = actor.GetComponent<ParticleSystemComponent>()->FindParticleSystem("P_runParticles");
+		ASSERT_NE(system, nullptr);
+		ASSERT_GT(system->GetVertexCount(), 0u);
+
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame([&](RenderQueue& aQueue) { SceneLayer::SubmitParticleSystems(scene, aQueue, myCamera.GetPosition()); });
+		myList.SetAnnotationLog(nullptr);
+		const std::vector<std::string> entries = ForwardAndParticleEntries(log);
+		EXPECT_EQ(std::count(entries.begin(), entries.end(), "Set PSO: MI_ParticleSprites"), 1) << "one emitter, one draw";
+
+		// Some pixels near the actor changed, none far from it.
+		const CommonUtilities::Vector4<float> clip =
+			CommonUtilities::Vector4<float>(place.x, place.y, place.z, 1.0f) * myCamera.GetTransform().GetFastInverse() * myCamera.GetProjection();
+		const int cx = int((clip.x / clip.w + 1.0f) * 0.5f * Width);
+		const int cy = int((1.0f - clip.y / clip.w) * 0.5f * Height);
+		int near = 0;
+		int far = 0;
+		for (int y = 0; y < Height; ++y)
+			for (int x = 0; x < Width; ++x)
+			{
+				const size_t at = (size_t(y) * Width + size_t(x)) * 4;
+				const int change = std::abs(myPixels[at] - before[at]) + std::abs(myPixels[at + 1] - before[at + 1]) + std::abs(myPixels[at + 2] - before[at + 2]);
+				if (change > 12)
+					(std::abs(x - cx) <= 25 && std::abs(y - cy) <= 25 ? near : far) += 1;
+			}
+		EXPECT_GT(near, 0);
+		EXPECT_EQ(far, 0);
+		scene.Clear();
+	}
+	SetActorRegistry(nullptr);
 }
