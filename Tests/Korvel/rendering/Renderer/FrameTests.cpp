@@ -1545,3 +1545,60 @@ TEST_F(FrameTest, PlacedParticleComponentIsGatheredAndDrawn)
 	}
 	SetActorRegistry(nullptr);
 }
+
+// Forward materials that do not ask for lights of their own are drawn as
+// instance batches, with the light slots uploaded last; forward animated
+// models are drawn in the same pass with their bones.
+TEST_F(FrameTest, ForwardBatchesAndAnimatedModelsDrawInTheForwardPass)
+{
+	std::shared_ptr<MaterialAsset> forward = AssetManager::Get()->GetAsset<MaterialAsset>("M_Forward_Default");
+	ASSERT_TRUE(forward);
+	auto glass = std::make_shared<MaterialInstanceAsset>();
+	glass->SetParent("MI_BatchedGlass", forward);
+	ASSERT_TRUE(glass->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>{1, 0, 0, 0.5f}));
+	ASSERT_TRUE(glass->GetMaterial().SetParameter("ShouldBeLit", 0));
+
+	AddScene();
+	AddDirectionalLight({0.0f, 0.0f, 1.0f}, 1.0f);
+	const Vector3f batched{-250.0f, 60.0f, -150.0f};
+	AddItem(MakeSquareFacingCamera("SM_BatchedGlass", 50.0f), Matrix::CreateTranslation(batched));
+	myItems.back()->myModel->SetMaterial(0, glass);
+
+	// A skinned square whose bone moves it 500 to the right.
+	std::vector<MeshVertex> vertices;
+	std::vector<uint32_t> indices;
+	AddFace(vertices, indices, {0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, 50.0f);
+	for (MeshVertex& vertex : vertices)
+	{
+		vertex.jointIds = {0, 0, 0, 0};
+		vertex.skinWeights = {1.0f, 0.0f, 0.0f, 0.0f};
+	}
+	auto skinned = std::make_shared<SkeletonMeshAsset>();
+	skinned->SetName("SK_Glass");
+	SubMesh subMesh;
+	subMesh.vertexCount = uint32_t(vertices.size());
+	subMesh.indexCount = uint32_t(indices.size());
+	skinned->GetRenderMesh().SetData({subMesh}, std::move(vertices), std::move(indices), {-50, -50, -50, 50, 50, 50}, {0, 0, 0, 87});
+	AnimatedRenderItem animated;
+	animated.model = std::make_shared<AnimatedModel>();
+	animated.model->Init("SkinnedGlass", skinned);
+	animated.model->SetMaterial(0, glass);
+	animated.world = Matrix::CreateTranslation({-250.0f, 60.0f, -150.0f});
+	animated.bones[0] = Matrix::CreateTranslation({500.0f, 0.0f, 0.0f});
+	const Vector3f moved{250.0f, 60.0f, -150.0f};
+
+	std::vector<std::string> log;
+	myList.SetAnnotationLog(&log);
+	DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&animated); });
+	myList.SetAnnotationLog(nullptr);
+	ASSERT_TRUE(myQueue.GetLitForwardItems().empty());
+	ASSERT_EQ(myQueue.GetForwardBatches().size(), 1u);
+	const Pixel square = AtWorld(batched);
+	const Pixel bone = AtWorld(moved);
+	EXPECT_GT(square.r - square.g, 25) << "the batch sees the directional light of the last light batch";
+	EXPECT_GT(bone.r - bone.g, 25) << "the skinned square stands where its bone put it";
+	const std::vector<std::string> entries = ForwardAndParticleEntries(log);
+	const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "Set PSO: MI_BatchedGlass", "Set PSO: MI_BatchedGlass", "end",
+		"Particles", "end"};
+	EXPECT_EQ(entries, expected);
+}
