@@ -1,5 +1,7 @@
 #ifndef PARTICLE_INPUT_HLSLI
 #define PARTICLE_INPUT_HLSLI
+#include "EmitterBuffer.hlsli"
+
 // The particle input layout: one 80-byte particle vertex per live particle.
 struct ParticleVertexInput
 {
@@ -20,6 +22,7 @@ struct ParticleGeometryInput
 	float4 Color : TEXCOORD1;
 	float4 SizeAngle : TEXCOORD2;   // xy size, z angle in radians, w lifetime
 	float4 ChannelMask : TEXCOORD3;
+	float Frame : TEXCOORD4;        // sheet tile, a whole number
 };
 
 struct ParticlePixelInput
@@ -29,4 +32,13 @@ struct ParticlePixelInput
 	float2 UV : TEXCOORD0;
 	float4 ChannelMask : TEXCOORD1;
 };
+
+// A texture sheet of X by Y tiles, read row by row from the top left: the
+// frame picks the tile (wrapping past the last) and aUV runs over that tile.
+float2 SheetUV(float2 aUV, float aFrame)
+{
+	const uint2 tiles = max(EB_SheetTiles, uint2(1, 1));
+	const uint tile = uint(max(aFrame, 0.0f)) % (tiles.x * tiles.y);
+	return (aUV + float2(tile % tiles.x, tile / tiles.x)) / float2(tiles);
+}
 #endif

@@ -21,7 +21,7 @@ void main(point ParticleGeometryInput aInput[1], inout TriangleStream<ParticlePi
 		ParticlePixelInput vertex;
 		vertex.Position = mul(viewPosition + float4(rotated, 0.0f, 0.0f), FB_Projection);
 		vertex.Color = particle.Color;
-		vertex.UV = float2(corners[i].x * 0.5f + 0.5f, 0.5f - corners[i].y * 0.5f);
+		vertex.UV = SheetUV(float2(corners[i].x * 0.5f + 0.5f, 0.5f - corners[i].y * 0.5f), particle.Frame);
 		vertex.ChannelMask = particle.ChannelMask;
 		aStream.Append(vertex);
 	}

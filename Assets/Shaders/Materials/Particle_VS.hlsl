@@ -8,5 +8,6 @@ ParticleGeometryInput main(ParticleVertexInput aInput)
 	output.Color = aInput.Color;
 	output.SizeAngle = float4(aInput.Size, aInput.Angle, aInput.Lifetime);
 	output.ChannelMask = aInput.ChannelMask;
+	output.Frame = float(aInput.Index);
 	return output;
 }

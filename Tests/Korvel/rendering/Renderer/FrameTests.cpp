@@ -3,12 +3,15 @@
 // a video), recorded, executed and read back. Pixels are probed with
 // tolerances; no stored pictures.
 #include "../Support/RendererStartup.h"
+#include "../Textures/DdsFileBuilder.h"
 
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/MaterialInstanceAsset.h>
 #include <Korvel/animation/AnimationTypes.h>
 #include <Korvel/assets/MeshAsset.h>
+#include <Korvel/assets/ShaderAsset.h>
 #include <Korvel/assets/SkeletonMeshAsset.h>
+#include <Korvel/assets/TextureAsset.h>
 #include <Korvel/core/JsonDocument.h>
 #include <Korvel/ecs/ActorRegistry.h>
 #include <Korvel/ecs/Scene.h>
@@ -35,6 +38,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1601,4 +1607,235 @@ TEST_F(FrameTest, ForwardBatchesAndAnimatedModelsDrawInTheForwardPass)
 	const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "Set PSO: MI_BatchedGlass", "Set PSO: MI_BatchedGlass", "end",
 		"Particles", "end"};
 	EXPECT_EQ(entries, expected);
+}
+
+// Particle drawing on a black scene read back linear (no tone mapping, bloom
+// or FXAA): the band modes, sheet tiles, posterization and blending.
+namespace
+{
+	class ParticleLookTest : public PostProcessTest
+	{
+	protected:
+		void SetUp() override
+		{
+			PostProcessTest::SetUp();
+			SetTonemapMode(3);
+			SetBloom(false);
+			SetFXAA(false);
+		}
+
+		// Draws one frame of aSystem alone, updated first; the sheet tiles are
+		// set after the update, which resets them.
+		void DrawSystem(ParticleSystem& aSystem, std::array<uint32_t, 2> aTiles = {1, 1})
+		{
+			aSystem.Update(0.0f);
+			for (const std::shared_ptr<Emitter>& emitter : aSystem.GetEmitters())
+			{
+				emitter->SheetTiles[0] = aTiles[0];
+				emitter->SheetTiles[1] = aTiles[1];
+			}
+			DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitParticleSystem(&aSystem); });
+		}
+
+		void ExpectScene(const Vector3f& aPoint, const std::array<float, 3>& aExpected, float aTolerance, const std::string& aWhat) const
+		{
+			const std::array<float, 3> scene = SceneAtWorld(aPoint);
+			for (int c = 0; c < 3; ++c)
+				EXPECT_NEAR(scene[c], aExpected[c], aTolerance) << aWhat << ", channel " << c << " at (" << aPoint.x << ", " << aPoint.y << ", " << aPoint.z << ")";
+		}
+	};
+
+	const CommonUtilities::Vector4<float> Green{0.0f, 1.0f, 0.0f, 1.0f};
+	constexpr std::array<float, 3> Black = {0.0f, 0.0f, 0.0f};
+	constexpr std::array<float, 3> GreenRgb = {0.0f, 1.0f, 0.0f};
+}
+
+// A ribbon joins an emitter's particles in birth order into one camera-facing
+// band, its first and last particle only steering the ends; the pixels along
+// the band take its colour, those beside it and past its ends stay black.
+TEST_F(ParticleLookTest, RibbonJoinsTheParticlesIntoOneBand)
+{
+	std::vector<HandParticle> particles;
+	for (float x : {-300.0f, -150.0f, 0.0f, 150.0f, 300.0f})
+		particles.push_back({{x, 100.0f, 0.0f}, 40.0f, Green});
+	ParticleSystem system;
+	system.GetEmitters().push_back(MakeHandEmitter(particles));
+	system.GetEmitters()[0]->SetRenderMode(1);
+	ASSERT_TRUE(system.GetEmitters()[0]->IsRibbon);
+	ASSERT_EQ(system.GetEmitters()[0]->Material->GetMaterial().GetPSO().GeometryShader->GetName(), "Ribbon_GS");
+	DrawSystem(system);
+	ASSERT_EQ(system.GetVertexCount(), 5u) << "one vertex per particle";
+
+	for (float x : {-140.0f, -75.0f, 0.0f, 75.0f, 140.0f})
+		ExpectScene({x, 100.0f, 0.0f}, GreenRgb, 0.05f, "along the band");
+	for (const Vector3f& off : {Vector3f{0, 180, 0}, Vector3f{0, 20, 0}, Vector3f{-75, 180, 0}, Vector3f{75, 20, 0}})
+		ExpectScene(off, Black, 0.02f, "beside the band");
+	for (float x : {-240.0f, 240.0f})
+		ExpectScene({x, 100.0f, 0.0f}, Black, 0.02f, "past the steering ends");
+}
+
+// Trails draw each particle's recorded path as its own band, from the second
+// oldest point to the particle itself; two particles' trails are not joined.
+TEST_F(ParticleLookTest, TrailsFollowEachParticlesRecordedPath)
+{
+	auto emitter = MakeHandEmitter({{{300.0f, 100.0f, 0.0f}, 40.0f, Green}, {{300.0f, 260.0f, 0.0f}, 40.0f, Green}});
+	for (Particle& particle : emitter->Particles)
+	{
+		if (!particle.Alive)
+			continue;
+		particle.TrailCount = 4;
+		for (int k = 0; k < 4; ++k)
+			particle.TrailPoints[k] = {-300.0f + 150.0f * float(k), particle.Position.y, 0.0f};
+	}
+	emitter->SetRenderMode(3);
+	ASSERT_EQ(emitter->Material->GetMaterial().GetPSO().GeometryShader->GetName(), "Trail_GS");
+	ParticleSystem system;
+	system.GetEmitters().push_back(emitter);
+	DrawSystem(system);
+	ASSERT_EQ(system.GetVertexCount(), 24u) << "three segments of four points per particle";
+
+	for (float y : {100.0f, 260.0f})
+	{
+		for (float x : {-140.0f, -75.0f, 75.0f, 225.0f, 290.0f})
+			ExpectScene({x, y, 0.0f}, GreenRgb, 0.05f, "along a trail");
+		ExpectScene({-240.0f, y, 0.0f}, Black, 0.02f, "before the second oldest point");
+	}
+	// A strip would run a band from the first trail's end to the second's start.
+	for (const Vector3f& between : {Vector3f{0, 180, 0}, Vector3f{-150, 200, 0}, Vector3f{150, 140, 0}})
+		ExpectScene(between, Black, 0.02f, "between the trails");
+}
+
+// A sheet of 2 x 2 tiles (red, green / blue, white) read row by row: each
+// frame shows its own tile across the whole particle, past the last it wraps,
+// and without tiles the particle shows the whole texture.
+TEST_F(ParticleLookTest, SheetTilesPickTheirPartOfTheTexture)
+{
+	constexpr uint32_t Side = 16;
+	DdsTest::DdsHeader header;
+	header.myWidth = Side;
+	header.myHeight = Side;
+	header.myDX10 = true;
+	header.myDxgiFormat = 28; // R8G8B8A8_UNORM
+	std::vector<uint8_t> dds = DdsTest::MakeDds(header, Side * Side * 4);
+	const uint8_t colors[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+	for (uint32_t y = 0; y < Side; ++y)
+		for (uint32_t x = 0; x < Side; ++x)
+			std::memcpy(&dds[148 + (y * Side + x) * 4], colors[(y / 8) * 2 + x / 8], 4);
+	const std::filesystem::path path = std::filesystem::temp_directory_path() / "korvel_frame_test_T_Sheet.dds";
+	{
+		std::ofstream file(path, std::ios::binary);
+		file.write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size()));
+	}
+	auto sheet = std::make_shared<TextureAsset>();
+	sheet->SetName("T_Sheet");
+	const bool loaded = sheet->Load(path);
+	std::filesystem::remove(path);
+	ASSERT_TRUE(loaded);
+
+	const Vector3f centre{0.0f, 100.0f, 0.0f};
+	ParticleSystem system;
+	system.GetEmitters().push_back(MakeHandEmitter({{centre, 200.0f, {1, 1, 1, 1}}}));
+	system.GetEmitters()[0]->SetTexture(sheet);
+
+	struct Case
+	{
+		std::array<uint32_t, 2> tiles;
+		uint32_t frame;
+		std::array<float, 3> upperLeft;   // a quarter in from the particle's upper left corner
+		std::array<float, 3> lowerRight;  // and from its lower right one
+	};
+	const Case cases[] = {
+		{{2, 2}, 0, {1, 0, 0}, {1, 0, 0}},
+		{{2, 2}, 1, {0, 1, 0}, {0, 1, 0}},
+		{{2, 2}, 2, {0, 0, 1}, {0, 0, 1}},
+		{{2, 2}, 3, {1, 1, 1}, {1, 1, 1}},
+		{{2, 2}, 6, {0, 0, 1}, {0, 0, 1}},
+		{{2, 1}, 1, {0, 1, 0}, {1, 1, 1}},
+		{{1, 1}, 2, {1, 0, 0}, {1, 1, 1}},
+	};
+	for (const Case& c : cases)
+	{
+		system.GetEmitters()[0]->Particles[0].Frame = c.frame;
+		DrawSystem(system, c.tiles);
+		const std::string what = "tiles " + std::to_string(c.tiles[0]) + " x " + std::to_string(c.tiles[1]) + ", frame " + std::to_string(c.frame);
+		ExpectScene(centre + Vector3f{-60.0f, 50.0f, 0.0f}, c.upperLeft, 0.05f, what + ", upper left");
+		ExpectScene(centre + Vector3f{60.0f, -50.0f, 0.0f}, c.lowerRight, 0.05f, what + ", lower right");
+	}
+}
+
+// Posterization quantises colour and alpha into steps per unit, the fade
+// ramping each step's edge over that share of a step; off, the colour passes
+// unchanged. One opaque-or-faded particle over black: the scene holds
+// colour x alpha.
+TEST_F(ParticleLookTest, PosterizationQuantisesIntoSteps)
+{
+	const Vector3f centre{0.0f, 100.0f, 0.0f};
+	ParticleSystem system;
+	system.GetEmitters().push_back(MakeHandEmitter({{centre, 100.0f, {1, 1, 1, 1}}}));
+	struct Case
+	{
+		bool on;
+		float value;
+		float alpha;
+		int steps;
+		float fade;
+		float expected;
+	};
+	const Case cases[] = {
+		{false, 0.3f, 1.0f, 2, 0.0f, 0.3f},
+		{true, 0.3f, 1.0f, 2, 0.0f, 0.0f},
+		{true, 0.3f, 1.0f, 4, 0.0f, 0.25f},
+		{true, 0.6f, 1.0f, 4, 0.0f, 0.5f},
+		{true, 0.3f, 1.0f, 4, 1.0f, 0.3f},
+		{true, 0.45f, 1.0f, 4, 0.5f, 0.4f},
+		{true, 1.0f, 0.6f, 4, 0.0f, 0.5f},
+		{true, 1.0f, 0.3f, 2, 0.0f, 0.0f},
+		{false, 1.0f, 0.6f, 4, 0.0f, 0.6f},
+	};
+	for (const Case& c : cases)
+	{
+		Emitter& emitter = *system.GetEmitters()[0];
+		emitter.UsePosterization = c.on;
+		emitter.PosterizationSteps = c.steps;
+		emitter.PosterizationFade = c.fade;
+		emitter.Particles[0].Color = {c.value, c.value, c.value, c.alpha};
+		DrawSystem(system);
+		const std::string what = std::string(c.on ? "on" : "off") + ", value " + std::to_string(c.value) + ", alpha " + std::to_string(c.alpha) +
+			", " + std::to_string(c.steps) + " steps, fade " + std::to_string(c.fade);
+		ExpectScene(centre, {c.expected, c.expected, c.expected}, 0.01f, what);
+	}
+}
+
+// Over an opaque grey particle, a red one at half alpha blends to half way in
+// alpha mode; in additive mode it adds its colour scaled by its alpha, so a
+// transparent one adds nothing.
+TEST_F(ParticleLookTest, AdditiveAddsColourScaledByAlpha)
+{
+	const Vector3f centre{0.0f, 100.0f, 0.0f};
+	ParticleSystem system;
+	system.GetEmitters().push_back(MakeHandEmitter({{centre, 200.0f, {0.5f, 0.5f, 0.5f, 1.0f}}}));
+	system.GetEmitters().push_back(MakeHandEmitter({{centre, 100.0f, {1.0f, 0.0f, 0.0f, 0.5f}}}));
+	struct Case
+	{
+		uint8_t blend;
+		float alpha;
+		std::array<float, 3> expected;
+	};
+	const Case cases[] = {
+		{0, 0.5f, {0.75f, 0.25f, 0.25f}},
+		{1, 0.5f, {1.0f, 0.5f, 0.5f}},
+		{1, 1.0f, {1.5f, 0.5f, 0.5f}},
+		{1, 0.0f, {0.5f, 0.5f, 0.5f}},
+		{0, 0.0f, {0.5f, 0.5f, 0.5f}},
+	};
+	for (const Case& c : cases)
+	{
+		Emitter& red = *system.GetEmitters()[1];
+		red.SetBlendMode(c.blend);
+		red.Particles[0].Color.w = c.alpha;
+		DrawSystem(system);
+		const std::string what = std::string(c.blend == 1 ? "additive" : "alpha") + ", alpha " + std::to_string(c.alpha);
+		ExpectScene(centre, c.expected, 0.01f, what);
+		ExpectScene(centre + Vector3f{80.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, 0.01f, what + ", grey alone");
+	}
 }
