@@ -17,9 +17,17 @@ namespace Gfx
 
 		std::atomic<uint32_t> theGLErrors{0};
 
-		void GLAPIENTRY OnDebugMessage(GLenum, GLenum aType, GLuint, GLenum aSeverity, GLsizei, const GLchar* aMessage,
-			const void*)
+		void GLAPIENTRY OnDebugMessage(GLenum aSource, GLenum aType, GLuint, GLenum aSeverity, GLsizei,
+			const GLchar* aMessage, const void*)
 		{
+			// The driver's compiler warns about the GLSL we generate (values it
+			// thinks uninitialised, for one); a shader that fails is reported with
+			// its log by the compile check. Warnings would only show when the
+			// driver's shader cache is cold, so they are not printed at all.
+			if (aSource == GL_DEBUG_SOURCE_SHADER_COMPILER && aType != GL_DEBUG_TYPE_ERROR)
+			{
+				return;
+			}
 			if (aType == GL_DEBUG_TYPE_ERROR)
 			{
 				theGLErrors.fetch_add(1);
