@@ -7,6 +7,7 @@
 #include "Korvel/rendering/Model.h"
 #include "Korvel/rendering/RenderItem.h"
 #include "Korvel/rendering/Renderer.h"
+#include "Korvel/rendering/PassRegion.h"
 
 #include <Korvel/assets/TextureAsset.h>
 
@@ -18,19 +19,6 @@ namespace Korvel
 {
 	namespace
 	{
-		// Annotation region of one pass.
-		class PassRegion
-		{
-		public:
-			PassRegion(GraphicsCommandList& aList, const char* aName) : myList(aList) { myList.BeginEvent(aName); }
-			~PassRegion() { myList.EndEvent(); }
-			PassRegion(const PassRegion&) = delete;
-			PassRegion& operator=(const PassRegion&) = delete;
-
-		private:
-			GraphicsCommandList& myList;
-		};
-
 		const char* const FrameClearedTargets[] = {"LuminanceBuffer", "FullScreenBuffer", "HalfScreenBuffer", "HalfScreenBuffer2",
 			"QuarterScreenBuffer", "QuarterScreenBuffer2", "SSAOBuffer"};
 		const char* const LateClearedTargets[] = {"HDRBuffer", "Debug_SSAOBuffer", "RenderPassDebug"};

@@ -3,6 +3,7 @@
 // batches of eight, one full-screen pass per light kind in a batch.
 #include "Korvel/rendering/Light.h"
 #include "Korvel/rendering/Renderer.h"
+#include "Korvel/rendering/PassRegion.h"
 
 #include <Korvel/assets/TextureAsset.h>
 
@@ -15,18 +16,6 @@ namespace Korvel
 {
 	namespace
 	{
-		class PassRegion
-		{
-		public:
-			PassRegion(GraphicsCommandList& aList, const char* aName) : myList(aList) { myList.BeginEvent(aName); }
-			~PassRegion() { myList.EndEvent(); }
-			PassRegion(const PassRegion&) = delete;
-			PassRegion& operator=(const PassRegion&) = delete;
-
-		private:
-			GraphicsCommandList& myList;
-		};
-
 		// Empty slots: 64 zero bytes and three identity matrices.
 		std::array<LightData, Renderer::MaxLights> MakeEmptyLightBlock()
 		{

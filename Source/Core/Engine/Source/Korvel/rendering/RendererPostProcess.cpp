@@ -4,24 +4,13 @@
 // A debug view replaces the end of the chain with one G-buffer channel or the
 // ambient occlusion, named on screen.
 #include "Korvel/rendering/Renderer.h"
+#include "Korvel/rendering/PassRegion.h"
 #include "Korvel/rendering/TextMesh.h"
 
 namespace Korvel
 {
 	namespace
 	{
-		class PassRegion
-		{
-		public:
-			PassRegion(GraphicsCommandList& aList, const char* aName) : myList(aList) { myList.BeginEvent(aName); }
-			~PassRegion() { myList.EndEvent(); }
-			PassRegion(const PassRegion&) = delete;
-			PassRegion& operator=(const PassRegion&) = delete;
-
-		private:
-			GraphicsCommandList& myList;
-		};
-
 		constexpr FixedPipelineState TonemapStates[3] = {FixedPipelineState::TonemapLottes, FixedPipelineState::TonemapACES,
 			FixedPipelineState::TonemapUnreal};
 

@@ -7,6 +7,7 @@
 #include "Korvel/rendering/Camera.h"
 #include "Korvel/rendering/Light.h"
 #include "Korvel/rendering/Renderer.h"
+#include "Korvel/rendering/PassRegion.h"
 #include "Korvel/rendering/ShadowCascades.h"
 
 #include <Korvel/animation/AnimationTypes.h>
@@ -17,18 +18,6 @@ namespace Korvel
 {
 	namespace
 	{
-		class PassRegion
-		{
-		public:
-			PassRegion(GraphicsCommandList& aList, const char* aName) : myList(aList) { myList.BeginEvent(aName); }
-			~PassRegion() { myList.EndEvent(); }
-			PassRegion(const PassRegion&) = delete;
-			PassRegion& operator=(const PassRegion&) = delete;
-
-		private:
-			GraphicsCommandList& myList;
-		};
-
 		constexpr uint32_t FlatShadowFlags = PSOOverrideFlags::PixelShader | PSOOverrideFlags::RasterizerState;
 		constexpr uint32_t CubeShadowFlags = FlatShadowFlags | PSOOverrideFlags::GeometryShader;
 
