@@ -133,21 +133,25 @@ namespace
 		return scene.get();
 	}
 
-	// What the application's render step does on the main thread.
-	void Record(Scene& aScene)
+	// What the application's render step does on the main thread, with the
+	// given lights (owning or plain pointers).
+	template <typename LightRange>
+	void RecordWith(Scene& aScene, const LightRange& aLights)
 	{
 		Renderer& renderer = *Renderer::Get();
 		aScene.queue.Clear();
 		for (RenderItem& item : aScene.items)
 			aScene.queue.SubmitModel(&item);
-		for (const std::unique_ptr<PointLightInstance>& light : aScene.lights)
-			aScene.queue.SubmitLight(light.get());
+		for (const auto& light : aLights)
+			aScene.queue.SubmitLight(&*light);
 		aScene.queue.Prepare(aScene.camera.GetPosition());
 		aScene.list.Begin();
 		renderer.BeginFrame(aScene.list);
 		renderer.RenderFrame(aScene.list, aScene.camera, aScene.queue, 1.0f, 0.016f);
 		aScene.list.Finish();
 	}
+
+	void Record(Scene& aScene) { RecordWith(aScene, aScene.lights); }
 
 	void FrameRecording(benchmark::State& aState)
 	{
@@ -268,21 +272,6 @@ namespace
 		return *lights;
 	}
 
-	void RecordWithLights(Scene& aScene, const std::vector<LightInstance*>& aLights)
-	{
-		Renderer& renderer = *Renderer::Get();
-		aScene.queue.Clear();
-		for (RenderItem& item : aScene.items)
-			aScene.queue.SubmitModel(&item);
-		for (LightInstance* light : aLights)
-			aScene.queue.SubmitLight(light);
-		aScene.queue.Prepare(aScene.camera.GetPosition());
-		aScene.list.Begin();
-		renderer.BeginFrame(aScene.list);
-		renderer.RenderFrame(aScene.list, aScene.camera, aScene.queue, 1.0f, 0.016f);
-		aScene.list.Finish();
-	}
-
 	void ShadowPasses(benchmark::State& aState)
 	{
 		Scene* scene = StartScene();
@@ -306,7 +295,7 @@ namespace
 		{
 			aState.PauseTiming();
 			const auto start = std::chrono::steady_clock::now();
-			RecordWithLights(*scene, lights.all);
+			RecordWith(*scene, lights.all);
 			recordSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 			aState.ResumeTiming();
 			Renderer::Get()->ExecuteCommandList(scene->list);
@@ -330,11 +319,11 @@ namespace
 		for (int i = 0; i < 4; ++i)
 			lights.all[size_t(i)]->myData.myCastsShadows = (aState.range(0) >> i) & 1;
 		// The first frame makes the buffers.
-		RecordWithLights(*scene, lights.all);
+		RecordWith(*scene, lights.all);
 		Renderer::Get()->ExecuteCommandList(scene->list);
 		Renderer::Get()->Present();
 		for (auto _ : aState)
-			RecordWithLights(*scene, lights.all);
+			RecordWith(*scene, lights.all);
 	}
 	BENCHMARK(ShadowPassRecording)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
