@@ -39,9 +39,14 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(FbxReader FbxImport Level Canvas JsonDocument ScriptGraph Material AudioBank HlslDeclarations Dds CursorBitmap Config GameData)
 fi
 
-for tool in clang-14 clang++-14; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: apt-get install clang-14 libclang-rt-14-dev"; exit 1; }
-done
+# The project's packages, then the fuzzing compiler and its runtime.
+bash Scripts/setup.sh
+if ! command -v clang++-14 >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends clang-14 libclang-rt-14-dev
+fi
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
