@@ -83,15 +83,20 @@ namespace Korvel::Fbx
 				}
 				if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '|')
 				{
-					while (myPos < myText.size() && (std::isalnum(static_cast<unsigned char>(myText[myPos])) || myText[myPos] == '_' || myText[myPos] == '|'))
+					const auto isWordChar = [](char aChar) { return std::isalnum(static_cast<unsigned char>(aChar)) || aChar == '_' || aChar == '|'; };
+					while (myPos < myText.size() && isWordChar(myText[myPos]))
 						++myPos;
-					const std::string_view word = myText.substr(start, myPos - start);
-					if (myPos < myText.size() && myText[myPos] == ':')
+					// Record names may carry hyphens ("Pre-Extrapolation:");
+					// a bare word followed by a hyphen that ends no name stays a word.
+					size_t keyEnd = myPos;
+					while (keyEnd < myText.size() && (isWordChar(myText[keyEnd]) || myText[keyEnd] == '-'))
+						++keyEnd;
+					if (keyEnd < myText.size() && myText[keyEnd] == ':')
 					{
-						++myPos;
-						return { TokenKind::Key, word };
+						myPos = keyEnd + 1;
+						return { TokenKind::Key, myText.substr(start, keyEnd - start) };
 					}
-					return { TokenKind::Word, word };
+					return { TokenKind::Word, myText.substr(start, myPos - start) };
 				}
 				return { TokenKind::Error, {} };
 			}
@@ -225,6 +230,12 @@ namespace Korvel::Fbx
 					return Fail("too many records");
 				aOut.name.assign(myLexer.Take().text);
 				TokenKind next = myLexer.Peek().kind;
+				// "Content: ," puts its values after a leading comma, on the next line.
+				if (next == TokenKind::Comma)
+				{
+					myLexer.Take();
+					next = myLexer.Peek().kind;
+				}
 				if (next == TokenKind::String || next == TokenKind::Word || next == TokenKind::Number || next == TokenKind::Star)
 				{
 					for (;;)
@@ -242,8 +253,6 @@ namespace Korvel::Fbx
 							break;
 					}
 				}
-				else if (next == TokenKind::Comma)
-					myLexer.Take();
 				if (myLexer.Peek().kind == TokenKind::Open)
 				{
 					myLexer.Take();
@@ -279,19 +288,18 @@ namespace Korvel::Fbx
 		ReadResult result;
 		auto document = std::make_unique<Document>();
 		AsciiParser parser(aBytes);
-		if (!parser.ParseTop(document->root))
-		{
-			result.error = parser.myError;
-			return result;
-		}
+		const bool parsed = parser.ParseTop(document->root);
+		// The header comes first: a file of an older version is named as
+		// such even when the rest of it does not parse.
 		const Element* header = document->root.Find("FBXHeaderExtension");
 		const Element* version = header ? header->Find("FBXVersion") : nullptr;
 		const int64_t number = version && version->Prop(0) ? version->Prop(0)->AsInteger() : 0;
-		if (number < 7100 || number > 7799)
-		{
-			result.error = "not an FBX 7 file";
+		if (number > 0 || parsed)
+			result.error = CheckVersion(number);
+		if (result.error.empty() && !parsed)
+			result.error = parser.myError;
+		if (!result.error.empty())
 			return result;
-		}
 		document->version = static_cast<uint32_t>(number);
 		result.document = std::move(document);
 		return result;

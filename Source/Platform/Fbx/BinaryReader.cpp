@@ -211,6 +211,8 @@ namespace Korvel::Fbx
 				case 'i': aOut.kind = Property::Kind::IntegerArray; return ReadArray<int32_t>(aOut.integers, aLimit);
 				case 'l': aOut.kind = Property::Kind::IntegerArray; return ReadArray<int64_t>(aOut.integers, aLimit);
 				case 'b': aOut.kind = Property::Kind::IntegerArray; return ReadArray<uint8_t>(aOut.integers, aLimit);
+				// Byte arrays (a thumbnail's pixels) stay bytes: nothing reads them as numbers.
+				case 'c': aOut.kind = Property::Kind::Raw; return ReadArray<uint8_t>(aOut.text, aLimit);
 				default:
 					return Fail("unknown property type");
 				}
@@ -239,11 +241,9 @@ namespace Korvel::Fbx
 		}
 		uint32_t version = 0;
 		std::memcpy(&version, aBytes.data() + 23, 4);
-		if (version < 7100 || version > 7799)
-		{
-			result.error = "unsupported FBX version";
+		result.error = CheckVersion(version);
+		if (!result.error.empty())
 			return result;
-		}
 		auto document = std::make_unique<Document>();
 		document->version = version;
 		document->binary = true;

@@ -93,6 +93,17 @@ namespace Korvel::Fbx
 		return nullptr;
 	}
 
+	std::string CheckVersion(int64_t aVersion)
+	{
+		if (aVersion <= 0)
+			return "not an FBX 7 file (no version)";
+		if (aVersion < 7000)
+			return "FBX version " + std::to_string(aVersion) + " is older than 7.0, which is not read";
+		if (aVersion > 7799)
+			return "unsupported FBX version " + std::to_string(aVersion);
+		return {};
+	}
+
 	ReadResult ReadDocument(std::string_view aBytes)
 	{
 		if (IsBinaryFbx(aBytes))

@@ -66,6 +66,10 @@ namespace Korvel::Fbx
 		std::string error; // empty on success
 	};
 
+	// Empty when a file of that version number (7400 for 7.4) is read, else
+	// why not: files older than 7.0 have another layout of their objects.
+	std::string CheckVersion(int64_t aVersion);
+
 	bool IsBinaryFbx(std::string_view aBytes);
 	ReadResult ReadBinary(std::string_view aBytes);
 	ReadResult ReadAscii(std::string_view aBytes);

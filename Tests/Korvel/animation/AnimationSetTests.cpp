@@ -84,6 +84,34 @@ namespace
 		return w.Binary();
 	}
 
+	// An arm whose socket sits 5 along the hand's x, and a clip that turns
+	// the hand 90 degrees about z over one second.
+	std::string TurningArm(bool aClip)
+	{
+		SceneWriter w;
+		const int64_t root = w.AddNode("Root", "LimbNode");
+		const int64_t hand = w.AddNode("Hand", "LimbNode", root, { { 0, 20, 0 } });
+		w.AddNode("Hand_skt", "Null", hand, { { 5, 0, 0 } });
+		if (aClip)
+		{
+			w.AddStack("Take", 0, 1);
+			w.AddCurve(hand, "Lcl Rotation", 2, { { 0.0, 0.0 }, { 1.0, 90.0 } });
+			return w.Binary();
+		}
+		const int64_t node = w.AddNode("Body", "Mesh");
+		MeshSpec m;
+		m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+		m.polygons = { { 0, 1, 2 } };
+		w.AddMesh(node, m);
+		ClusterSpec cluster;
+		cluster.bone = hand;
+		cluster.indices = { 0, 1, 2 };
+		cluster.weights = { 1, 1, 1 };
+		cluster.transformLink[13] = 20.0;
+		w.AddSkin(node + 1, { cluster });
+		return w.Binary();
+	}
+
 	const char* theIdentity = "[1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]";
 
 	class AnimationAssets : public testing::Test
@@ -96,6 +124,9 @@ namespace
 			myFolder.Write("Characters/A_Walk.fbx", Clip(0.0));
 			myFolder.Write("Characters/A_Wave.fbx", Clip(10.0));
 			myFolder.Write("Characters/SK_Giant.fbx", LongSkeleton(129));
+			myFolder.Write("Characters/SK_Arm.fbx", TurningArm(false));
+			myFolder.Write("Characters/A_Turn.fbx", TurningArm(true));
+			myFolder.Write("Characters/Animations/SE_Arm.json", R"({"Interpolated": true, "Turn": {"Animation": "A_Turn"}})");
 			myFolder.Write("Characters/Animations/SE_Hero.json",
 				R"({"Interpolated": true, "Walk": {"Animation": "A_Walk", "Loop": true, "Layers": [{"Wave": "Hand"}]}, "Wave": {"Animation": "A_Wave"}, "Jump": {"Animation": "A_Missing"}})");
 			Korvel::AssetManager::Get()->Init();
@@ -184,6 +215,24 @@ TEST_F(AnimationAssets, FbxClipsSampleTheirCurvesAndRaiseTheirEvents)
 		EXPECT_NEAR(hero.GetSocketMatrix("Hand_skt")(3, 1), 20.0f + c.handY, 1e-3f);
 		EXPECT_EQ(myEvents.size(), c.events);
 	}
+}
+
+// A socket away from its bone keeps that offset in the bone's own axes: it
+// swings round with the bone.
+TEST_F(AnimationAssets, SocketsOffsetFromTheirBoneTurnWithIt)
+{
+	Korvel::AnimationComponent& arm = AddHero(R"({"Mesh": "SK_Arm", "Name": "Arm"})");
+	ASSERT_TRUE(arm.GetRenderItem().model);
+	const auto& socket = arm.GetRenderItem().model->GetSkeleton().sockets.at("Hand_skt");
+	EXPECT_EQ(socket.matrix.GetTranslation(), (Vector3{ 5, 0, 0 }));
+	arm.PlayAnimation("Turn", false, 0.0f);
+	arm.Update(2.0f);
+	const Matrix& world = arm.GetSocketMatrix("Hand_skt");
+	EXPECT_NEAR(world(3, 0), 0.0f, 1e-3f);
+	EXPECT_NEAR(world(3, 1), 25.0f, 1e-3f);
+	EXPECT_NEAR(world(3, 2), 500.0f, 1e-3f);
+	// The socket's x axis turned with the hand.
+	EXPECT_NEAR(world(0, 1), 1.0f, 1e-5f);
 }
 
 TEST_F(AnimationAssets, MissingOrUnusableMeshesLeaveNoModel)

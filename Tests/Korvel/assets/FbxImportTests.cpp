@@ -3,6 +3,7 @@
 
 #include "FbxTestFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <Platform/Fbx/Scene.h>
@@ -63,8 +64,7 @@ TEST_F(FbxImport, OpeningCodes)
 }
 
 // Damaged files that still look like FBX: every import fails, none crashes.
-// A mesh import whose file fails to read ends without meshes, so its last
-// check turns the code into NoMeshes.
+// A mesh import whose file fails to read keeps the reader's code.
 TEST_F(FbxImport, MalformedFilesFailEveryImport)
 {
 	SceneWriter w;
@@ -90,11 +90,54 @@ TEST_F(FbxImport, MalformedFilesFailEveryImport)
 		FbxMeshData mesh;
 		FbxAnimationData animation;
 		FbxNavmeshData navmesh;
-		EXPECT_EQ(FbxLoader::ImportMesh(path, mesh, false, true).code, Code(FbxImportCode::NoMeshes));
+		EXPECT_EQ(FbxLoader::ImportMesh(path, mesh, false, true).code, Code(FbxImportCode::SdkError));
 		EXPECT_EQ(FbxLoader::ImportAnimation(path, animation).code, Code(FbxImportCode::SdkError));
 		const FbxImportResult nav = FbxLoader::ImportNavmesh(path, navmesh, true);
 		EXPECT_EQ(nav.code, Code(FbxImportCode::SdkError));
 		EXPECT_FALSE(nav.error.empty());
+	}
+}
+
+// One-triangle files carrying what other exporters write: an ASCII value
+// list that starts on the line after "Content: ,", ASCII record names with a
+// hyphen, and a binary array of bytes (type 'c', a thumbnail's pixels).
+TEST_F(FbxImport, FilesFromOtherExportersImportTheirTriangle)
+{
+	for (const char* file : { "content_continued.fbx", "hyphen_record.fbx", "char_array.fbx" })
+	{
+		SCOPED_TRACE(file);
+		FbxMeshData data;
+		const FbxImportResult result = FbxLoader::ImportMesh(std::filesystem::path(KORVEL_TEST_DATA_DIR) / file, data, false, true);
+		EXPECT_TRUE(result.Succeeded()) << result.error;
+		ASSERT_EQ(data.subMeshes.size(), 1u);
+		EXPECT_EQ(data.subMeshes[0].vertices.size(), 3u);
+		EXPECT_EQ(data.subMeshes[0].indices.size(), 3u);
+		EXPECT_EQ(data.boundsMax[0] - data.boundsMin[0], 100.0f);
+	}
+}
+
+// Files older than FBX 7.0 lay their objects out otherwise: refused with one
+// line naming the version, in either encoding, even when the rest would not parse.
+TEST_F(FbxImport, FilesOlderThanSevenAreRefusedWithALine)
+{
+	SceneWriter w;
+	AddTriangle(w, "Tri");
+	const std::pair<const char*, std::string> files[] = {
+		{ "binary 6.1", w.Binary({ 6100, false }) },
+		{ "ASCII 6.1", "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 6100\n}\nObjects:  {\n\tModel: \"Model::Tri\", \"Mesh\" {\n\t\tVertices: 0,0,0,1,0,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n\t}\n}\n" },
+	};
+	for (const auto& [what, bytes] : files)
+	{
+		SCOPED_TRACE(what);
+		const auto path = Write("old.fbx", bytes);
+		FbxMeshData data;
+		testing::internal::CaptureStdout();
+		const FbxImportResult result = FbxLoader::ImportMesh(path, data, false, true);
+		const std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(result.code, Code(FbxImportCode::SdkError));
+		EXPECT_NE(result.error.find("6100 is older than 7.0"), std::string::npos) << result.error;
+		EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+		EXPECT_NE(output.find(result.error), std::string::npos) << output;
 	}
 }
 
@@ -540,6 +583,32 @@ TEST_F(FbxImport, NodeWalkFindsBonesSocketsAndEvents)
 	EXPECT_EQ(events[0].parent, 2);
 	EXPECT_EQ(events[1].name, "Step_event");
 	EXPECT_EQ(events[1].parent, -1);
+}
+
+// Exporters place socket nodes away from their bone, at times below other
+// nodes: the socket keeps its bind transform relative to the bone.
+TEST_F(FbxImport, SocketsKeepTheirTransformRelativeToTheirBone)
+{
+	SceneWriter w;
+	const int64_t root = w.AddNode("Root", "LimbNode", 0, { { 0, 50, 0 } });
+	const int64_t hand = w.AddNode("Hand", "LimbNode", root, { { 0, 10, 0 }, { 0, 0, 90 } });
+	const int64_t grip = w.AddNode("Grip", "Null", hand, { { 2, 0, 0 } });
+	w.AddNode("Gun_skt", "Null", grip, { { 3, 0, 0 }, { 90, 0, 0 } });
+	w.AddNode("Hand_socket", "Null", hand);
+	AddTriangle(w, "Body");
+	FbxMeshData data;
+	ASSERT_LT(ImportMesh(w, data).code, 2);
+	const FbxSkeleton& s = data.skeleton;
+	ASSERT_EQ(s.sockets.size(), 2u);
+	const FbxSocket& gun = s.sockets.at("Gun_skt");
+	EXPECT_EQ(gun.parent, 1);
+	// 5 along the hand's own x (through Grip), turned 90 degrees about x;
+	// not the bone's turn, nor the 50 + 10 the bones stand above the origin.
+	const float expected[4][4] = { { 1, 0, 0, 0 }, { 0, 0, 1, 0 }, { 0, -1, 0, 0 }, { 5, 0, 0, 1 } };
+	for (int r = 0; r < 4; ++r)
+		for (int c = 0; c < 4; ++c)
+			EXPECT_NEAR(gun.matrix(r, c), expected[r][c], 1e-5f) << r << ", " << c;
+	EXPECT_EQ(s.sockets.at("Hand_socket").matrix, CommonUtilities::Matrix4x4<float>());
 }
 
 TEST_F(FbxImport, SocketsNeedABone)

@@ -39,7 +39,7 @@ namespace Korvel
 
 		struct Socket
 		{
-			// Applied after the bone's model-space matrix.
+			// Relative to the bone: applied before the bone's model-space matrix.
 			CommonUtilities::Matrix4x4<float> matrix;
 			// The bone it hangs on, -1 when none.
 			int32_t parent = -1;

@@ -316,7 +316,8 @@ namespace Korvel
 		{
 			return;
 		}
-		const Matrix4x4f world = aModel * socket->second.matrix * myRenderItem.world;
+		// The socket's transform is relative to its bone, so it comes first.
+		const Matrix4x4f world = socket->second.matrix * aModel * myRenderItem.world;
 		const auto published = mySockets.find(socket->second.name);
 		if (published != mySockets.end())
 		{

@@ -66,6 +66,8 @@ namespace Korvel
 
 	struct FbxSocket
 	{
+		// The socket node's bind transform relative to its bone (row vectors:
+		// socket = matrix x bone); its global transform when it has no bone.
 		CommonUtilities::Matrix4x4<float> matrix;
 		int32_t parent = -1;
 		std::string nodeName;

@@ -195,20 +195,35 @@ namespace Korvel
 	bool CollectSkeletonNodes(const Fbx::Node* aNode, FbxImportResult& aResult, FbxSkeleton& aSkeleton, std::vector<FbxEventNode>& aEvents, std::vector<FbxSocket>& aSockets, int32_t aParent)
 	{
 		// Depth-first pre-order with an explicit stack; each entry carries the
-		// bone index its node passes to its children.
-		std::vector<std::pair<const Fbx::Node*, int32_t>> stack{ { aNode, aParent } };
+		// bone index its node passes to its children and that bone's node.
+		struct Entry
+		{
+			const Fbx::Node* node;
+			int32_t parent;
+			const Fbx::Node* parentNode;
+		};
+		std::vector<Entry> stack{ { aNode, aParent, nullptr } };
 		auto endsWith = [](const std::string& s, std::string_view suffix) { return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0; };
 		while (!stack.empty())
 		{
-			const auto [node, parent] = stack.back();
+			const auto [node, parent, parentNode] = stack.back();
 			stack.pop_back();
 			int32_t passOn = parent;
+			const Fbx::Node* passOnNode = parentNode;
 			if (node->type == Fbx::AttributeType::Null)
 			{
 				if (endsWith(node->name, "_evt") || endsWith(node->name, "_event"))
 					aEvents.push_back({ parent, node->name, ShortNodeName(node->name) });
 				else if (endsWith(node->name, "_skt") || endsWith(node->name, "_socket"))
-					aSockets.push_back({ {}, parent, node->name, node->name });
+				{
+					// Exporters place sockets away from their bone: keep the
+					// socket's bind transform relative to the bone (its global
+					// one when no bone lies above it).
+					Fbx::Matrix relative = node->EvaluateGlobalTransform(0);
+					if (parentNode != nullptr)
+						relative = relative * parentNode->EvaluateGlobalTransform(0).Inverse();
+					aSockets.push_back({ ToEngineMatrix(relative), parent, node->name, node->name });
+				}
 			}
 			else if (node->type == Fbx::AttributeType::Skeleton)
 			{
@@ -224,9 +239,10 @@ namespace Korvel
 				if (parent >= 0)
 					aSkeleton.bones[static_cast<size_t>(parent)].children.push_back(index);
 				passOn = index;
+				passOnNode = node;
 			}
 			for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-				stack.push_back({ *it, passOn });
+				stack.push_back({ *it, passOn, passOnNode });
 		}
 		return !aSkeleton.bones.empty();
 	}
@@ -304,7 +320,8 @@ namespace Korvel
 			}
 		}
 		Finish(aPath, result, error);
-		if (aOutData.subMeshes.empty() && !aOutData.hasLodGroups)
+		// A file that failed to read keeps its reader's code.
+		if (result.Succeeded() && aOutData.subMeshes.empty() && !aOutData.hasLodGroups)
 			result.code = static_cast<uint8_t>(FbxImportCode::NoMeshes);
 		return result;
 	}

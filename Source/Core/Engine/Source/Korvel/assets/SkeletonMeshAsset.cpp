@@ -30,6 +30,7 @@ namespace Korvel
 		for (const auto& [nodeName, in] : aSkeleton.sockets)
 		{
 			AnimatedModel::Socket socket;
+			socket.matrix = in.matrix;
 			socket.parent = in.parent;
 			socket.name = in.nodeName;
 			if (in.parent >= 0 && static_cast<size_t>(in.parent) < skeleton.bones.size())
