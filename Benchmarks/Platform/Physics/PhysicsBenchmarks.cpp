@@ -1,6 +1,9 @@
 // The physics layer's costs in a world in centimetres: a step of 1,000
-// dynamic boxes on a triangle-mesh floor, ray casts against that scene, and
+// dynamic boxes on a triangle-mesh floor (and the same scene made directly
+// in Bullet, the peer), ray casts against that scene, and
 // character-controller moves, 100 per frame.
+
+#include "BulletBoxWorld.h"
 
 #include <Platform/Physics/Controller.h>
 #include <Platform/Physics/Physics.h>
@@ -13,8 +16,14 @@
 
 namespace
 {
+    struct FloorMesh
+    {
+        std::vector<Phys::Vec3> points;
+        std::vector<std::uint32_t> indices;
+    };
+
     // A floor of 40 x 40 cells (3,200 triangles), 8,000 across, at y = 0.
-    std::shared_ptr<Phys::TriangleMesh> MakeFloor()
+    FloorMesh MakeFloorPoints()
     {
         std::vector<Phys::Vec3> points;
         std::vector<std::uint32_t> indices;
@@ -38,8 +47,22 @@ namespace
                 indices.insert(indices.end(), { a, c, d, a, d, b });
             }
         }
-        return Phys::CookTriangleMesh(points, indices, {});
+        return { points, indices };
     }
+
+    std::shared_ptr<Phys::TriangleMesh> MakeFloor()
+    {
+        const FloorMesh floor = MakeFloorPoints();
+        return Phys::CookTriangleMesh(floor.points, floor.indices, {});
+    }
+
+    // 1,000 boxes of 40 in a 10 x 10 x 10 block, 60 apart, dropped from 100 up.
+    Phys::Vec3 BoxCentre(int aIndex)
+    {
+        return { (aIndex % 10 - 5) * 60.0f, 100.0f + (aIndex / 100) * 60.0f, ((aIndex / 10) % 10 - 5) * 60.0f };
+    }
+
+    constexpr int BoxCount = 1000;
 
     struct BoxWorld
     {
@@ -54,10 +77,9 @@ namespace
             floorShape->Release();
             scene->AddActor(*floor);
             actors.push_back(floor);
-            // 1,000 boxes of 40 in a 10 x 10 x 10 block, 60 apart, dropped from 100 up.
-            for (int i = 0; i < 1000; ++i)
+            for (int i = 0; i < BoxCount; ++i)
             {
-                const Phys::Transform pose{ { (i % 10 - 5) * 60.0f, 100.0f + (i / 100) * 60.0f, ((i / 10) % 10 - 5) * 60.0f }, {} };
+                const Phys::Transform pose{ BoxCentre(i), {} };
                 Phys::RigidDynamic* box = physics.CreateRigidDynamic(pose);
                 box->SetMass(10.0f);
                 Phys::Shape* shape = physics.CreateShape(Phys::BoxGeometry{ { 20.0f, 20.0f, 20.0f } }, *material, true);
@@ -92,17 +114,88 @@ namespace
         std::vector<Phys::RigidActor*> actors;
     };
 
+    // The first second (60 steps) of a fresh scene: the boxes fall, pile up
+    // and collide. "sunk": boxes whose centre ended below the floor, which
+    // must stay 0. The layer and the peer run the same steps with the same
+    // results.
+    // Both run one untimed episode first: the first one in a process pays
+    // for growing the heap.
+    template <typename World>
+    void StepFirstSecond(World& aWorld)
+    {
+        for (int step = 0; step < 60; ++step)
+        {
+            aWorld.Step();
+        }
+    }
+
     void StepThousandBoxes(benchmark::State& aState)
     {
-        BoxWorld world;
-        // The first second: the boxes fall and collide (the costly part).
+        {
+            BoxWorld warmUp;
+            StepFirstSecond(warmUp);
+        }
+        int sunk = 0;
         for (auto _ : aState)
         {
-            world.Step();
+            aState.PauseTiming();
+            auto world = std::make_unique<BoxWorld>();
+            aState.ResumeTiming();
+            StepFirstSecond(*world);
+            aState.PauseTiming();
+            sunk = 0;
+            for (const Phys::RigidActor* actor : world->actors)
+            {
+                sunk += actor->GetGlobalPose().p.y < 0.0f ? 1 : 0;
+            }
+            world.reset();
+            aState.ResumeTiming();
         }
-        aState.counters["bodies"] = 1000;
+        aState.counters["bodies"] = BoxCount;
+        aState.counters["sunk"] = sunk;
     }
-    BENCHMARK(StepThousandBoxes)->Unit(benchmark::kMillisecond)->Iterations(60);
+    BENCHMARK(StepThousandBoxes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+    // The peer: the same scene and steps directly in Bullet.
+    void StepThousandBoxesBullet(benchmark::State& aState)
+    {
+        const FloorMesh floor = MakeFloorPoints();
+        std::vector<btVector3> points;
+        for (const Phys::Vec3& point : floor.points)
+        {
+            points.emplace_back(point.x, point.y, point.z);
+        }
+        const std::vector<int> indices(floor.indices.begin(), floor.indices.end());
+        std::vector<btVector3> centres;
+        for (int i = 0; i < BoxCount; ++i)
+        {
+            const Phys::Vec3 centre = BoxCentre(i);
+            centres.emplace_back(centre.x, centre.y, centre.z);
+        }
+        {
+            PhysicsBenchmark::BulletBoxWorld warmUp(points, indices, centres);
+            StepFirstSecond(warmUp);
+        }
+        int sunk = 0;
+        for (auto _ : aState)
+        {
+            aState.PauseTiming();
+            auto world = std::make_unique<PhysicsBenchmark::BulletBoxWorld>(points, indices, centres);
+            aState.ResumeTiming();
+            StepFirstSecond(*world);
+            aState.PauseTiming();
+            sunk = 0;
+            for (const std::unique_ptr<btRigidBody>& body : world->boxes)
+            {
+                sunk += body->getWorldTransform().getOrigin().y() < 0.0f ? 1 : 0;
+            }
+            world.reset();
+            aState.ResumeTiming();
+        }
+        aState.counters["bodies"] = BoxCount;
+        aState.counters["sunk"] = sunk;
+    }
+    BENCHMARK(StepThousandBoxesBullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 
     void RaycastsAgainstBoxes(benchmark::State& aState)
     {

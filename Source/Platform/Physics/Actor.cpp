@@ -28,6 +28,12 @@ namespace Phys
             return std::isfinite(aPose.p.x) && std::isfinite(aPose.p.y) && std::isfinite(aPose.p.z);
         }
 
+        // Local poses are stored normalised: w = 1 is no rotation.
+        bool AtActorOrigin(const Transform& aLocal)
+        {
+            return aLocal.p.x == 0.0f && aLocal.p.y == 0.0f && aLocal.p.z == 0.0f && aLocal.q.w == 1.0f;
+        }
+
         bool IsSimulated(const Shape& aShape)
         {
             return (aShape.GetFlags() & ShapeFlag::SimulationShape) != 0 && (aShape.GetFlags() & ShapeFlag::TriggerShape) == 0;
@@ -208,6 +214,8 @@ namespace Phys
             std::unique_ptr<ShapeObject> object = found != state.shapeObjects.end() ? std::move(*found) : std::make_unique<ShapeObject>(*shape, aActor);
             object->setCollisionShape(shape->GetCollisionShape());
             object->setUserPointer(shape);
+            object->localPose = ToBt(shape->GetLocalPose());
+            object->atActorOrigin = AtActorOrigin(shape->GetLocalPose());
             objects.push_back(std::move(object));
         }
         for (std::unique_ptr<ShapeObject>& removed : state.shapeObjects)
@@ -234,9 +242,7 @@ namespace Phys
         if (!simulated.empty())
         {
             btCollisionShape* bodyShape = nullptr;
-            const Transform& firstPose = simulated.front()->GetLocalPose();
-            const bool atOrigin = firstPose.p.x == 0.0f && firstPose.p.y == 0.0f && firstPose.p.z == 0.0f && firstPose.q.w == 1.0f;
-            if (simulated.size() == 1 && atOrigin)
+            if (simulated.size() == 1 && AtActorOrigin(simulated.front()->GetLocalPose()))
             {
                 bodyShape = simulated.front()->GetCollisionShape();
             }
@@ -299,10 +305,10 @@ namespace Phys
         Scene* scene = aActor.GetScene();
         for (const std::unique_ptr<ShapeObject>& object : state.shapeObjects)
         {
-            object->setWorldTransform(state.pose * ToBt(object->shape->GetLocalPose()));
+            object->setWorldTransform(object->atActorOrigin ? state.pose : state.pose * object->localPose);
             if (object->inWorld && scene != nullptr)
             {
-                scene->GetWorld().query.updateSingleAabb(object.get());
+                scene->GetWorld().queryBroadphase.MarkMoved(*object);
             }
         }
     }
@@ -318,6 +324,7 @@ namespace Phys
         state.bodyInWorld = false;
         for (const std::unique_ptr<ShapeObject>& object : state.shapeObjects)
         {
+            world.queryBroadphase.Forget(*object);
             if (object->inWorld)
             {
                 world.query.removeCollisionObject(object.get());

@@ -14,11 +14,13 @@
 #include <Platform/Physics/Geometry.h>
 #include <Platform/Physics/Scene.h>
 #include <Platform/Physics/Shape.h>
+#include <Platform/Physics/TriangleContacts.h>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -60,7 +62,61 @@ namespace Phys
         ShapeObject(Shape& aShape, RigidActor& aActor) : shape(&aShape), actor(&aActor) {}
         Shape* shape;
         RigidActor* actor;
+        // The shape's local pose, kept here for the per-step placement (a
+        // changed pose rebuilds the actor).
+        btTransform localPose = btTransform::getIdentity();
+        bool atActorOrigin = true;
         bool inWorld = false;
+        // Moved since its tree leaf was last brought up to date.
+        bool boundsPending = false;
+    };
+
+    // The query world's broadphase. It keeps no pairs, so a moved object
+    // needs only its tree leaf brought up to date, and that waits until a
+    // query next walks the tree (every query of a collision world goes
+    // through rayTest or aabbTest): a step moves hundreds of bodies, and a
+    // frame may step without asking anything.
+    class QueryBroadphase final : public btDbvtBroadphase
+    {
+    public:
+        explicit QueryBroadphase(btOverlappingPairCache* aPairs) : btDbvtBroadphase(aPairs) { m_deferedcollide = true; }
+
+        void SetWorld(btCollisionWorld& aWorld) { myWorld = &aWorld; }
+        void MarkMoved(ShapeObject& aObject)
+        {
+            if (!aObject.boundsPending)
+            {
+                aObject.boundsPending = true;
+                myMoved.push_back(&aObject);
+            }
+        }
+        // An object leaving the world (its shape may be gone already).
+        void Forget(ShapeObject& aObject)
+        {
+            if (aObject.boundsPending)
+            {
+                aObject.boundsPending = false;
+                myMoved.erase(std::find(myMoved.begin(), myMoved.end(), &aObject));
+            }
+        }
+        // Brings every moved leaf up to date.
+        void Flush();
+
+        void rayTest(const btVector3& aFrom, const btVector3& aTo, btBroadphaseRayCallback& aCallback, const btVector3& aMin = btVector3(0, 0, 0),
+                     const btVector3& aMax = btVector3(0, 0, 0)) override
+        {
+            Flush();
+            btDbvtBroadphase::rayTest(aFrom, aTo, aCallback, aMin, aMax);
+        }
+        void aabbTest(const btVector3& aMin, const btVector3& aMax, btBroadphaseAabbCallback& aCallback) override
+        {
+            Flush();
+            btDbvtBroadphase::aabbTest(aMin, aMax, aCallback);
+        }
+
+    private:
+        btCollisionWorld* myWorld = nullptr;
+        std::vector<ShapeObject*> myMoved;
     };
 
     struct ActorBody
@@ -80,6 +136,21 @@ namespace Phys
         bool reportLost = false;
     };
 
+    // Asks the pair filter once, when two bodies start to overlap; a pair
+    // found again while it lasts is kept without asking.
+    class NewPairFilterCache final : public btHashedOverlappingPairCache
+    {
+    public:
+        btBroadphasePair* addOverlappingPair(btBroadphaseProxy* aProxy0, btBroadphaseProxy* aProxy1) override
+        {
+            if (btBroadphasePair* existing = findPair(aProxy0, aProxy1))
+            {
+                return existing;
+            }
+            return btHashedOverlappingPairCache::addOverlappingPair(aProxy0, aProxy1);
+        }
+    };
+
     struct SceneWorld
     {
         SceneWorld();
@@ -91,14 +162,17 @@ namespace Phys
         std::map<std::pair<const void*, const void*>, TriggerState> triggerPairs;
 
         btDefaultCollisionConfiguration configuration;
+        // Declared before the dispatcher that refers to it.
+        TriangleContacts triangleContacts;
         btCollisionDispatcher dispatcher{ &configuration };
-        btDbvtBroadphase broadphase;
+        NewPairFilterCache pairCache;
+        btDbvtBroadphase broadphase{ &pairCache };
         btSequentialImpulseConstraintSolver solver;
         btDiscreteDynamicsWorld dynamics{ &dispatcher, &broadphase, &solver, &configuration };
 
         btCollisionDispatcher queryDispatcher{ &configuration };
         btNullPairCache queryPairs;
-        btDbvtBroadphase queryBroadphase{ &queryPairs };
+        QueryBroadphase queryBroadphase{ &queryPairs };
         btCollisionWorld query{ &queryDispatcher, &queryBroadphase, &configuration };
     };
 

@@ -351,11 +351,26 @@ namespace Phys
 
     using TriggerKey = std::pair<const void*, const void*>;
 
+    void QueryBroadphase::Flush()
+    {
+        for (ShapeObject* object : myMoved)
+        {
+            object->boundsPending = false;
+            if (object->inWorld)
+            {
+                myWorld->updateSingleAabb(object);
+            }
+        }
+        myMoved.clear();
+    }
+
     SceneWorld::SceneWorld() = default;
     SceneWorld::~SceneWorld() = default;
 
     Scene::Scene(const SceneDesc& aDesc, float aLengthScale) : myDesc(aDesc), myLengthScale(aLengthScale), myWorld(std::make_unique<SceneWorld>())
     {
+        myWorld->triangleContacts.Install(myWorld->dispatcher, myWorld->configuration);
+        myWorld->queryBroadphase.SetWorld(myWorld->query);
         myWorld->dynamics.setGravity(ToBt(aDesc.gravity));
         auto filter = std::make_unique<ActorPairFilter>();
         filter->shader = aDesc.filterShader;

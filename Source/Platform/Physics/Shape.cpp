@@ -26,6 +26,8 @@ namespace Phys
             {
                 auto shape = std::make_unique<btBoxShape>(ToBt(aBox.halfExtents));
                 shape->setMargin(std::min({ margin, aBox.halfExtents.x * 0.1f, aBox.halfExtents.y * 0.1f, aBox.halfExtents.z * 0.1f }));
+                // Faces and edges for whole contact patches on mesh triangles.
+                shape->initializePolyhedralFeatures();
                 return shape;
             }
             std::unique_ptr<btCollisionShape> operator()(const SphereGeometry& aSphere) const
@@ -41,6 +43,7 @@ namespace Phys
                 const ConvexMeshData& data = aConvex.mesh->GetData();
                 auto shape = std::make_unique<btConvexHullShape>(&data.points[0].x(), static_cast<int>(data.points.size()), sizeof(btVector3));
                 shape->setMargin(margin * 0.4f);
+                shape->initializePolyhedralFeatures();
                 return shape;
             }
             std::unique_ptr<btCollisionShape> operator()(const TriangleMeshGeometry& aMesh) const

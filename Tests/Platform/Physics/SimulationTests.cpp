@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace PhysicsTest;
 
@@ -52,6 +53,44 @@ TEST(PhysicsSimulation, DynamicBoxSettlesOnStaticMeshFloor)
     // Landing on the seam of the two triangles may push it aside a little.
     EXPECT_NEAR(pose.p.x, 0.0f, 30.0f);
     EXPECT_LT(std::abs(box->GetLinearVelocity().y), 5.0f);
+}
+
+// Boxes and hulls dropped in a column onto a two-triangle floor, beside
+// its seam: the lower ones carry the ones above and must not sink through.
+TEST(PhysicsSimulation, StackedBodiesStayOnMeshFloor)
+{
+    const std::vector<Phys::Vec3> cube = { { -20, -20, -20 }, { 20, -20, -20 }, { -20, 20, -20 }, { 20, 20, -20 },
+                                           { -20, -20, 20 },  { 20, -20, 20 },  { -20, 20, 20 },  { 20, 20, 20 } };
+    const struct
+    {
+        const char* name;
+        Phys::Geometry geometry;
+        float x, z;
+    } cases[] = {
+        { "boxes beside the seam", Phys::BoxGeometry{ { 20, 20, 20 } }, 50.0f, 0.0f },
+        { "boxes on the seam", Phys::BoxGeometry{ { 20, 20, 20 } }, 10.0f, -10.0f },
+        { "hulls beside the seam", Phys::ConvexMeshGeometry{ Phys::CookConvexMesh(cube, {}) }, 50.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.AddStatic(At(0, 0, 0), Phys::TriangleMeshGeometry{ MakeFloorMesh(400.0f) });
+        std::vector<Phys::RigidDynamic*> column;
+        for (int i = 0; i < 5; ++i)
+        {
+            column.push_back(world.AddDynamic(At(c.x, 100.0f + 60.0f * i, c.z), c.geometry));
+        }
+        for (int step = 0; step < 90; ++step)
+        {
+            world.Step();
+            for (std::size_t i = 0; i < column.size(); ++i)
+            {
+                // Centres stay a half size (20), less what a landing presses in, above the floor.
+                ASSERT_GT(column[i]->GetGlobalPose().p.y, 15.0f) << "body " << i << " at step " << step;
+            }
+        }
+    }
 }
 
 TEST(PhysicsSimulation, GravityCanBeSwitchedOffAndStepsMustBePositive)
