@@ -323,6 +323,14 @@ namespace
 
 	int Distance(const Pixel& aA, const Pixel& aB) { return std::abs(aA.r - aB.r) + std::abs(aA.g - aB.g) + std::abs(aA.b - aB.b); }
 
+	// Whether a world point lies inside aCamera's view.
+	bool OnScreen(const Korvel::Camera& aCamera, const Vec& aPoint)
+	{
+		const CommonUtilities::Vector4<float> clip =
+			CommonUtilities::Vector4<float>(aPoint.x, aPoint.y, aPoint.z, 1.0f) * aCamera.GetTransform().GetFastInverse() * aCamera.GetProjection();
+		return clip.w > 0.0f && std::abs(clip.x) < clip.w && std::abs(clip.y) < clip.w;
+	}
+
 	::testing::AssertionResult Drawn(const Picture& aPicture)
 	{
 		if (aPicture.bytes.size() != size_t(aPicture.width) * size_t(aPicture.height) * 4 || aPicture.width == 0)
@@ -472,6 +480,30 @@ namespace
 				EXPECT_TRUE(FramesUntil([] { return FindCanvas("PauseMenu_Canvas") == nullptr; }, 5)) << "Resume closes the pause menu";
 				Frames(2);
 				EXPECT_FALSE(level->IsPaused());
+			}
+
+			if (&entry == &levels[0])
+			{
+				// The sun casts: the start island's crate (footprint -452..-348
+				// by 248..352, 101 high) throws its shadow on the grass towards
+				// +x and +z, away from the sun. The player stands clear of it,
+				// in front of the camera, so that the ground probes show.
+				body->GetController().SetPosition(Vec{ -150.0f, 10.0f, 150.0f });
+				Frames(60);
+				const Picture shot = Grab();
+				ASSERT_TRUE(Drawn(shot));
+				const Korvel::Camera view = *theApplication->GetActiveCamera();
+				int shadowed = 0;
+				int lit = 0;
+				for (float z : { 310.0f, 330.0f, 350.0f })
+				{
+					const Vec inShadow{ -335.0f, 0.0f, z };
+					const Vec beside{ -230.0f, 0.0f, z };
+					ASSERT_TRUE(OnScreen(view, inShadow) && OnScreen(view, beside)) << "the grass beside the crate is in view";
+					shadowed += shot.At(view, inShadow).Sum();
+					lit += shot.At(view, beside).Sum();
+				}
+				EXPECT_LT(shadowed, lit * 8 / 10) << "grass in the crate's shadow " << shadowed / 3 << ", lit grass beside it " << lit / 3;
 			}
 
 			// Into the exit: the player stands in its volume and the level
