@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -103,4 +106,132 @@ TEST(LayerStackThreads, QueuedCallsRunOnTheOwnerThread)
         EXPECT_EQ(thread, std::this_thread::get_id());
     }
     EXPECT_FALSE(stack.IsLive(layer));
+}
+
+namespace
+{
+    // Shaped like a scene layer: its event handler reads what OnDetach frees.
+    // A handler may linger, and a worker thread (like a level loader) may
+    // dispatch through the stack until OnDetach stops and joins it.
+    class OwningLayer : public Layer
+    {
+    public:
+        OwningLayer(LayerStack& aStack, std::atomic<int>& aInsideAtDetach) : myStack(aStack), myInsideAtDetach(aInsideAtDetach) {}
+        std::string_view GetName() const override { return "owning"; }
+
+        void OnEvent(Event&) override
+        {
+            ++myEntered;
+            if (myLinger)
+            {
+                // Long enough for the main thread to start its pop.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            mySum += myData->front();
+            --myEntered;
+        }
+
+        void OnDetach() override
+        {
+            myInsideAtDetach += myEntered.load();
+            if (myWorker.joinable())
+            {
+                myWorker.request_stop();
+                myWorker.join();
+            }
+            myData.reset();
+        }
+
+        void StartWorker(std::atomic<int>& aDispatched)
+        {
+            myWorker = std::jthread([this, &aDispatched](std::stop_token aStop) {
+                while (!aStop.stop_requested() || aDispatched.load() < 20)
+                {
+                    KeyDownEvent event(4);
+                    myStack.OnEvent(event);
+                    ++aDispatched;
+                    std::this_thread::yield();
+                }
+                // A loader goes on dispatching after the stop request until
+                // it reaches a point where it checks it.
+                for (int i = 0; i < 20; ++i)
+                {
+                    KeyDownEvent event(5);
+                    myStack.OnEvent(event);
+                }
+            });
+        }
+
+        std::atomic<bool> myLinger{ false };
+        std::atomic<int> myEntered{ 0 };
+        std::atomic<int> mySum{ 0 };
+
+    private:
+        LayerStack& myStack;
+        std::atomic<int>& myInsideAtDetach;
+        std::unique_ptr<std::vector<int>> myData = std::make_unique<std::vector<int>>(1, 1);
+        std::jthread myWorker;
+    };
+}
+
+// A pop waits until a dispatch on another thread has left the layer: its
+// OnDetach never frees what that handler still reads.
+TEST(LayerStackThreads, PopWaitsForADispatchInsideTheLayer)
+{
+    LayerStack stack;
+    std::atomic<int> insideAtDetach{ 0 };
+    OwningLayer* layer = stack.PushLayer<OwningLayer>(stack, insideAtDetach);
+    stack.ProcessPending();
+    layer->myLinger = true;
+    std::thread loader([&] {
+        KeyDownEvent event(1);
+        stack.OnEvent(event);
+    });
+    while (layer->myEntered.load() == 0)
+    {
+        std::this_thread::yield();
+    }
+    stack.PopLayer(layer);
+    stack.ProcessPending();
+    loader.join();
+    EXPECT_EQ(insideAtDetach.load(), 0);
+    EXPECT_EQ(stack.GetLayerCount(), 0u);
+}
+
+// A layer whose OnDetach joins a thread that dispatches events (a level
+// layer's loader) neither deadlocks nor receives those events while it is
+// being detached, by a pop or at shutdown; the layers below still do.
+TEST(LayerStackThreads, DetachJoinsAThreadThatDispatches)
+{
+    for (const bool atShutdown : { false, true })
+    {
+        SCOPED_TRACE(atShutdown ? "DetachAll" : "PopLayer");
+        LayerStack stack;
+        std::atomic<int> below{ 0 };
+        std::atomic<int> insideAtDetach{ 0 };
+        std::atomic<int> dispatched{ 0 };
+        stack.PushLayer<CountingLayer>(below);
+        OwningLayer* layer = stack.PushLayer<OwningLayer>(stack, insideAtDetach);
+        stack.ProcessPending();
+        layer->StartWorker(dispatched);
+        while (dispatched.load() < 20)
+        {
+            std::this_thread::yield();
+        }
+        if (atShutdown)
+        {
+            stack.DetachAll();
+            EXPECT_EQ(stack.GetLayerCount(), 2u);
+        }
+        else
+        {
+            stack.PopLayer(layer);
+            stack.ProcessPending();
+            EXPECT_EQ(stack.GetLayerCount(), 1u);
+        }
+        EXPECT_EQ(insideAtDetach.load(), 0);
+        // Every event reached the layer below: the worker's last twenty,
+        // sent after the stop request, too.
+        EXPECT_EQ(below.load(), dispatched.load() + 20);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <Korvel/core/Event.h>
 
+#include <algorithm>
+
 namespace Korvel
 {
     LayerStack::LayerStack()
@@ -139,7 +141,12 @@ namespace Korvel
         std::shared_lock lock(myLayersMutex);
         for (size_t i = myLayers.size(); i > 0; --i)
         {
-            myLayers[i - 1]->OnEvent(aEvent);
+            Layer* layer = myLayers[i - 1].get();
+            if (!myClosed.empty() && std::find(myClosed.begin(), myClosed.end(), layer) != myClosed.end())
+            {
+                continue;
+            }
+            layer->OnEvent(aEvent);
             if (aEvent.handled)
             {
                 break;
@@ -216,10 +223,14 @@ namespace Korvel
             {
                 return;
             }
+            CloseToEvents(aOp.target);
+            // No lock is held here: the layer may join a thread that is
+            // dispatching, and that dispatch passes it by.
             myLayers[static_cast<size_t>(index)]->OnDetach();
             std::unique_ptr<Layer> removed;
             {
                 std::unique_lock lock(myLayersMutex);
+                std::erase(myClosed, aOp.target);
                 // OnDetach may not change the vector, but look again rather
                 // than trust the index across a call into layer code.
                 index = Find(aOp.target);
@@ -274,10 +285,19 @@ namespace Korvel
         }
     }
 
+    void LayerStack::CloseToEvents(const Layer* aLayer)
+    {
+        std::unique_lock lock(myLayersMutex);
+        myClosed.push_back(aLayer);
+    }
+
     void LayerStack::DetachAll()
     {
+        // Each layer is closed just before its own detach, so the ones below
+        // still answer a loader that the detach waits for.
         for (size_t i = myLayers.size(); i > 0; --i)
         {
+            CloseToEvents(myLayers[i - 1].get());
             myLayers[i - 1]->OnDetach();
         }
     }

@@ -42,7 +42,10 @@ namespace Korvel
     // operations and dispatch events: the queue has its own mutex, and the
     // layer vector is changed only under an exclusive lock that dispatches
     // share. No lock is held while OnAttach or OnDetach runs, since a level
-    // layer's OnDetach waits for its loader thread.
+    // layer's OnDetach waits for its loader thread, which may dispatch.
+    // Before a layer's OnDetach runs it is closed to events under that
+    // exclusive lock, so no dispatch is inside it while it tears down and
+    // none enters it afterwards; the layers below still receive them.
     //
     // A layer pointer held elsewhere (a script graph's "Layer" value) may
     // outlive its layer: IsLive and VisitLive tell whether it still names a
@@ -119,6 +122,9 @@ namespace Korvel
         void Queue(int32_t aOp, std::unique_ptr<Layer> aLayer, Layer* aTarget);
         void Apply(LayerStackOp& aOp);
         ptrdiff_t Find(const Layer* aLayer) const;
+        // Waits for the dispatches in progress to leave, then keeps events
+        // from aLayer from now on.
+        void CloseToEvents(const Layer* aLayer);
 
         std::vector<std::unique_ptr<Layer>> myLayers;
         size_t myInsertIndex = 0;
@@ -126,6 +132,9 @@ namespace Korvel
         // Every layer queued to be pushed or on the stack; a layer leaves it
         // before it is deleted.
         std::unordered_set<const Layer*> myLive;
+        // Layers being detached (or detached at shutdown): still in the
+        // vector, offered no events. Guarded by myLayersMutex.
+        std::vector<const Layer*> myClosed;
         std::thread::id myOwnerThread;
 
         mutable std::shared_mutex myLayersMutex;
