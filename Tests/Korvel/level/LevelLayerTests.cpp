@@ -1,5 +1,7 @@
 #include "LevelTestSupport.h"
 
+#include <Korvel/assets/MeshAsset.h>
+#include <Korvel/assets/ParticleSystemAsset.h>
 #include <Korvel/core/QueryEvents.h>
 #include <Korvel/layers/LevelLayer.h>
 #include <Korvel/particles/VFXManager.h>
@@ -7,6 +9,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -311,5 +315,49 @@ namespace
 		layer.OnAttach();
 		EXPECT_NE(testing::internal::GetCapturedStdout().find("nothing is loaded"), std::string::npos);
 		EXPECT_TRUE(layer.HasLoadFailed());
+	}
+
+	// Hot reloads run on the main thread between frames while a level loader
+	// copies the same assets into its components (here a mesh and a particle
+	// system): they wait until the load is over, the names staying queued.
+	TEST_F(LevelLayerTest, ReloadsWaitForARunningLoad)
+	{
+		std::ifstream crate(KORVEL_SOURCE_DIR "/Assets/EngineAssets/Meshes/SM_Skybox.fbx", std::ios::binary);
+		const auto cratePath = myFolder.Write("Meshes/SM_Crate.fbx", std::string(std::istreambuf_iterator<char>(crate), {}));
+		const auto sparkPath = myFolder.Write("Particles/P_Spark.json", R"({"Emitters": [{"SpawnRate": 0, "Bursts": [{"Time": 0, "Count": 3}],
+			"Modules": [{"Type": "Lifetime Module", "LifeTime": {"Min": 5, "Max": 5}}]}]})");
+		Korvel::AssetManager& manager = *Korvel::AssetManager::Get();
+		manager.Init();
+		// Reloads change only live assets.
+		const auto spark = manager.GetAsset<Korvel::ParticleSystemAsset>("P_Spark");
+		const auto mesh = manager.GetAsset<Korvel::MeshAsset>("SM_Crate");
+		ASSERT_TRUE(spark && mesh);
+
+		std::string actors = ActorJson("Held", R"([{"TypeID":-1,"CustomType":"BP_Gate_C"}])");
+		for (int i = 0; i < 12; ++i)
+		{
+			actors += "," + ActorJson("Placed" + std::to_string(i), R"([{"TypeID":1,"Mesh":"SM_Crate","Name":"Crate"},
+				{"TypeID":-1,"CustomType":"BP_Particlecomponent_C","Properties":[{"Name":"ParticleType","Value":"P_Spark"}]}])");
+		}
+		TestLevelLayer layer(MakeLevel("Reload_Level", "{\"Actors\":[" + actors + "]}"));
+		layer.OnAttach();
+		myGate.WaitUntilEntered();
+		manager.OnFileChanged(Korvel::FileWatcher::ChangeType::Modified, sparkPath);
+		EXPECT_EQ(manager.ProcessPendingReloads(), 0u);
+
+		// Frames go on asking while the rest of the level loads.
+		myGate.Open();
+		while (!layer.IsLoaded() && !layer.HasLoadFailed())
+		{
+			manager.OnFileChanged(Korvel::FileWatcher::ChangeType::Modified, sparkPath);
+			manager.OnFileChanged(Korvel::FileWatcher::ChangeType::Modified, cratePath);
+			manager.ProcessPendingReloads();
+			std::this_thread::yield();
+		}
+		ASSERT_TRUE(layer.IsLoaded());
+		manager.OnFileChanged(Korvel::FileWatcher::ChangeType::Modified, sparkPath);
+		EXPECT_GE(manager.ProcessPendingReloads(), 1u);
+		EXPECT_TRUE(layer.GetScene()->FindActor("Placed11").IsValid());
+		layer.OnDetach();
 	}
 }

@@ -193,6 +193,13 @@ namespace Korvel
 
 	std::size_t AssetManager::ProcessPendingReloads()
 	{
+		// The main thread never waits for a loader here: a running load
+		// defers the reloads to a frame after it.
+		std::unique_lock gate(myReloadGate, std::try_to_lock);
+		if (!gate.owns_lock())
+		{
+			return 0;
+		}
 		std::vector<std::string> pending;
 		{
 			std::lock_guard lock(myPendingMutex);

@@ -73,8 +73,14 @@ namespace Korvel
 
 		// Reloads, in place, the live assets whose files changed since the
 		// last call. Main thread, between frames. Returns how many reloads
-		// were attempted.
+		// were attempted: none while a level loader holds reloads off (the
+		// names stay queued for a later call).
 		std::size_t ProcessPendingReloads();
+
+		// A level loader reads assets' contents off the main thread for the
+		// whole load; while any holds this, reloads wait for a later frame
+		// rather than change an asset under it.
+		[[nodiscard]] std::shared_lock<std::shared_mutex> HoldOffReloads() { return std::shared_lock(myReloadGate); }
 
 		AssetRegistry& GetRegistry() { return myAssetRegistry; }
 
@@ -103,6 +109,7 @@ namespace Korvel
 		std::unordered_map<std::string, std::weak_ptr<MaterialInstanceAsset>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myMaterialInstances;
 		std::mutex myPendingMutex;
 		std::vector<std::string> myPendingReloads;
+		std::shared_mutex myReloadGate;
 		FileWatcher myFileWatcher;
 		mutable std::shared_mutex myLoadersMutex;
 		std::unordered_map<std::string, CustomComponentLoader, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myCustomComponentLoaders;

@@ -51,6 +51,9 @@ namespace Korvel
     void LevelLayer::LoadLevel(std::stop_token aStop)
     {
         myLoaderThreadID.store(std::this_thread::get_id(), std::memory_order_release);
+        // Components copy what assets hold (materials, meshes, particle
+        // systems...) on this thread until the hooks have run.
+        auto reloadsHeldOff = AssetManager::Get()->HoldOffReloads();
         try
         {
             myScene->CreatePhysicsScene();
@@ -71,6 +74,8 @@ namespace Korvel
             myScene->Start();
             OnPostSceneStart();
             OnLevelLoaded();
+            // A frame that sees the level loaded may reload at once.
+            reloadsHeldOff.unlock();
             myLoaded.store(true, std::memory_order_release);
         }
         catch (const std::exception& exception)
