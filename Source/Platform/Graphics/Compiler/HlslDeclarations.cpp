@@ -684,7 +684,7 @@ namespace Platform::ShaderCompiler
 		return true;
 	}
 
-	std::string HoistStaticCbufferMembers(std::string_view aSource)
+	std::string HoistStaticCbufferMembers(std::string_view aSource, bool aPrefixNames)
 	{
 		std::string out(aSource);
 		// Insertions go in back to front so earlier positions stay valid.
@@ -799,6 +799,19 @@ namespace Platform::ShaderCompiler
 			if (!hoisted.empty())
 			{
 				insertions.emplace_back(keyword, std::move(hoisted));
+			}
+			if (aPrefixNames && hasMembers && word == "cbuffer")
+			{
+				size_t name = keyword + word.size();
+				while (name < open && !WordAt(out, name).size())
+				{
+					const size_t comment = CommentEnd(out, name);
+					name = comment != name ? comment : name + 1;
+				}
+				if (name < open)
+				{
+					insertions.emplace_back(name, std::string(theCbufferNamePrefix));
+				}
 			}
 			i = end;
 		}

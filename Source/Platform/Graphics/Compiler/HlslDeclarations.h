@@ -50,7 +50,12 @@ namespace Platform::ShaderCompiler
 	// keep their line numbers; comments inside a moved statement become
 	// spaces) and drops cbuffers left without members, which D3D does not
 	// bind either. Preprocessor lines are left alone.
-	std::string HoistStaticCbufferMembers(std::string_view aSource);
+	// With aPrefixNames each remaining cbuffer's name also gets
+	// theCbufferNamePrefix in front: glslang cuts names that are HLSL
+	// keywords to their first letter ("ConstantBuffer" becomes "C"), and a
+	// prefixed name is never a keyword (strip it from the names it reports).
+	std::string HoistStaticCbufferMembers(std::string_view aSource, bool aPrefixNames = false);
+	inline constexpr std::string_view theCbufferNamePrefix = "cbuffer_";
 
 	// Splits a numeric HLSL type name ("float3x4", "uint2", "dword", "half")
 	// into its scalar name, rows and columns; false for other names.

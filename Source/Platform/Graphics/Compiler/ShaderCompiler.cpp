@@ -1,7 +1,10 @@
 #include "ShaderCompiler.h"
 
+#include "GeometryClipDistances.h"
 #include "HlslDeclarations.h"
+#include "SampleMaskInput.h"
 
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -87,7 +90,7 @@ namespace Platform::ShaderCompiler
 			}
 			auto analysis = std::make_shared<IncludeAnalysis>();
 			analysis->myPlain = IsPlainHlsl(aText);
-			analysis->myHoisted = HoistStaticCbufferMembers(aText);
+			analysis->myHoisted = HoistStaticCbufferMembers(aText, true);
 			if (analysis->myPlain)
 			{
 				analysis->myDeclarations = ParseHlslDeclarations(aText);
@@ -752,7 +755,67 @@ namespace Platform::ShaderCompiler
 			return true;
 		}
 
-		bool Translate(std::vector<uint32_t> aSpirv, Stage aStage, const HlslDeclarations& aDecls, CompiledShader& outShader, std::string& outError)
+		// Position of each global resource and cbuffer among the shader's
+		// declarations (glslang keeps its linker objects in declaration order;
+		// SPIR-V lists variables in the order the code first uses them).
+		using DeclarationOrder = std::unordered_map<std::string, uint32_t>;
+
+		DeclarationOrder ReadDeclarationOrder(const glslang::TIntermediate& aIntermediate)
+		{
+			DeclarationOrder order;
+			glslang::TIntermAggregate* root = aIntermediate.getTreeRoot() != nullptr ? aIntermediate.getTreeRoot()->getAsAggregate() : nullptr;
+			if (root == nullptr)
+			{
+				return order;
+			}
+			for (TIntermNode* node : root->getSequence())
+			{
+				glslang::TIntermAggregate* objects = node != nullptr ? node->getAsAggregate() : nullptr;
+				if (objects == nullptr || objects->getOp() != glslang::EOpLinkerObjects)
+				{
+					continue;
+				}
+				for (TIntermNode* object : objects->getSequence())
+				{
+					const glslang::TIntermSymbol* symbol = object != nullptr ? object->getAsSymbolNode() : nullptr;
+					if (symbol == nullptr)
+					{
+						continue;
+					}
+					const glslang::TType& type = symbol->getType();
+					std::string name(type.getBasicType() == glslang::EbtBlock ? type.getTypeName().c_str() : symbol->getName().c_str());
+					if (name.compare(0, theCbufferNamePrefix.size(), theCbufferNamePrefix) == 0)
+					{
+						name.erase(0, theCbufferNamePrefix.size());
+					}
+					order.try_emplace(name, static_cast<uint32_t>(order.size()));
+				}
+			}
+			return order;
+		}
+
+		// Integer, bool and double values are not interpolated: GL refuses a
+		// pixel-shader input of such a type unless it is flat. glslang marks
+		// the top-level ones but not members of nested structs.
+		bool NeedsFlatInterpolation(const spirv_cross::Compiler& aCompiler, const spirv_cross::SPIRType& aType)
+		{
+			switch (aType.basetype)
+			{
+			case spirv_cross::SPIRType::Int:
+			case spirv_cross::SPIRType::UInt:
+			case spirv_cross::SPIRType::Boolean:
+			case spirv_cross::SPIRType::Int64:
+			case spirv_cross::SPIRType::UInt64:
+			case spirv_cross::SPIRType::Double:
+				return true;
+			case spirv_cross::SPIRType::Struct:
+				return std::any_of(aType.member_types.begin(), aType.member_types.end(), [&](spirv_cross::TypeID aMember) { return NeedsFlatInterpolation(aCompiler, aCompiler.get_type(aMember)); });
+			default:
+				return false;
+			}
+		}
+
+		bool Translate(std::vector<uint32_t> aSpirv, Stage aStage, const HlslDeclarations& aDecls, const DeclarationOrder& aOrder, CompiledShader& outShader, std::string& outError)
 		{
 			{
 				try
@@ -772,6 +835,14 @@ namespace Platform::ShaderCompiler
 					auto active = glsl.get_active_interface_variables();
 					spirv_cross::ShaderResources resources = glsl.get_shader_resources(active);
 					glsl.set_enabled_interface_variables(std::move(active));
+					for (const auto& r : resources.uniform_buffers)
+					{
+						const std::string& block = glsl.get_name(r.base_type_id);
+						if (block.compare(0, theCbufferNamePrefix.size(), theCbufferNamePrefix) == 0)
+						{
+							glsl.set_name(r.base_type_id, block.substr(theCbufferNamePrefix.size()));
+						}
+					}
 
 					// D3D registers: explicit ones from the source, then the lowest
 					// free register of the class for the others.
@@ -788,7 +859,7 @@ namespace Platform::ShaderCompiler
 					};
 					auto assignRegisters = [&](const spirv_cross::SmallVector<spirv_cross::Resource>& aList, char aClass, std::set<uint32_t>& aUsed,
 											   bool aUseBlockName) {
-						std::vector<const spirv_cross::Resource*> floating;
+						std::vector<std::pair<uint32_t, const spirv_cross::Resource*>> floating; // declaration position, resource
 						for (const auto& r : aList)
 						{
 							const std::string name = aUseBlockName && !glsl.get_name(r.base_type_id).empty() ? glsl.get_name(r.base_type_id) : r.name;
@@ -805,10 +876,14 @@ namespace Platform::ShaderCompiler
 							}
 							else
 							{
-								floating.push_back(&r);
+								// D3D numbers the others in declaration order ($Globals first).
+								const auto declared = aOrder.find(name);
+								const uint32_t position = name == "$Global" ? 0 : declared != aOrder.end() ? declared->second + 1 : UINT32_MAX;
+								floating.emplace_back(position, &r);
 							}
 						}
-						for (const spirv_cross::Resource* r : floating)
+						std::stable_sort(floating.begin(), floating.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+						for (const auto& [position, r] : floating)
 						{
 							// The lowest register with room for every element.
 							const uint32_t count = registerCount(*r);
@@ -1012,6 +1087,7 @@ namespace Platform::ShaderCompiler
 					// from the semantic alone, so separately compiled stages agree.
 					std::map<uint32_t, std::string> usedLocations[2];
 					std::string varyingError;
+					std::vector<ClipDistanceVarying> clipDistances;
 					auto placeVarying = [&](const spirv_cross::Resource& aResource, int aDirection) {
 						if (glsl.has_decoration(aResource.id, spv::DecorationBuiltIn))
 						{
@@ -1020,6 +1096,22 @@ namespace Platform::ShaderCompiler
 						const std::string semantic = UpperCase(semanticOf(aResource.id));
 						if (semantic.empty())
 						{
+							return;
+						}
+						ClipDistanceVarying clip;
+						if (aStage == Stage::Geometry && ReadRenamedClipSemantic(semantic, clip.myCull, clip.mySemanticIndex))
+						{
+							// Read from gl_in[] or written to the distance array by the patch below.
+							const spirv_cross::SPIRType& type = glsl.get_type(aResource.type_id);
+							clip.myOutput = aDirection == 1;
+							clip.myComponents = type.vecsize;
+							const size_t dimensions = type.array.size();
+							clip.myVertices = !clip.myOutput && dimensions > 0 ? type.array.back() : 0;
+							const size_t memberDimensions = dimensions - (clip.myOutput ? 0 : std::min<size_t>(dimensions, 1));
+							clip.myElements = memberDimensions > 0 ? type.array.front() : 0;
+							clip.myName = std::string(clip.myOutput ? "korvel_clip_out_" : "korvel_clip_in_") + std::to_string(clipDistances.size());
+							glsl.set_name(aResource.id, clip.myName);
+							clipDistances.push_back(std::move(clip));
 							return;
 						}
 						const uint32_t location = VaryingLocation(semantic);
@@ -1050,6 +1142,10 @@ namespace Platform::ShaderCompiler
 						else if (aStage != Stage::Compute)
 						{
 							placeVarying(r, 0);
+							if (aStage == Stage::Pixel && !glsl.has_decoration(r.id, spv::DecorationBuiltIn) && NeedsFlatInterpolation(glsl, glsl.get_type(r.type_id)))
+							{
+								glsl.set_decoration(r.id, spv::DecorationFlat);
+							}
 						}
 					}
 					if (aStage == Stage::Vertex || aStage == Stage::Geometry)
@@ -1066,6 +1162,16 @@ namespace Platform::ShaderCompiler
 					}
 
 					std::string text = glsl.compile();
+					if (!clipDistances.empty())
+					{
+						AssignClipOffsets(clipDistances);
+						text = PatchGeometryClipDistances(text, clipDistances);
+						if (text.empty())
+						{
+							outError = "the geometry shader's clip or cull distances could not be routed through gl_in[]";
+							return false;
+						}
+					}
 					if (!flattenedBindings.empty())
 					{
 						text = WrapFlattenedBlocks(text, flattenedBindings);
@@ -1140,14 +1246,19 @@ namespace Platform::ShaderCompiler
 		// text as written is not what compiles: the source is then
 		// preprocessed first and the expanded text read and parsed instead,
 		// its #line marks keeping the messages' file names and lines.
-		const std::string source = HoistStaticCbufferMembers(aSource);
+		const std::string source = HoistStaticCbufferMembers(aSource, true);
 		std::string expanded;
 		std::string log;
 		HlslDeclarations declarations;
 		std::unique_ptr<IncludeCache> cache = aIncludes != nullptr ? std::make_unique<IncludeCache>(aIncludes) : nullptr;
-		std::unique_ptr<glslang::TShader> shader = makeShader(source, texts[0]);
+		std::unique_ptr<glslang::TShader> shader;
 		bool parsed = false;
+		// Geometry shaders always take the expanded text: clip and cull
+		// distances in their input are renamed there before glslang, which
+		// crashes on them, reads the text (see GeometryClipDistances.h).
+		if (language != EShLangGeometry)
 		{
+			shader = makeShader(source, texts[0]);
 			IncludeBridge includes(cache.get(), sourceName, true);
 			parsed = shader->parse(GetDefaultResources(), 100, false, messages, includes);
 			bool plain = IsPlainHlsl(aSource);
@@ -1190,7 +1301,11 @@ namespace Platform::ShaderCompiler
 				}
 			}
 			declarations = ParseHlslDeclarations(preprocessed);
-			expanded = HoistStaticCbufferMembers(preprocessed);
+			expanded = HoistStaticCbufferMembers(preprocessed, true);
+			if (language == EShLangGeometry && MentionsClipOrCullDistance(expanded))
+			{
+				expanded = RenameGeometryClipInputs(expanded, entryPoint);
+			}
 			shader = makeShader(expanded, texts[2]);
 			glslang::TShader::ForbidIncluder noIncludes;
 			parsed = shader->parse(GetDefaultResources(), 100, false, messages, noIncludes);
@@ -1222,6 +1337,7 @@ namespace Platform::ShaderCompiler
 			return result;
 		}
 
+		const DeclarationOrder declarationOrder = ReadDeclarationOrder(*program.getIntermediate(language));
 		std::vector<uint32_t> spirv;
 		spv::SpvBuildLogger logger;
 		glslang::SpvOptions spvOptions;
@@ -1237,6 +1353,10 @@ namespace Platform::ShaderCompiler
 			return result;
 		}
 
+		if (stage == Stage::Pixel)
+		{
+			CopyLostSampleMaskInputs(spirv);
+		}
 		std::string crossError;
 		const SpirvNeeds needs = ScanSpirv(spirv);
 		if (needs.myOpaqueLocals || needs.myVariableOffsets > 0)
@@ -1258,7 +1378,7 @@ namespace Platform::ShaderCompiler
 		}
 
 		CompiledShader compiled;
-		if (!Translate(std::move(spirv), stage, declarations, compiled, crossError))
+		if (!Translate(std::move(spirv), stage, declarations, declarationOrder, compiled, crossError))
 		{
 			result.myMessages = log + sourceName + ": error: " + crossError + "\n";
 			return result;

@@ -651,3 +651,122 @@ TEST(ShaderCompiler, AnEditedIncludeGivesItsNewDefaults)
 		EXPECT_FLOAT_EQ(Read<float>(buffer->myVariables[0].myDefaultValue, 0), gain);
 	}
 }
+
+// Resources without a register take the free ones in the order the shader
+// declares them (an include's declarations where it is included), whatever
+// order the code uses them in; explicit registers stay where they are.
+TEST(ShaderCompiler, UnregisteredResourcesAreNumberedInDeclarationOrder)
+{
+	MemoryIncludes includes;
+	includes.myFiles["Shared.hlsli"] = "Texture2D g_txShared;\ncbuffer SharedBuffer { float4 s; };\n";
+	const CompiledShader shader = CompileOk(R"(
+		#include "Shared.hlsli"
+		Texture2D g_txFirst;
+		Texture2D g_txSecond;
+		Texture2D g_txFixed : register(t1);
+		SamplerState g_sampler;
+		cbuffer First { float4 a; };
+		cbuffer Second { float4 b; };
+		float4 main(float2 uv : TEXCOORD0) : SV_Target
+		{
+			return g_txSecond.Sample(g_sampler, uv) * b + g_txFixed.Sample(g_sampler, uv) + g_txFirst.Sample(g_sampler, uv) * a
+				+ g_txShared.Sample(g_sampler, uv) * s;
+		}
+	)", "ps_5_0", &includes);
+	std::map<std::string, uint32_t> registers;
+	for (const ResourceBinding& resource : shader.myResources)
+	{
+		registers[resource.myName] = resource.myBindPoint;
+	}
+	const std::map<std::string, uint32_t> expected = {
+		{ "g_txShared", 0 }, { "g_txFixed", 1 }, { "g_txFirst", 2 }, { "g_txSecond", 3 }, { "g_sampler", 0 },
+		{ "SharedBuffer", 0 }, { "First", 1 }, { "Second", 2 },
+	};
+	EXPECT_EQ(registers, expected);
+}
+
+// glslang cuts a cbuffer name that is an HLSL keyword to its first letter;
+// reflection gives the name as declared, and its register clause holds.
+TEST(ShaderCompiler, CbuffersNamedAfterKeywordsKeepTheirNames)
+{
+	const CompiledShader shader = CompileOk(R"(
+		cbuffer ConstantBuffer { float4 a; };
+		cbuffer sample : register(b3) { float4 b; };
+		cbuffer Plain { float4 c; };
+		float4 main() : SV_Target { return a + b + c; }
+	)", "ps_5_0");
+	std::map<std::string, uint32_t> registers;
+	for (const UniformBlockInfo& block : shader.myUniformBlocks)
+	{
+		registers[block.myName] = block.myRegister;
+	}
+	const std::map<std::string, uint32_t> expected = { { "ConstantBuffer", 0 }, { "sample", 3 }, { "Plain", 1 } };
+	EXPECT_EQ(registers, expected);
+	const ReflectedConstantBuffer* buffer = FindBuffer(shader, "ConstantBuffer");
+	ASSERT_NE(buffer, nullptr);
+	ASSERT_EQ(buffer->myVariables.size(), 1u);
+	EXPECT_EQ(buffer->myVariables[0].myName, "a");
+}
+
+// Integer inputs of a pixel shader are not interpolated: each is declared
+// flat, members of nested structs too, and a coverage parameter of its own
+// reads the sample mask.
+TEST(ShaderCompiler, IntegerPixelInputsAreFlatAndCoverageIsRead)
+{
+	const CompiledShader shader = CompileOk(R"(
+		struct Inner { uint2 ids : TEXCOORD3; int flags : TEXCOORD4; };
+		struct PSIn { float4 pos : SV_Position; Inner inner; float2 uv : TEXCOORD0; };
+		float4 main(PSIn i, int index : TEXCOORD1, uint coverage : SV_Coverage) : SV_Target
+		{
+			return float4(i.inner.ids.x + index, coverage, i.uv.x, i.inner.flags);
+		}
+	)", "ps_5_0");
+	for (const char* declaration : { "flat in uvec2 ", "flat in int i_inner_flags", "flat in int index" })
+	{
+		EXPECT_NE(shader.myGlsl.find(declaration), std::string::npos) << declaration << "\n" << shader.myGlsl;
+	}
+	EXPECT_EQ(shader.myGlsl.find("flat in vec2"), std::string::npos) << shader.myGlsl;
+	EXPECT_NE(shader.myGlsl.find("gl_SampleMaskIn[0]"), std::string::npos) << shader.myGlsl;
+}
+
+// glslang cannot take clip or cull distances in a geometry shader's input
+// (it crashed): each vertex's distances are read from gl_in[], packed as the
+// vertex shader writes them, and written again where the same struct is the output.
+TEST(ShaderCompiler, GeometryShadersReadClipDistancesFromTheirInputVertices)
+{
+	struct Case
+	{
+		const char* myName;
+		const char* mySource;
+		std::vector<const char*> myExpected;
+	};
+	const Case cases[] = {
+		{ "input only",
+			R"(
+				struct GSIn { float4 pos : SV_Position; float2 clip : SV_ClipDistance0; float more : SV_ClipDistance1; };
+				struct GSOut { float4 pos : SV_Position; float d : TEXCOORD0; };
+				[maxvertexcount(3)]
+				void main(triangle GSIn input[3], inout TriangleStream<GSOut> stream)
+				{
+					for (int v = 0; v < 3; ++v) { GSOut o; o.pos = input[v].pos; o.d = input[v].clip.y + input[v].more; stream.Append(o); }
+				}
+			)",
+			{ "vec2(gl_in[korvel_v].gl_ClipDistance[0], gl_in[korvel_v].gl_ClipDistance[1])", "= gl_in[korvel_v].gl_ClipDistance[2];" } },
+		{ "one struct in and out, with a cull distance",
+			R"(
+				struct V { float4 pos : SV_Position; float clip : sv_clipdistance0; float cull : SV_CullDistance0; };
+				[maxvertexcount(1)]
+				void main(point V input[1], inout PointStream<V> stream) { stream.Append(input[0]); }
+			)",
+			{ "= gl_in[korvel_v].gl_ClipDistance[0];", "= gl_in[korvel_v].gl_CullDistance[0];", "gl_ClipDistance[0] = korvel_clip_out_", "gl_CullDistance[0] = korvel_clip_out_" } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		const CompiledShader shader = CompileOk(c.mySource, "gs_5_0");
+		for (const char* expected : c.myExpected)
+		{
+			EXPECT_NE(shader.myGlsl.find(expected), std::string::npos) << expected << "\n" << shader.myGlsl;
+		}
+	}
+}
