@@ -24,6 +24,24 @@ uint BatchShadowCasters(int aType)
 	return casters;
 }
 
+// Bit k set when batch entry k is a light of aType that can reach aPosition:
+// directional lights always, the others within their range (at the range
+// itself and past it their falloff is exactly 0).
+uint BatchLightsReaching(int aType, float3 aPosition)
+{
+	uint reaching = 0;
+	for (int k = 0; k < LBI_Count; ++k)
+	{
+		const LightData light = LB_Lights[LBI_Slot(k)];
+		const float3 toLight = light.Position - aPosition;
+		if (light.Type == aType && (aType == 1 || dot(toLight, toLight) <= light.Radius * light.Radius * 1.0001f))
+		{
+			reaching |= 1u << uint(k);
+		}
+	}
+	return reaching;
+}
+
 // Takes the lowest set bit out of aBits and returns its index: a batch
 // position (the pixels that run the loop body with no bit left get 7, so
 // that no array is indexed past its end).

@@ -34,10 +34,13 @@ float4 LightPass(FullScreenPixel aInput, int aType, bool aShadows)
 	{
 		discard;
 	}
+	// Only the lights that reach the pixel are shaded and looked up, in
+	// batch order: one out of range adds exactly nothing (its falloff is 0).
+	const uint reaching = BatchLightsReaching(aType, surface.Position);
 	float lit[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 	if (aShadows)
 	{
-		uint casters = BatchShadowCasters(aType);
+		uint casters = BatchShadowCasters(aType) & reaching;
 		[loop]
 		while (casters != 0)
 		{
@@ -47,13 +50,12 @@ float4 LightPass(FullScreenPixel aInput, int aType, bool aShadows)
 	}
 	const float3 toEye = normalize(FB_CameraPosition - surface.Position);
 	float3 result = float3(0.0f, 0.0f, 0.0f);
-	for (int i = 0; i < LBI_Count; ++i)
+	uint lights = reaching;
+	[loop]
+	while (lights != 0)
 	{
-		const LightData light = LB_Lights[LBI_Slot(i)];
-		if (light.Type == aType)
-		{
-			result += ShadeLightRecord(surface, toEye, light) * lit[i];
-		}
+		const uint i = TakeLowestBit(lights);
+		result += ShadeLightRecord(surface, toEye, LB_Lights[LBI_Slot(int(i))]) * lit[i];
 	}
 	return float4(result, 1.0f);
 }

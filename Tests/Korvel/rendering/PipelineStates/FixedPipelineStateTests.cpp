@@ -64,6 +64,18 @@ namespace
 		{FixedPipelineState::Transition, "Transition_PSO", "DeathTransition_PostProcess_PS", Blend::Alpha},
 	};
 
+	// The passes that shade the scene from the G-buffer test against the
+	// scene's depth without writing it (drawn at a depth, they pass where the
+	// scene is nearer) and obey the scissor; the others read and write depth.
+	bool IsScenePass(FixedPipelineState aState)
+	{
+		for (FixedPipelineState scene : {FixedPipelineState::DeferredAmbientLight, FixedPipelineState::DeferredDirectionalLight,
+				 FixedPipelineState::DeferredPointLight, FixedPipelineState::DeferredSpotLight, FixedPipelineState::Effects})
+			if (aState == scene)
+				return true;
+		return false;
+	}
+
 	class FixedPipelineStateTest : public ::testing::Test
 	{
 	protected:
@@ -166,10 +178,12 @@ TEST_F(FixedPipelineStateTest, FullScreenStatesFollowTheirTable)
 		const Gfx::RasterizerDesc& rasterizer = state->myRasterizerState->GetDesc();
 		EXPECT_EQ(rasterizer.cullMode, Gfx::CullMode::Back);
 		EXPECT_EQ(rasterizer.fillMode, Gfx::FillMode::Solid);
+		const bool scene = IsScenePass(row.member);
+		EXPECT_EQ(rasterizer.scissorEnable, scene);
 		const Gfx::DepthStencilDesc& depth = state->myDepthStencilState->GetDesc();
 		EXPECT_TRUE(depth.depthEnable);
-		EXPECT_TRUE(depth.depthWriteAll);
-		EXPECT_EQ(depth.depthFunc, Gfx::ComparisonFunc::Less);
+		EXPECT_EQ(depth.depthWriteAll, !scene);
+		EXPECT_EQ(depth.depthFunc, scene ? Gfx::ComparisonFunc::Greater : Gfx::ComparisonFunc::Less);
 		EXPECT_FALSE(depth.stencilEnable);
 
 		if (row.blend == Blend::Opaque)

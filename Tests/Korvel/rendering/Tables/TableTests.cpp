@@ -56,6 +56,7 @@ TEST(PipelineTranslation, DepthModes)
 		{0, true, true, Gfx::ComparisonFunc::Less},
 		{1, true, false, Gfx::ComparisonFunc::LessEqual},
 		{2, false, false, Gfx::ComparisonFunc::Always},
+		{3, true, false, Gfx::ComparisonFunc::Greater},
 		{7, true, true, Gfx::ComparisonFunc::Less}, // unknown modes keep the start
 	};
 	for (const Case& c : cases)

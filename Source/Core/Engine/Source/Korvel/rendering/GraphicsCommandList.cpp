@@ -156,6 +156,15 @@ namespace Korvel
 		myContext->SetViewports(1, &viewport);
 	}
 
+	void RHICommandList::SetPassBounds(const Texture& aTarget, const Gfx::Rect& aScissor, float aDepth)
+	{
+		RequireRecording("SetPassBounds");
+		Gfx::Viewport viewport = aTarget.myViewport;
+		viewport.minDepth = viewport.maxDepth = aDepth;
+		myContext->SetViewports(1, &viewport);
+		myContext->SetScissorRects(1, &aScissor);
+	}
+
 	void RHICommandList::ClearRenderTarget(const Texture& aTexture)
 	{
 		RequireRecording("ClearRenderTarget");

@@ -65,6 +65,12 @@ namespace Korvel
 		void ClearRenderTarget(const Texture& aTexture);
 		void ClearDepthStencil(const Texture& aTexture);
 		void ClearGBuffer(const GBuffer& aGBuffer);
+		// Bounds of the full-screen passes that follow onto aTarget (set after
+		// its SetRenderTarget, which puts the full depth range back): they are
+		// drawn at depth aDepth (the viewport's depth range pinned there), and
+		// states with the scissor on draw only within aScissor (pixels, row 0
+		// at the top, right and bottom exclusive).
+		void SetPassBounds(const Texture& aTarget, const Gfx::Rect& aScissor, float aDepth);
 
 		// Resources.
 		void BindShaderResources(const Texture* const* aTextures, uint32_t aCount, uint32_t aFirstRegister, uint32_t aStages);

@@ -58,6 +58,7 @@ namespace Korvel
 			Gfx::RasterizerDesc rasterizer;
 			if (!MakeRasterizerDesc(aDesc.myRasterizerMode, rasterizer))
 				failed = true;
+			rasterizer.scissorEnable = aDesc.myScissor;
 			if (auto state = myDevice->CreateRasterizerState(rasterizer))
 			{
 				state->SetDebugName(fmt::format("{}_RS", aDesc.myName));

@@ -30,6 +30,9 @@ namespace Korvel
 		ReadWrite = 0,
 		ReadOnly = 1,
 		Disabled = 2,
+		// Full-screen passes drawn at a depth: pass where the scene is nearer
+		// (never on the cleared far plane), write nothing.
+		ReadOnlyGreater = 3,
 	};
 
 	// D3D11_PRIMITIVE_TOPOLOGY values used by the engine.
@@ -69,6 +72,8 @@ namespace Korvel
 		uint8_t myStencilMode = 0;
 		uint8_t myDepthMode = 0;
 		uint32_t myStencilReference = 0;
+		// Draws only within the command list's scissor rectangle.
+		bool myScissor = false;
 	};
 
 	// Copies share the GPU objects (shared pointers stand in for reference

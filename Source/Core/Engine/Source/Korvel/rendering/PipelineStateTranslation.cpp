@@ -37,6 +37,10 @@ namespace Korvel
 			desc.depthWriteAll = false;
 			desc.depthFunc = Gfx::ComparisonFunc::LessEqual;
 			break;
+		case DepthStencilMode::ReadOnlyGreater:
+			desc.depthWriteAll = false;
+			desc.depthFunc = Gfx::ComparisonFunc::Greater;
+			break;
 		case DepthStencilMode::Disabled:
 			desc.depthEnable = false;
 			desc.depthWriteAll = false;

@@ -44,6 +44,7 @@ namespace Korvel
 	struct Font;
 	struct MaterialPSO;
 	struct RenderItem;
+	struct ScreenBounds;
 	struct Sprite;
 
 	// The Frame Buffer (b0) as the frame writes it.
@@ -223,7 +224,10 @@ namespace Korvel
 		// Slots aFirst to aEnd - 1; at most eight (else the program stops).
 		void UploadLightBatch(uint32_t aFirst, uint32_t aEnd, GraphicsCommandList& aList);
 		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
-		void RenderDeferredLights(RenderQueue& aQueue, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
+		void RenderDeferredLights(RenderQueue& aQueue, const Camera& aCamera, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
+		// A pass of the scene (see the pipeline-state table) onto aTarget within
+		// aBounds; with empty bounds only the state is set.
+		void DrawScenePass(FixedPipelineState aState, const Texture& aTarget, const ScreenBounds& aBounds, GraphicsCommandList& aList);
 
 		// Shadows. The frame's shadow directional light: the first directional
 		// light among those with a Light Buffer slot whose record casts

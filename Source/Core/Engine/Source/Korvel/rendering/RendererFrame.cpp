@@ -4,6 +4,7 @@
 // and the screen overlays.
 #include "Korvel/rendering/Camera.h"
 #include "Korvel/rendering/Light.h"
+#include "Korvel/rendering/LightScreenBounds.h"
 #include "Korvel/rendering/Model.h"
 #include "Korvel/rendering/RenderItem.h"
 #include "Korvel/rendering/Renderer.h"
@@ -153,16 +154,18 @@ namespace Korvel
 
 		// 12. Deferred lights (debug view 5 shows their shadows).
 		if (myDebugView == 0 || myDebugView == 5)
-			RenderDeferredLights(aQueue, aList, shadowLight);
+			RenderDeferredLights(aQueue, aCamera, aList, shadowLight);
 
 		// 13. Emissive effects onto the lit scene.
 		{
 			PassRegion region(aList, "Effects");
-			// Onto the lit scene, whatever the passes before left bound.
-			aList.SetRenderTarget(GetTarget("HDRBuffer"), nullptr);
+			// Onto the lit scene, whatever the passes before left bound; only
+			// where geometry is (against the scene's depth).
+			Texture* hdr = GetTarget("HDRBuffer");
+			aList.SetRenderTarget(hdr, &myDepthBuffer);
 			aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
-			SetFixedPSO(FixedPipelineState::Effects, aList);
-			FullScreenDraw(aList);
+			DrawScenePass(FixedPipelineState::Effects, *hdr, ScreenBounds::Full(uint32_t(hdr->myViewport.width), uint32_t(hdr->myViewport.height)),
+				aList);
 		}
 
 		// 14. Forward geometry.

@@ -1,7 +1,11 @@
 // Deferred geometry and lighting: the G-buffer with the ambient occlusion
 // chain, the Light Buffer, and the ambient pass followed by the lights in
-// batches of eight, one full-screen pass per light kind in a batch.
+// batches of eight, one full-screen pass per light kind in a batch. The
+// passes are tested against the scene's depth and cut to where their lights
+// reach (see the scene passes of the pipeline-state table).
+#include "Korvel/rendering/Camera.h"
 #include "Korvel/rendering/Light.h"
+#include "Korvel/rendering/LightScreenBounds.h"
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/PassRegion.h"
 
@@ -102,17 +106,28 @@ namespace Korvel
 		aList.ClearRenderTarget(*half2);
 	}
 
-	void Renderer::RenderDeferredLights(RenderQueue& aQueue, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight)
+	void Renderer::DrawScenePass(FixedPipelineState aState, const Texture& aTarget, const ScreenBounds& aBounds, GraphicsCommandList& aList)
+	{
+		SetFixedPSO(aState, aList);
+		if (aBounds.IsEmpty())
+			return;
+		aList.SetPassBounds(aTarget, {aBounds.left, aBounds.top, aBounds.right, aBounds.bottom}, aBounds.maxDepth);
+		FullScreenDraw(aList);
+	}
+
+	void Renderer::RenderDeferredLights(RenderQueue& aQueue, const Camera& aCamera, GraphicsCommandList& aList,
+		const DirectionalLightInstance* aShadowLight)
 	{
 		PassRegion region(aList, "Deferred lights");
 		Texture* hdr = GetTarget("HDRBuffer");
-		aList.SetRenderTarget(hdr, nullptr);
+		// The scene's depth, read only: the passes test against it.
+		aList.SetRenderTarget(hdr, &myDepthBuffer);
 		aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
 		aList.BindShaderResource(GetTarget("SSAOBuffer"), 7, ShaderStageMask::Pixel);
-		SetFixedPSO(FixedPipelineState::DeferredAmbientLight, aList);
-		FullScreenDraw(aList);
-		aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
-		aList.SetRenderTarget(hdr, nullptr);
+		const ScreenView view{aCamera.GetTransform().GetFastInverse(), aCamera.GetProjection(), aCamera.GetNear(),
+			uint32_t(hdr->myViewport.width), uint32_t(hdr->myViewport.height)};
+		const ScreenBounds full = ScreenBounds::Full(view.width, view.height);
+		DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
 
 		const std::vector<LightInstance*>& lights = aQueue.GetLights();
 		const uint32_t count = uint32_t(std::min<size_t>(lights.size(), MaxLights));
@@ -126,20 +141,28 @@ namespace Korvel
 			bool casters[3] = {};   // kinds whose records say a light casts: their pass looks shadows up
 			const Texture* pointMaps[LightBatchSize] = {};
 			const Texture* spotMaps[LightBatchSize] = {};
+			ScreenBounds reach[3];  // where each kind's lights reach on screen
 			for (uint32_t k = 0; k < batchCount; ++k)
 			{
 				LightInstance* light = lights[first + k];
 				const bool casts = light->myData.myCastsShadows != 0;
+				// A spot light's cone lies within the sphere of its range.
+				const float* position = light->myData.myPosition;
+				const ScreenBounds sphere = light->GetType() == LightType::Directional
+					? full
+					: GetSphereScreenBounds({position[0], position[1], position[2]}, light->myData.myRadius, view);
 				switch (light->GetType())
 				{
 				case LightType::Directional:
 					has[0] = true;
+					reach[0] = full;
 					casters[0] |= casts;
 					// The cascades belong to the frame's shadow light alone.
 					shadowed[0] |= casts && light == aShadowLight;
 					break;
 				case LightType::Point:
 					has[1] = true;
+					reach[1].Unite(sphere);
 					casters[1] |= casts;
 					shadowed[1] |= casts;
 					if (casts)
@@ -147,6 +170,7 @@ namespace Korvel
 					break;
 				case LightType::Spot:
 					has[2] = true;
+					reach[2].Unite(sphere);
 					casters[2] |= casts;
 					shadowed[2] |= casts;
 					if (casts)
@@ -164,9 +188,8 @@ namespace Korvel
 			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {
 				if (!casters[aKind] && myUnshadowedLightStates[aKind])
 					aList.SetPSOOverride(*myUnshadowedLightStates[aKind], PSOOverrideFlags::PixelShader);
-				SetFixedPSO(aState, aList);
+				DrawScenePass(aState, *hdr, reach[aKind], aList);
 				aList.ClearPSOOverride();
-				FullScreenDraw(aList);
 			};
 			if (has[0])
 				lightPass(FixedPipelineState::DeferredDirectionalLight, 0);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -41,8 +42,9 @@ namespace Korvel
 		constexpr RasterizerMode CullBack = RasterizerMode::FillSolidCullBack;
 		constexpr uint8_t Strip = Topology::TriangleStrip;
 
-		// Creation order. Every row reads and writes depth, has no stencil and
-		// no input layout; all but the shadow override draw a full-screen quad.
+		// Creation order. Every row reads and writes depth (but the scene
+		// passes below), has no stencil and no input layout; all but the
+		// shadow override draw a full-screen quad.
 		constexpr FixedPipelineRow FixedPipelineRows[] = {
 			{"ShadowPSO", FixedPipelineState::Shadow, nullptr, nullptr, "Shadow_GS", RasterizerMode::FillSolidCullFront, Topology::Undefined, BlendMode::Opaque},
 			{"DeferredAmbientLightPSO", FixedPipelineState::DeferredAmbientLight, FullScreen, "Deferred_AmbientLight_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
@@ -69,6 +71,19 @@ namespace Korvel
 			{"Transition_PSO", FixedPipelineState::Transition, FullScreen, "DeathTransition_PostProcess_PS", nullptr, CullBack, Strip, BlendMode::Alpha},
 		};
 		static_assert(std::size(FixedPipelineRows) == FixedPipelineStateCount);
+
+		// The passes that shade the scene from the G-buffer: drawn at a depth
+		// against the scene's depth buffer, which keeps them off the sky (and,
+		// for a batch of lights, off what lies behind their reach), and within
+		// a scissor rectangle (the lights' reach on screen). Nothing is lit
+		// where they no longer draw, so the picture is the same.
+		constexpr FixedPipelineState ScenePasses[] = {FixedPipelineState::DeferredAmbientLight, FixedPipelineState::DeferredDirectionalLight,
+			FixedPipelineState::DeferredPointLight, FixedPipelineState::DeferredSpotLight, FixedPipelineState::Effects};
+
+		bool IsScenePass(FixedPipelineState aState)
+		{
+			return std::find(std::begin(ScenePasses), std::end(ScenePasses), aState) != std::end(ScenePasses);
+		}
 	}
 
 	void Renderer::PreloadShaders()
@@ -125,6 +140,11 @@ namespace Korvel
 		desc.myRasterizerMode = uint8_t(row.rasterizer);
 		desc.myTopology = row.topology;
 		desc.myBlendMode = uint8_t(row.blend);
+		if (IsScenePass(row.member))
+		{
+			desc.myDepthMode = uint8_t(DepthStencilMode::ReadOnlyGreater);
+			desc.myScissor = true;
+		}
 
 		aState = std::make_unique<PipelineState>();
 		// The graphics layer says why a part failed; an empty reason is a
