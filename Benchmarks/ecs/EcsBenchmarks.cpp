@@ -230,4 +230,27 @@ namespace
         scene.Clear();
     }
     BENCHMARK(ActorGetComponent);
+
+    // The peer: the same lookups of 10,000 entities' transforms.
+    void PeerGetComponent(benchmark::State& aState)
+    {
+        SparseSetPeer::Registry registry;
+        std::vector<SparseSetPeer::Entity> entities;
+        for (int i = 0; i < 10000; ++i)
+        {
+            const SparseSetPeer::Entity entity = registry.Create();
+            registry.Emplace<PeerName>(entity, PeerName{ "Box" });
+            registry.Emplace<PeerTransform>(entity);
+            entities.push_back(entity);
+        }
+        for (auto _ : aState)
+        {
+            for (const SparseSetPeer::Entity entity : entities)
+            {
+                benchmark::DoNotOptimize(&registry.Get<PeerTransform>(entity));
+            }
+        }
+        aState.SetItemsProcessed(aState.iterations() * static_cast<int64_t>(entities.size()));
+    }
+    BENCHMARK(PeerGetComponent);
 }

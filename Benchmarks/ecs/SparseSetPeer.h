@@ -72,6 +72,13 @@ namespace SparseSetPeer
             myPacked.pop_back();
         }
 
+        // The entity's component, which it must have (unchecked, as EnTT's get).
+        T& Get(Entity aEntity)
+        {
+            const std::uint32_t index = IndexOf(aEntity);
+            return myComponents[mySparse[index / PageSize][index % PageSize]];
+        }
+
         template <typename Function>
         void Each(Function&& aFunction)
         {
@@ -170,6 +177,12 @@ namespace SparseSetPeer
         T& Emplace(Entity aEntity, Args&&... aArgs)
         {
             return GetStorage<T>().Emplace(aEntity, std::forward<Args>(aArgs)...);
+        }
+
+        template <typename T>
+        T& Get(Entity aEntity)
+        {
+            return GetStorage<T>().Get(aEntity);
         }
 
     private:

@@ -3,8 +3,20 @@
 #include <Korvel/ecs/ActorRegistry.h>
 #include <Korvel/ecs/Scene.h>
 
+#include <stdexcept>
+
 namespace Korvel
 {
+    void Actor::ThrowNotInScene()
+    {
+        throw std::runtime_error("Actor not part of a Scene!");
+    }
+
+    void Actor::ThrowMissingComponent()
+    {
+        throw std::runtime_error("Actor does not have this component!");
+    }
+
     bool Actor::IsValid() const
     {
         const ActorRegistry* registry = GetActorRegistry();

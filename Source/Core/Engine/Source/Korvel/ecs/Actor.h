@@ -61,6 +61,10 @@ namespace Korvel
         void SetWorldRotationEuler(const CommonUtilities::Vector3<float>& aAngles) const;
 
     private:
+        // The throws of typed access, out of line so that the access inlines.
+        [[noreturn]] static void ThrowNotInScene();
+        [[noreturn]] static void ThrowMissingComponent();
+
         ActorID myID = InvalidActorID;
         Scene* myScene = nullptr;
     };

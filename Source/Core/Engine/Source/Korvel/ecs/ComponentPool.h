@@ -130,12 +130,16 @@ namespace Korvel
 
         T* Find(ActorID aID)
         {
-            if (aID >= myIndex.size() || myIndex[aID] == NoIndex)
-            {
-                return nullptr;
-            }
-            return &myComponents[myIndex[aID]];
+            const std::uint32_t slot = SlotOf(aID);
+            return slot == NoIndex ? nullptr : At(slot);
         }
+
+        // The actor's place in the component array; NoIndex when it has none.
+        std::uint32_t SlotOf(ActorID aID) const
+        {
+            return static_cast<std::size_t>(aID) < myIndex.size() ? myIndex[static_cast<std::size_t>(aID)] : NoIndex;
+        }
+        T* At(std::uint32_t aSlot) { return &myComponents[aSlot]; }
 
         // The actor's component, constructing (from aArgs) and indexing a new
         // one when it has none. Touches neither the mask, the owner nor any hook.

@@ -60,19 +60,17 @@ namespace Korvel
         // Each of the actor's components in ascending type-id order.
         void ForEachComponent(ActorID aID, std::function<void(Component*)> aFunction);
 
+        // Made on first use. Kept small so that component access inlines:
+        // making the pool is out of line.
         template <typename T>
         ComponentPool<T>& GetPool()
         {
-            const ComponentTypeID type = GetComponentTypeID<T>();
-            if (myPools.size() < static_cast<std::size_t>(type) + 1)
+            const auto type = static_cast<std::size_t>(GetComponentTypeID<T>());
+            if (type < myPools.size() && myPools[type]) [[likely]]
             {
-                myPools.resize(static_cast<std::size_t>(type) + 1);
+                return static_cast<ComponentPool<T>&>(*myPools[type]);
             }
-            if (!myPools[type])
-            {
-                myPools[type] = std::make_unique<ComponentPool<T>>();
-            }
-            return static_cast<ComponentPool<T>&>(*myPools[type]);
+            return MakePool<T>(type);
         }
 
         void Start();
@@ -109,6 +107,20 @@ namespace Korvel
         const std::vector<std::unique_ptr<ComponentPoolBase>>& GetPools() const { return myPools; }
 
     private:
+        template <typename T>
+        [[gnu::noinline]] ComponentPool<T>& MakePool(std::size_t aType)
+        {
+            if (myPools.size() < aType + 1)
+            {
+                myPools.resize(aType + 1);
+            }
+            if (!myPools[aType])
+            {
+                myPools[aType] = std::make_unique<ComponentPool<T>>();
+            }
+            return static_cast<ComponentPool<T>&>(*myPools[aType]);
+        }
+
         Actor CreateActorInternal(std::string_view aName, bool aWithTransform);
 
         std::string myName = "Null";
@@ -134,7 +146,7 @@ namespace Korvel
     {
         if (myScene == nullptr)
         {
-            throw std::runtime_error("Actor not part of a Scene!");
+            ThrowNotInScene();
         }
         ComponentPool<T>& pool = myScene->GetPool<T>();
         T* component = pool.Emplace(myID, std::forward<Args>(aArgs)...);
@@ -155,16 +167,17 @@ namespace Korvel
     template <typename T>
     T* Actor::GetComponent() const
     {
-        if (myScene == nullptr)
+        if (myScene == nullptr) [[unlikely]]
         {
-            throw std::runtime_error("Actor not part of a Scene!");
+            ThrowNotInScene();
         }
-        T* component = myScene->GetPool<T>().Find(myID);
-        if (component == nullptr)
+        ComponentPool<T>& pool = myScene->GetPool<T>();
+        const std::uint32_t slot = pool.SlotOf(myID);
+        if (slot == ComponentPool<T>::NoIndex) [[unlikely]]
         {
-            throw std::runtime_error("Actor does not have this component!");
+            ThrowMissingComponent();
         }
-        return component;
+        return pool.At(slot);
     }
 
     template <typename T>
