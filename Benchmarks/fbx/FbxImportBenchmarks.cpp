@@ -6,7 +6,8 @@
 // compressed), and a smooth hill of 224 x 224 quads (100,352 triangles,
 // 50,625 corners) written with plain arrays: once with its normals and UV
 // set per control point (a 3.85 MiB file), once with normals per corner and
-// the UV set indexed per corner, as DCC tools write them.
+// the UV set indexed per corner, as DCC tools write them. A third shape is
+// written as Blender writes its meshes (see BlenderShapedFile).
 #include <Korvel/assets/FbxLoader.h>
 
 #include <Platform/Fbx/Scene.h>
@@ -137,6 +138,57 @@ namespace
 		return w.Binary({ 7400, false });
 	}
 
+	// A mesh as Blender 3.4 writes one (compressed arrays, 100 cm units,
+	// normals per corner, the UV set indexed per corner with one entry per
+	// distinct UV, a material element mapped AllSame): a smooth torus of
+	// 224 x 224 quads (100,352 triangles) with a UV seam where it closes.
+	std::string BlenderShapedFile()
+	{
+		constexpr int n = 224;
+		constexpr double pi = 3.14159265358979323846;
+		SceneWriter w;
+		w.unitScale = 100.0;
+		const int64_t node = w.AddNode("SM_Big", "Mesh");
+		MeshSpec m;
+		std::vector<std::array<double, 3>> pointNormals;
+		for (int j = 0; j < n; ++j)
+			for (int i = 0; i < n; ++i)
+			{
+				const double u = 2 * pi * i / n, v = 2 * pi * j / n;
+				const std::array<double, 3> normal{ std::cos(u) * std::cos(v), std::sin(v), std::sin(u) * std::cos(v) };
+				m.points.push_back({ 2.0 * std::cos(u) + 0.5 * normal[0], 0.5 * normal[1], 2.0 * std::sin(u) + 0.5 * normal[2] });
+				pointNormals.push_back(normal);
+			}
+		Layer normals{ "ByPolygonVertex", "Direct", {}, {} };
+		Layer uvs{ "ByPolygonVertex", "IndexToDirect", {}, {} };
+		// UVs on an (n + 1) x (n + 1) lattice: the seam's corners take the last column and row.
+		for (int j = 0; j <= n; ++j)
+			for (int i = 0; i <= n; ++i)
+				uvs.direct.insert(uvs.direct.end(), { double(i) / n, double(j) / n });
+		for (int j = 0; j < n; ++j)
+			for (int i = 0; i < n; ++i)
+			{
+				const int corners[4][2] = { { i, j }, { i + 1, j }, { i + 1, j + 1 }, { i, j + 1 } };
+				std::vector<int> quad;
+				for (const auto& c : corners)
+				{
+					const int point = (c[1] % n) * n + (c[0] % n);
+					quad.push_back(point);
+					uvs.index.push_back(c[1] * (n + 1) + c[0]);
+					normals.direct.insert(normals.direct.end(), pointNormals[static_cast<size_t>(point)].begin(), pointNormals[static_cast<size_t>(point)].end());
+				}
+				m.polygons.push_back(quad);
+			}
+		m.normals = { normals };
+		m.uvs = { uvs };
+		m.hasMaterialLayer = true;
+		m.materialMapping = "AllSame";
+		m.materialIndices = { 0 };
+		w.AddMesh(node, m);
+		w.Connect(w.AddMaterial("M_Big"), node);
+		return w.Binary({ 7400, true });
+	}
+
 	struct MeshFile
 	{
 		explicit MeshFile(std::string aBytes, const char* aTag) : bytes(std::move(aBytes))
@@ -162,6 +214,12 @@ namespace
 		static MeshFile byPoint(SmoothGridFile(224, false), "smooth");
 		static MeshFile byCorner(SmoothGridFile(224, true), "smooth_corners");
 		return aNormalsPerCorner ? byCorner : byPoint;
+	}
+
+	MeshFile& BlenderShaped()
+	{
+		static MeshFile file(BlenderShapedFile(), "blender");
+		return file;
 	}
 
 	size_t ResultBytes(const FbxMeshData& aData)
@@ -208,6 +266,9 @@ BENCHMARK(BM_ImportSmoothGrid100k)->Unit(benchmark::kMillisecond);
 
 static void BM_ImportSmoothGrid100kCornerNormals(benchmark::State& aState) { ImportMesh(aState, SmoothGrid(true), 100352); }
 BENCHMARK(BM_ImportSmoothGrid100kCornerNormals)->Unit(benchmark::kMillisecond);
+
+static void BM_ImportBlenderShaped100k(benchmark::State& aState) { ImportMesh(aState, BlenderShaped(), 100352); }
+BENCHMARK(BM_ImportBlenderShaped100k)->Unit(benchmark::kMillisecond);
 
 // Only the reader: decompressing and building the scene graph.
 static void BM_ReadScene100kTriangles(benchmark::State& aState)

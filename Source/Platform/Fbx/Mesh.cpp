@@ -8,42 +8,6 @@
 
 namespace Korvel::Fbx
 {
-	int32_t Mesh::PolygonSize(int32_t p) const
-	{
-		if (p < 0 || p >= PolygonCount())
-			return 0;
-		return static_cast<int32_t>(polygonStarts[p + 1] - polygonStarts[p]);
-	}
-
-	int64_t Mesh::PolygonVertexIndex(int32_t p, int32_t k) const
-	{
-		if (k < 0 || k >= PolygonSize(p))
-			return -1;
-		return static_cast<int64_t>(polygonStarts[p]) + k;
-	}
-
-	int32_t Mesh::PolygonVertex(int32_t p, int32_t k) const
-	{
-		const int64_t v = PolygonVertexIndex(p, k);
-		return v < 0 ? -1 : polygonVertices[static_cast<size_t>(v)];
-	}
-
-	int64_t Mesh::ElementEntry(const LayerElement& aElement, int32_t p, int32_t k) const
-	{
-		int64_t entry = -1;
-		switch (aElement.mapping)
-		{
-		case MappingMode::ByControlPoint: entry = PolygonVertex(p, k); break;
-		case MappingMode::ByPolygonVertex: entry = PolygonVertexIndex(p, k); break;
-		case MappingMode::ByPolygon: entry = p >= 0 && p < PolygonCount() ? p : -1; break;
-		case MappingMode::AllSame: entry = 0; break;
-		default: return -1;
-		}
-		if (entry < 0)
-			return -1;
-		return aElement.reference == ReferenceMode::Direct ? entry : aElement.IndexAt(entry);
-	}
-
 	int64_t Mesh::TextureUVIndex(int32_t p, int32_t k) const
 	{
 		if (uvs.empty())
@@ -252,13 +216,6 @@ namespace Korvel::Fbx
 		// Corners that share position, normal and UV (and the UV mapping's
 		// handedness) share one tangent frame, as standard tangent-space
 		// generators weld them. Keys compare bit for bit, -0 as +0.
-		struct FrameKey
-		{
-			std::array<uint64_t, 8> bits{};
-			bool mirrored = false;
-			bool operator==(const FrameKey&) const = default;
-		};
-
 		uint64_t KeyBits(double aValue)
 		{
 			if (aValue == 0.0)
@@ -277,12 +234,45 @@ namespace Korvel::Fbx
 			return aValue ^ (aValue >> 31);
 		}
 
-		uint64_t HashKey(const FrameKey& aKey)
+		// Whether two entries of an element hold the same first aCount values
+		// (bit for bit, either zero alike; a missing entry reads as zeros).
+		bool SameEntry(const LayerElement& aElement, int64_t aA, int64_t aB, int aCount)
 		{
-			uint64_t h = aKey.mirrored ? 1 : 0;
-			for (uint64_t b : aKey.bits)
-				h = Mix(h ^ b);
-			return h;
+			if (aA == aB)
+				return true;
+			const auto a = aElement.DirectAt(aA);
+			const auto b = aElement.DirectAt(aB);
+			for (int i = 0; i < aCount; ++i)
+				if (KeyBits(a[static_cast<size_t>(i)]) != KeyBits(b[static_cast<size_t>(i)]))
+					return false;
+			return true;
+		}
+
+		// For each control point, the first control point at the same position
+		// (bit for bit): corners of both share their frames.
+		std::vector<int32_t> GroupByPosition(const std::vector<Vec4>& aPoints)
+		{
+			std::vector<int32_t> group(aPoints.size());
+			size_t size = 16;
+			while (size < aPoints.size() * 2)
+				size *= 2;
+			std::vector<int32_t> table(size, -1);
+			for (size_t c = 0; c < aPoints.size(); ++c)
+			{
+				const Vec4& p = aPoints[c];
+				const uint64_t bits[3] = { KeyBits(p.x), KeyBits(p.y), KeyBits(p.z) };
+				size_t slot = Mix(Mix(Mix(bits[0]) ^ bits[1]) ^ bits[2]) & (size - 1);
+				for (; table[slot] >= 0; slot = (slot + 1) & (size - 1))
+				{
+					const Vec4& q = aPoints[static_cast<size_t>(table[slot])];
+					if (KeyBits(q.x) == bits[0] && KeyBits(q.y) == bits[1] && KeyBits(q.z) == bits[2])
+						break;
+				}
+				if (table[slot] < 0)
+					table[slot] = static_cast<int32_t>(c);
+				group[c] = table[slot];
+			}
+			return group;
 		}
 
 		double CornerAngle(const Vec3& aAt, const Vec3& aA, const Vec3& aB)
@@ -298,7 +288,10 @@ namespace Korvel::Fbx
 		{
 			int32_t polygon = 0; // a corner that has the frame: its polygon and position in it
 			int32_t corner = 0;
-			uint64_t hash = 0;
+			int64_t normalEntry = -1; // that corner's entries of the normal and UV elements
+			int64_t uvEntry = -1;
+			uint32_t next = UINT32_MAX; // the next frame at the same position
+			bool mirrored = false;
 			Vec3 tangent, bitangent;
 		};
 	}
@@ -321,35 +314,13 @@ namespace Korvel::Fbx
 			const Vec4& c = controlPoints[static_cast<size_t>(aControlPoint)];
 			return Vec3{ c.x, c.y, c.z };
 		};
-		auto keyOf = [&](int32_t p, int32_t k, bool aMirrored) {
-			const Vec3 at = position(PolygonVertex(p, k));
-			const auto n = normal.DirectAt(ElementEntry(normal, p, k));
-			const auto t = uv.DirectAt(ElementEntry(uv, p, k));
-			FrameKey key;
-			key.bits = { KeyBits(at.x), KeyBits(at.y), KeyBits(at.z), KeyBits(n[0]), KeyBits(n[1]), KeyBits(n[2]), KeyBits(t[0]), KeyBits(t[1]) };
-			key.mirrored = aMirrored;
-			return key;
-		};
-
-		// Frames in a hash table over frame numbers (open addressing).
+		// Frames are found through their position: each group of control
+		// points at one position keeps a short list of its frames, told apart
+		// by normal, UV and mirroring.
+		const std::vector<int32_t> pointGroup = GroupByPosition(controlPoints);
+		std::vector<uint32_t> groupFrames(controlPoints.size(), UINT32_MAX);
 		std::vector<Frame> frames;
-		std::vector<uint8_t> frameMirrored;
-		std::vector<uint32_t> table(16, UINT32_MAX);
-		auto grow = [&] {
-			std::vector<uint32_t> old = std::move(table);
-			table.assign(old.size() * 2, UINT32_MAX);
-			for (uint32_t f : old)
-			{
-				if (f == UINT32_MAX)
-					continue;
-				size_t slot = frames[f].hash & (table.size() - 1);
-				while (table[slot] != UINT32_MAX)
-					slot = (slot + 1) & (table.size() - 1);
-				table[slot] = f;
-			}
-		};
-		while (table.size() < controlPoints.size() * 2)
-			table.resize(table.size() * 2, UINT32_MAX);
+		frames.reserve(controlPoints.size() + controlPoints.size() / 4);
 		// Each corner's frame; each control point's frame while it has one (a
 		// second frame at one control point makes the output per corner).
 		std::vector<int32_t> cornerFrame(cornerCount, 0);
@@ -409,24 +380,24 @@ namespace Korvel::Fbx
 			const bool mirrored = uvArea < 0;
 			for (int32_t k = 0; k < size; ++k)
 			{
-				const FrameKey key = keyOf(p, k, mirrored);
-				const uint64_t hash = HashKey(key);
-				size_t slot = hash & (table.size() - 1);
-				for (; table[slot] != UINT32_MAX; slot = (slot + 1) & (table.size() - 1))
+				const int32_t point = polygonVertices[first + static_cast<size_t>(k)];
+				const int64_t normalEntry = ElementEntry(normal, p, k);
+				const int64_t uvEntry = ElementEntry(uv, p, k);
+				uint32_t& head = groupFrames[static_cast<size_t>(pointGroup[static_cast<size_t>(point)])];
+				uint32_t frame = head;
+				while (frame != UINT32_MAX)
 				{
-					const Frame& f = frames[table[slot]];
-					if (f.hash == hash && keyOf(f.polygon, f.corner, frameMirrored[table[slot]] != 0) == key)
+					const Frame& f = frames[frame];
+					if (f.mirrored == mirrored && SameEntry(normal, normalEntry, f.normalEntry, 3) && SameEntry(uv, uvEntry, f.uvEntry, 2))
 						break;
+					frame = f.next;
 				}
-				if (table[slot] == UINT32_MAX)
+				if (frame == UINT32_MAX)
 				{
-					table[slot] = static_cast<uint32_t>(frames.size());
-					frames.push_back({ p, k, hash, {}, {} });
-					frameMirrored.push_back(mirrored ? 1 : 0);
+					frame = static_cast<uint32_t>(frames.size());
+					frames.push_back({ p, k, normalEntry, uvEntry, head, mirrored, {}, {} });
+					head = frame;
 				}
-				const uint32_t frame = table[slot];
-				if ((frames.size() + 1) * 2 > table.size())
-					grow();
 				frames[frame].tangent = frames[frame].tangent + cornerT[static_cast<size_t>(k)];
 				frames[frame].bitangent = frames[frame].bitangent + cornerB[static_cast<size_t>(k)];
 				const size_t v = first + static_cast<size_t>(k);
@@ -435,8 +406,6 @@ namespace Korvel::Fbx
 				atPoint = atPoint == noFrame || atPoint == static_cast<int32_t>(frame) ? static_cast<int32_t>(frame) : severalFrames;
 			}
 		}
-		table = {};
-
 		// One frame per control point (a smooth surface without seams): the
 		// output maps by control point and needs no index arrays.
 		const bool byControlPoint = std::none_of(pointFrame.begin(), pointFrame.end(), [](int32_t f) { return f == severalFrames; });

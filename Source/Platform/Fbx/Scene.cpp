@@ -4,16 +4,6 @@
 
 namespace Korvel::Fbx
 {
-	std::array<double, 4> LayerElement::DirectAt(int64_t i) const
-	{
-		std::array<double, 4> out{ 0, 0, 0, 0 };
-		if (i < 0 || static_cast<size_t>(i) >= DirectCount())
-			return out;
-		for (int c = 0; c < components && c < 4; ++c)
-			out[c] = direct[static_cast<size_t>(i) * components + c];
-		return out;
-	}
-
 	const TakeInfo* Scene::GetTakeInfo(std::string_view aName) const
 	{
 		for (const TakeInfo& take : myTakes)

@@ -33,7 +33,16 @@ namespace Korvel::Fbx
 		size_t DirectCount() const { return components > 0 ? direct.size() / components : 0; }
 		// Direct entry i, zeros when i is out of range (files mark missing
 		// values with -1 indices).
-		std::array<double, 4> DirectAt(int64_t i) const;
+		std::array<double, 4> DirectAt(int64_t i) const
+		{
+			std::array<double, 4> out{ 0, 0, 0, 0 };
+			if (i < 0 || static_cast<size_t>(i) >= DirectCount())
+				return out;
+			const double* at = direct.data() + static_cast<size_t>(i) * static_cast<size_t>(components);
+			for (int c = 0; c < components && c < 4; ++c)
+				out[static_cast<size_t>(c)] = at[c];
+			return out;
+		}
 		int64_t IndexAt(int64_t i) const { return i >= 0 && static_cast<size_t>(i) < index.size() ? index[i] : -1; }
 	};
 
@@ -68,19 +77,48 @@ namespace Korvel::Fbx
 		std::vector<MaterialElement> materials;
 		std::vector<Skin*> skins;
 
+		// These accessors run for every corner of every import: inline.
 		int32_t PolygonCount() const { return static_cast<int32_t>(polygonStarts.size() - 1); }
-		int32_t PolygonSize(int32_t p) const;
+		int32_t PolygonSize(int32_t p) const
+		{
+			if (p < 0 || p >= PolygonCount())
+				return 0;
+			return static_cast<int32_t>(polygonStarts[static_cast<size_t>(p) + 1] - polygonStarts[static_cast<size_t>(p)]);
+		}
 		// Control point of corner k of polygon p, -1 when either is out of range.
-		int32_t PolygonVertex(int32_t p, int32_t k) const;
+		int32_t PolygonVertex(int32_t p, int32_t k) const
+		{
+			const int64_t v = PolygonVertexIndex(p, k);
+			return v < 0 ? -1 : polygonVertices[static_cast<size_t>(v)];
+		}
 		// Index of corner k of polygon p among all corners, -1 when out of range.
-		int64_t PolygonVertexIndex(int32_t p, int32_t k) const;
+		int64_t PolygonVertexIndex(int32_t p, int32_t k) const
+		{
+			if (k < 0 || k >= PolygonSize(p))
+				return -1;
+			return static_cast<int64_t>(polygonStarts[static_cast<size_t>(p)]) + k;
+		}
 		// Entry of UV element 0 used by corner k of polygon p: the index array's
 		// value (index-to-direct) or the entry number itself (direct), by the
 		// element's mapping; -1 when there is no UV element or no such corner.
 		int64_t TextureUVIndex(int32_t p, int32_t k) const;
 		// Direct-array entry of an element for corner k of polygon p under the
 		// element's mapping and reference modes, -1 when there is none.
-		int64_t ElementEntry(const LayerElement& aElement, int32_t p, int32_t k) const;
+		int64_t ElementEntry(const LayerElement& aElement, int32_t p, int32_t k) const
+		{
+			int64_t entry = -1;
+			switch (aElement.mapping)
+			{
+			case MappingMode::ByControlPoint: entry = PolygonVertex(p, k); break;
+			case MappingMode::ByPolygonVertex: entry = PolygonVertexIndex(p, k); break;
+			case MappingMode::ByPolygon: entry = p >= 0 && p < PolygonCount() ? p : -1; break;
+			case MappingMode::AllSame: entry = 0; break;
+			default: return -1;
+			}
+			if (entry < 0)
+				return -1;
+			return aElement.reference == ReferenceMode::Direct ? entry : aElement.IndexAt(entry);
+		}
 
 		// Replaces every polygon by triangles (ear clipping on the polygon's
 		// plane, a fan when clipping finds no ear) and remaps the elements.
@@ -280,5 +318,9 @@ namespace Korvel::Fbx
 	inline constexpr int theMaxNodeDepth = 512;
 
 	LoadResult LoadScene(std::string_view aBytes);
+	// The same, releasing the bytes as soon as the records are read.
+	LoadResult LoadScene(std::string&& aBytes);
+	// Builds the scene of a read document (which the build consumes).
+	LoadResult LoadDocument(ReadResult aRead);
 	LoadResult LoadSceneFile(const std::filesystem::path& aPath);
 }

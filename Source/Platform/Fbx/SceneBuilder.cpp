@@ -108,15 +108,39 @@ namespace Korvel::Fbx
 			return c ? c->Prop(0) : nullptr;
 		}
 
+		// The builder reads a document of its own, each array once: big arrays
+		// move into the scene or are read in place and then released, so the
+		// document and the scene never both hold them.
+		void Release(const Property* aProperty)
+		{
+			if (!aProperty)
+				return;
+			Property& p = const_cast<Property&>(*aProperty);
+			std::vector<double>().swap(p.reals);
+			std::vector<int64_t>().swap(p.integers);
+		}
+
+		std::vector<double> TakeReals(const Property* aProperty)
+		{
+			if (!aProperty)
+				return {};
+			Property& p = const_cast<Property&>(*aProperty);
+			if (p.kind == Property::Kind::RealArray)
+				return std::move(p.reals);
+			return p.ToReals();
+		}
+
 		std::vector<int32_t> ToInt32(const Property* p)
 		{
 			std::vector<int32_t> out;
 			if (!p)
 				return out;
-			const std::vector<int64_t> wide = p->ToIntegers();
+			std::vector<int64_t> converted;
+			const std::vector<int64_t>& wide = p->kind == Property::Kind::IntegerArray ? p->integers : (converted = p->ToIntegers());
 			out.reserve(wide.size());
 			for (int64_t v : wide)
 				out.push_back(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+			Release(p);
 			return out;
 		}
 
@@ -337,16 +361,17 @@ namespace Korvel::Fbx
 			mesh->name = aName;
 			if (const Property* p = ChildValue(aObject, "Vertices"))
 			{
-				const std::vector<double> v = p->ToReals();
+				const std::vector<double> v = TakeReals(p);
 				if (v.size() % 3 != 0)
 					return "control points do not form triples";
-				mesh->controlPoints.reserve(v.size() / 3);
+				mesh->controlPoints.resize(v.size() / 3);
 				for (size_t i = 0; i + 2 < v.size(); i += 3)
-					mesh->controlPoints.push_back({ v[i], v[i + 1], v[i + 2], 1.0 });
+					mesh->controlPoints[i / 3] = { v[i], v[i + 1], v[i + 2], 1.0 };
 			}
 			if (const Property* p = ChildValue(aObject, "PolygonVertexIndex"))
 			{
-				const std::vector<int64_t> corners = p->ToIntegers();
+				std::vector<int64_t> converted;
+				const std::vector<int64_t>& corners = p->kind == Property::Kind::IntegerArray ? p->integers : (converted = p->ToIntegers());
 				mesh->polygonVertices.reserve(corners.size());
 				mesh->polygonStarts.reserve(corners.size() / 3 + 2);
 				const int64_t pointCount = static_cast<int64_t>(mesh->controlPoints.size());
@@ -363,6 +388,7 @@ namespace Korvel::Fbx
 				// An unterminated final polygon is closed at the end of the list.
 				if (mesh->polygonStarts.back() != mesh->polygonVertices.size())
 					mesh->polygonStarts.push_back(static_cast<uint32_t>(mesh->polygonVertices.size()));
+				Release(p);
 			}
 			std::vector<std::pair<int64_t, const Element*>> elements;
 			for (const Element& child : aObject.children)
@@ -402,8 +428,7 @@ namespace Korvel::Fbx
 			layer.components = aComponents;
 			layer.mapping = ParseMapping(ChildString(e, "MappingInformationType"));
 			layer.reference = ParseReference(ChildString(e, "ReferenceInformationType"));
-			if (const Property* p = ChildValue(e, aDirect))
-				layer.direct = p->ToReals();
+			layer.direct = TakeReals(ChildValue(e, aDirect));
 			layer.index = ToInt32(ChildValue(e, aIndex));
 			return layer;
 		}
@@ -412,8 +437,7 @@ namespace Korvel::Fbx
 		{
 			auto cluster = std::make_unique<Cluster>();
 			cluster->indices = ToInt32(ChildValue(aObject, "Indexes"));
-			if (const Property* p = ChildValue(aObject, "Weights"))
-				cluster->weights = p->ToReals();
+			cluster->weights = TakeReals(ChildValue(aObject, "Weights"));
 			// A weight list shorter than the index list leaves the extra
 			// indices without influence.
 			cluster->indices.resize(std::min(cluster->indices.size(), cluster->weights.size()));
@@ -623,8 +647,21 @@ namespace Korvel::Fbx
 
 	LoadResult LoadScene(std::string_view aBytes)
 	{
-		LoadResult result;
+		return LoadDocument(ReadDocument(aBytes));
+	}
+
+	LoadResult LoadScene(std::string&& aBytes)
+	{
 		ReadResult read = ReadDocument(aBytes);
+		// The file's bytes are not needed once its records are read.
+		std::string().swap(aBytes);
+		return LoadDocument(std::move(read));
+	}
+
+	LoadResult LoadDocument(ReadResult aRead)
+	{
+		LoadResult result;
+		ReadResult read = std::move(aRead);
 		if (!read.document)
 		{
 			result.error = read.error;
@@ -648,6 +685,6 @@ namespace Korvel::Fbx
 			return result;
 		}
 		std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-		return LoadScene(bytes);
+		return LoadScene(std::move(bytes));
 	}
 }

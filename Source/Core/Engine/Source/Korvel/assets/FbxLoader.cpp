@@ -68,7 +68,7 @@ namespace Korvel
 				fmt::print("FBX import of \"{}\" failed: {}\n", aPath.string(), aResult.error);
 				return false;
 			}
-			Fbx::LoadResult loaded = Fbx::LoadScene(bytes);
+			Fbx::LoadResult loaded = Fbx::LoadScene(std::move(bytes));
 			aFile.scene = std::move(loaded.scene);
 			aFile.error = std::move(loaded.error);
 			return true;
