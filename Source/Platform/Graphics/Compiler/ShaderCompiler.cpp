@@ -705,6 +705,42 @@ namespace Platform::ShaderCompiler
 		// offsets come from loop counters, unrolls the loops (marking them for
 		// unrolling first, as the D3D compiler unrolls such loops itself) and
 		// folds the offsets into constants. False with the optimiser's words.
+		//
+		bool LegalizeSpirv(std::vector<uint32_t>& ioSpirv, bool aUnrollLoops, std::string& outError);
+
+		// Opaque locals alone need only the first half of SPIRV-Tools'
+		// legalisation (inlining, then the loads and stores of locals folded
+		// away), at half its cost. False when that leaves an opaque local: the
+		// whole legalisation then runs on the original module (as it does
+		// when the translation of this result fails).
+		bool ResolveOpaqueLocals(std::vector<uint32_t>& ioSpirv)
+		{
+			spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_0);
+			optimizer.SetMessageConsumer([](spv_message_level_t, const char*, const spv_position_t&, const char*) {});
+			optimizer.RegisterPass(spvtools::CreateWrapOpKillPass())
+				.RegisterPass(spvtools::CreateDeadBranchElimPass())
+				.RegisterPass(spvtools::CreateMergeReturnPass())
+				.RegisterPass(spvtools::CreateInlineExhaustivePass())
+				.RegisterPass(spvtools::CreateEliminateDeadFunctionsPass())
+				.RegisterPass(spvtools::CreatePrivateToLocalPass())
+				.RegisterPass(spvtools::CreateLocalSingleBlockLoadStoreElimPass())
+				.RegisterPass(spvtools::CreateLocalSingleStoreElimPass())
+				.RegisterPass(spvtools::CreateAggressiveDCEPass())
+				.RegisterPass(spvtools::CreateScalarReplacementPass(0))
+				.RegisterPass(spvtools::CreateLocalSingleBlockLoadStoreElimPass())
+				.RegisterPass(spvtools::CreateLocalSingleStoreElimPass())
+				.RegisterPass(spvtools::CreateAggressiveDCEPass());
+			spvtools::OptimizerOptions options;
+			options.set_run_validator(false);
+			std::vector<uint32_t> resolved;
+			if (!optimizer.Run(ioSpirv.data(), ioSpirv.size(), &resolved, options) || ScanSpirv(resolved).myOpaqueLocals)
+			{
+				return false;
+			}
+			ioSpirv = std::move(resolved);
+			return true;
+		}
+
 		bool LegalizeSpirv(std::vector<uint32_t>& ioSpirv, bool aUnrollLoops, std::string& outError)
 		{
 			if (aUnrollLoops)
@@ -1359,7 +1395,16 @@ namespace Platform::ShaderCompiler
 		}
 		std::string crossError;
 		const SpirvNeeds needs = ScanSpirv(spirv);
-		if (needs.myOpaqueLocals || needs.myVariableOffsets > 0)
+		std::vector<uint32_t> unresolved; // kept while only the opaque locals were resolved
+		if (needs.myOpaqueLocals && needs.myVariableOffsets == 0)
+		{
+			unresolved = spirv;
+			if (!ResolveOpaqueLocals(spirv))
+			{
+				unresolved.clear();
+			}
+		}
+		if (unresolved.empty() && (needs.myOpaqueLocals || needs.myVariableOffsets > 0))
 		{
 			if (!LegalizeSpirv(spirv, needs.myVariableOffsets > 0, crossError))
 			{
@@ -1378,7 +1423,13 @@ namespace Platform::ShaderCompiler
 		}
 
 		CompiledShader compiled;
-		if (!Translate(std::move(spirv), stage, declarations, declarationOrder, compiled, crossError))
+		bool translated = Translate(std::move(spirv), stage, declarations, declarationOrder, compiled, crossError);
+		if (!translated && !unresolved.empty() && LegalizeSpirv(unresolved, false, crossError))
+		{
+			crossError.clear();
+			translated = Translate(std::move(unresolved), stage, declarations, declarationOrder, compiled, crossError);
+		}
+		if (!translated)
 		{
 			result.myMessages = log + sourceName + ": error: " + crossError + "\n";
 			return result;
