@@ -212,8 +212,11 @@ namespace
 	// against the frame where those four cast none (0); the difference between
 	// the two replays is what the shadow passes and their sampling cost. The
 	// arguments 1, 2 and 12 let only the directional light, the spot light or
-	// the two point lights cast. The counter "record_ms" times the recording
-	// that follows each replay; ShadowPassRecording times recording alone.
+	// the two point lights cast. A map whose light and casters did not move
+	// is kept, so in this still scene the maps are drawn once; with bit 16
+	// (arguments 31 and 17) every map is drawn again each frame, as after a
+	// move. The counter "record_ms" times the recording that follows each
+	// replay; ShadowPassRecording times recording alone.
 	struct ShadowLights
 	{
 		DirectionalLightInstance directional;
@@ -290,21 +293,35 @@ namespace
 			lights.all[size_t(i)]->myData.myCastsShadows = (mask >> i) & 1;
 			shadowed += int((mask >> i) & 1);
 		}
+		const bool redraw = (mask & 16) != 0;
 		double recordSeconds = 0.0;
+		double cpuSeconds = 0.0;
 		for (auto _ : aState)
 		{
 			aState.PauseTiming();
+			if (redraw)
+			{
+				// As after a move of the casters or the camera.
+				lights.directional.myCascadeSignatures = {0, 0, 0};
+				lights.spot.myShadowSignature = 0;
+				lights.points[0].myShadowSignature = lights.points[1].myShadowSignature = 0;
+			}
 			const auto start = std::chrono::steady_clock::now();
 			RecordWith(*scene, lights.all);
 			recordSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			const double cpuStart = ProcessCpuSeconds();
 			aState.ResumeTiming();
 			Renderer::Get()->ExecuteCommandList(scene->list);
 			Renderer::Get()->Present();
+			aState.PauseTiming();
+			cpuSeconds += ProcessCpuSeconds() - cpuStart;
+			aState.ResumeTiming();
 		}
 		aState.counters["record_ms"] = benchmark::Counter(recordSeconds * 1000.0 / double(std::max<benchmark::IterationCount>(aState.iterations(), 1)));
+		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 		aState.counters["shadowed_lights"] = double(shadowed);
 	}
-	BENCHMARK(ShadowPasses)->Arg(0)->Arg(15)->Arg(1)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+	BENCHMARK(ShadowPasses)->Arg(0)->Arg(15)->Arg(1)->Arg(2)->Arg(12)->Arg(31)->Arg(17)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 	// Recording alone, with the four lights casting (15) or not (0).
 	void ShadowPassRecording(benchmark::State& aState)
@@ -368,4 +385,37 @@ namespace
 		aState.counters["fxaa"] = renderer.IsFXAAEnabled() ? 1.0 : 0.0;
 	}
 	BENCHMARK(PostProcessingReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+	// The whole frame's replay with the ambient occlusion chain off (0) and on
+	// (1): the difference is what the occlusion and its blur cost.
+	void AmbientOcclusionReplay(benchmark::State& aState)
+	{
+		Scene* scene = StartScene();
+		if (scene == nullptr)
+		{
+			aState.SkipWithError("no renderer");
+			return;
+		}
+		Renderer& renderer = *Renderer::Get();
+		const bool wanted = aState.range(0) != 0;
+		if (renderer.IsSSAOEnabled() != wanted)
+			renderer.ToggleSSAO();
+		double cpuSeconds = 0.0;
+		for (auto _ : aState)
+		{
+			aState.PauseTiming();
+			Record(*scene);
+			const double start = ProcessCpuSeconds();
+			aState.ResumeTiming();
+			renderer.ExecuteCommandList(scene->list);
+			renderer.Present();
+			aState.PauseTiming();
+			cpuSeconds += ProcessCpuSeconds() - start;
+			aState.ResumeTiming();
+		}
+		if (!renderer.IsSSAOEnabled())
+			renderer.ToggleSSAO();
+		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+	}
+	BENCHMARK(AmbientOcclusionReplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

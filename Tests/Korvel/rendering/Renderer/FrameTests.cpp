@@ -1192,6 +1192,56 @@ TEST_F(FrameTest, CastersDarkenTheirReceivers)
 	}
 }
 
+// A shadow map is drawn again only when what it holds changed: a frame with
+// the same light, casters and camera keeps the cascades (their regions hold
+// no draws) and still casts from them; a moved caster, a turned light or a
+// moved camera (a new fit) draws them again.
+TEST_F(FrameTest, ShadowMapsAreRedrawnOnlyWhenTheirLightOrCastersMove)
+{
+	ShowLinearScene();
+	AddScene();
+	LightInstance& light = AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+	// Whether the frame drew into cascade 0: pipeline states set inside its region.
+	auto drawsCascade = [&]() {
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame();
+		myList.SetAnnotationLog(nullptr);
+		const auto at = std::find(log.begin(), log.end(), "Cascade 0");
+		EXPECT_NE(at, log.end()) << "the region is recorded either way";
+		int depth = 0;
+		for (auto entry = at == log.end() ? at : at + 1; entry != log.end() && depth >= 0; ++entry)
+		{
+			if (*entry == "end")
+				--depth;
+			else if (entry->rfind("Set PSO: ", 0) == 0)
+				return true;
+			else
+				++depth;
+		}
+		return false;
+	};
+	auto shadowDrop = [&](float aX) { return AtWorld({aX - 200.0f, 0.0f, 0.0f}).Sum() - AtWorld({aX, 0.0f, 0.0f}).Sum(); };
+
+	EXPECT_TRUE(drawsCascade()) << "the first frame draws the map";
+	EXPECT_FALSE(drawsCascade()) << "nothing moved: the map is kept";
+	EXPECT_GT(shadowDrop(80.0f), 60) << "the kept map still casts the cube's shadow";
+
+	myItems[1]->myTransform = Matrix::CreateTranslation({-200.0f, 50.0f, 0.0f});
+	EXPECT_TRUE(drawsCascade()) << "a moved caster";
+	EXPECT_GT(shadowDrop(-120.0f), 60) << "the shadow went with the cube";
+	EXPECT_NEAR(AtWorld({80.0f, 0.0f, 0.0f}).Sum(), AtWorld({280.0f, 0.0f, 0.0f}).Sum(), 12) << "and left its old place";
+	EXPECT_FALSE(drawsCascade());
+
+	const Vector3f turned = Vector3f{0.6f, -1.0f, 0.0f}.GetNormalized();
+	light.myData.myDirection[0] = turned.x;
+	light.myData.myDirection[1] = turned.y;
+	EXPECT_TRUE(drawsCascade()) << "a turned light";
+
+	myCamera.SetTransform(myCamera.GetTransform() * Matrix::CreateTranslation({37.0f, 0.0f, 0.0f}));
+	EXPECT_TRUE(drawsCascade()) << "a moved camera";
+}
+
 // Of two shadowed directional lights only the first casts: the second still
 // lights the floor in the first one's shadow and leaves no shadow of its own.
 TEST_F(FrameTest, OnlyTheFirstShadowedDirectionalLightCasts)

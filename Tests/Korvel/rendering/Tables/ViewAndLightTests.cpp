@@ -4,6 +4,7 @@
 #include <Korvel/rendering/ForwardLights.h>
 #include <Korvel/rendering/Light.h>
 #include <Korvel/rendering/ShadowCascades.h>
+#include <Korvel/rendering/ShadowCasters.h>
 
 #include <gtest/gtest.h>
 
@@ -242,4 +243,51 @@ TEST(ShadowCascades, FitHoldsTheSliceAndMovesInWholeTexels)
 		}
 		EXPECT_GT(moves, 0) << c.what << ": over two texels the view moves";
 	}
+}
+
+// The volumes that choose a shadow map's casters: a sphere is kept when any
+// part of it reaches in, and dropped only when it lies wholly outside one
+// plane (or beyond a point light's reach).
+TEST(ShadowCasters, VolumesKeepTheSpheresThatReachIn)
+{
+	using Vector3f = CommonUtilities::Vector3<float>;
+	using Matrix = CommonUtilities::Matrix4x4<float>;
+	// A box 200 across in x and y, depth 0 to 1000 along z.
+	const Matrix box(0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 1);
+	// A 90-degree square frustum from 1 to 1000.
+	const Matrix frustum = MakePerspectiveProjection(90.0f, 1.0f, 1000.0f, 1.0f, 1.0f);
+	const ShadowCasterVolume volumes[3] = {ShadowCasterVolume::FromViewProjection(box), ShadowCasterVolume::FromViewProjection(frustum),
+		ShadowCasterVolume::FromSphere({0, 0, 0}, 100.0f)};
+	struct Case
+	{
+		int volume;
+		Vector3f centre;
+		float radius;
+		bool kept;
+	};
+	const Case cases[] = {
+		{0, {0, 0, 500}, 1, true},       // inside
+		{0, {130, 0, 500}, 20, false},   // beside the box
+		{0, {110, 0, 500}, 20, true},    // over its side
+		{0, {0, 0, -30}, 20, false},     // before the near plane
+		{0, {0, 0, -10}, 20, true},      // across it
+		{0, {0, 0, 1030}, 20, false},    // past the far plane
+		{1, {0, 0, 500}, 1, true},
+		{1, {600, 0, 500}, 50, false},   // outside the 45-degree side
+		{1, {520, 0, 500}, 50, true},    // over it
+		{1, {0, 0, -100}, 50, false},    // behind the light
+		{1, {0, 0, 1200}, 100, false},   // beyond its range
+		{2, {150, 0, 0}, 60, true},
+		{2, {150, 0, 0}, 40, false},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(volumes[c.volume].Touches(c.centre, c.radius), c.kept)
+			<< "volume " << c.volume << " sphere (" << c.centre.x << ", " << c.centre.y << ", " << c.centre.z << ") radius " << c.radius;
+
+	// A mesh's sphere placed by a matrix that stretches y by 3 and moves it.
+	Vector3f centre;
+	const float radius = PlaceBoundingSphere({1, 2, 0, 10}, Matrix(1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1), centre);
+	EXPECT_FLOAT_EQ(radius, 30.0f);
+	EXPECT_FLOAT_EQ(centre.x, 101.0f);
+	EXPECT_FLOAT_EQ(centre.y, 6.0f);
 }

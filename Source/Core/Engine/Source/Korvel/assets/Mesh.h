@@ -5,6 +5,7 @@
 #include <Korvel/rendering/MeshVertex.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,6 +49,7 @@ namespace Korvel
 			myIndices = std::move(aIndices);
 			myBox = aBox;
 			mySphere = aSphere;
+			myRevision = NextRevision();
 			// New geometry: the next draw uploads it again.
 			myVertexBuffer = Buffer{};
 			myIndexBuffer = Buffer{};
@@ -56,6 +58,9 @@ namespace Korvel
 		const std::vector<SubMesh>& GetSubMeshes() const { return mySubMeshes; }
 		const std::vector<MeshVertex>& GetVertices() const { return myVertices; }
 		const std::vector<uint32_t>& GetIndices() const { return myIndices; }
+		// A number no other SetData gave, so that what was drawn from the
+		// arrays (a kept shadow map) can tell they changed.
+		uint64_t GetRevision() const { return myRevision; }
 		const Box& GetBox() const { return myBox; }
 		const Sphere& GetSphere() const { return mySphere; }
 		const std::string& GetName() const { return myName; }
@@ -73,6 +78,13 @@ namespace Korvel
 		const Buffer& GetIndexBuffer() const { return myIndexBuffer; }
 
 	private:
+		static uint64_t NextRevision()
+		{
+			static std::atomic<uint64_t> next{0};
+			return ++next;
+		}
+
+		uint64_t myRevision = 0;
 		Box myBox{};
 		Sphere mySphere{};
 		std::vector<SubMesh> mySubMeshes;

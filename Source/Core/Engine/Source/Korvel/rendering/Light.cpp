@@ -68,6 +68,7 @@ namespace Korvel
 		myData.myCastsShadows = myCastsShadows ? 1 : 0;
 		myData.myProjection = MakeLightProjection(1.0f, myData.myRadius);
 		myData.myShadowMatrix = myData.myView * myData.myProjection * GetShadowTextureBias();
+		myShadowSignature = 0;
 		if (myCastsShadows && !MakeShadowMap("PointLight", myShadowMapResolution, true, myShadowMap))
 			myData.myCastsShadows = 0;
 		myEnabled = 1;
@@ -80,6 +81,7 @@ namespace Korvel
 		myData.myCastsShadows = myCastsShadows ? 1 : 0;
 		myData.myProjection = MakeLightProjection(std::tan(myData.myOuterAngle), myData.myRadius);
 		myData.myShadowMatrix = myData.myView * myData.myProjection * GetShadowTextureBias();
+		myShadowSignature = 0;
 		if (myCastsShadows && !MakeShadowMap("SpotLight", myShadowMapResolution, false, myShadowMap))
 			myData.myCastsShadows = 0;
 		myEnabled = 1;
@@ -113,6 +115,7 @@ namespace Korvel
 		myCascadesPending = false;
 		if (!myCastsShadows)
 			return;
+		myCascadeSignatures = {0, 0, 0};
 		for (size_t i = 0; i < 3; ++i)
 			if (!MakeShadowMap("DirectionalLight", myShadowMapResolutions[i], false, myShadowMaps[i]))
 			{

@@ -67,6 +67,8 @@ namespace Korvel
 		uint32_t myShadowMapResolution = 256;
 		bool myCastsShadows = false;
 		std::unique_ptr<Texture> myShadowMap;
+		// What the map was last drawn from (0: nothing yet); see ShadowCasters.h.
+		uint64_t myShadowSignature = 0;
 	};
 
 	class SpotLightInstance : public LightInstance
@@ -80,6 +82,8 @@ namespace Korvel
 		uint32_t myShadowMapResolution = 256;
 		bool myCastsShadows = false;
 		std::unique_ptr<Texture> myShadowMap;
+		// What the map was last drawn from (0: nothing yet); see ShadowCasters.h.
+		uint64_t myShadowSignature = 0;
 	};
 
 	class DirectionalLightInstance : public LightInstance
@@ -104,6 +108,8 @@ namespace Korvel
 		std::array<std::unique_ptr<Texture>, 3> myShadowMaps;
 		std::array<float, 2> myCascadeSplits = {0.0f, 0.0f};
 		std::array<CommonUtilities::Matrix4x4<float>, 3> myCascadeProjections;
+		// What each cascade map was last drawn from (0: nothing yet).
+		std::array<uint64_t, 3> myCascadeSignatures = {0, 0, 0};
 		// Set when the light starts: the cascades follow the first frame's
 		// camera, on the thread that records frames.
 		bool myCascadesPending = false;

@@ -38,6 +38,7 @@ namespace Korvel
 	class Model;
 	class ParticleSystem;
 	class ShaderAsset;
+	class ShadowCasterVolume;
 	class TextMesh;
 	class TextureAsset;
 	struct AnimatedRenderItem;
@@ -316,8 +317,12 @@ namespace Korvel
 		void SortAnimatedModels(const CommonUtilities::Vector3<float>& aCameraPosition);
 		void RenderShadows(RenderQueue& aQueue, const Camera& aCamera, DirectionalLightInstance* aShadowLight, float aTotalTime,
 			GraphicsCommandList& aList);
-		// Every deferred batch, then every deferred animated model.
-		void DrawShadowCasters(RenderQueue& aQueue, GraphicsCommandList& aList);
+		// The deferred batches' instances, then the deferred animated models,
+		// that reach into aVolume, drawn into aMap with aFrame at b0 for
+		// aFrameStages; nothing when the map was last drawn (aSignature) from
+		// the same light and casters.
+		void DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
+			uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList);
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);
 		void RenderBloom(GraphicsCommandList& aList);

@@ -9,8 +9,12 @@
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/PassRegion.h"
 #include "Korvel/rendering/ShadowCascades.h"
+#include "Korvel/rendering/ShadowCasters.h"
+#include "Korvel/rendering/Model.h"
+#include "Korvel/rendering/RenderQueue.h"
 
 #include <Korvel/animation/AnimationTypes.h>
+#include <Korvel/assets/Mesh.h>
 
 #include <algorithm>
 
@@ -73,11 +77,91 @@ namespace Korvel
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Cascade), &cascades, sizeof(cascades), 5, ShaderStageMask::Pixel);
 	}
 
-	void Renderer::DrawShadowCasters(RenderQueue& aQueue, GraphicsCommandList& aList)
+	void Renderer::DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
+		uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList)
 	{
-		for (const auto& [mesh, runs] : aQueue.GetDeferredBatches())
-			DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
+		// The casters inside the volume, each instance run split where an
+		// instance lies outside; everything they are drawn from goes into the
+		// signature in drawing order.
+		ShadowSignature signature;
+		signature.Add(aFrame.myView);
+		signature.Add(aFrame.myProjection);
+		signature.Add(aFrame.myShadowLightSlot);
+		const std::vector<CommonUtilities::Matrix4x4<float>>& transforms = aQueue.GetInstanceTransforms();
+		std::vector<std::pair<Mesh*, InstanceRunLists>> batches;
+		for (const auto& [mesh, runLists] : aQueue.GetDeferredBatches())
+		{
+			const Mesh::Sphere& bounds = mesh->GetSphere();
+			// A mesh without bounds is never left out.
+			const bool bounded = bounds[3] > 0.0f;
+			InstanceRunLists kept(runLists.size());
+			bool any = false;
+			for (size_t j = 0; j < runLists.size(); ++j)
+				for (const InstanceRun& run : runLists[j])
+				{
+					InstanceRun part{run.myMaterial, 0, 0};
+					const uint32_t end = std::min<uint32_t>(run.myFirstInstance + run.myInstanceCount, uint32_t(transforms.size()));
+					for (uint32_t i = run.myFirstInstance; i < end; ++i)
+					{
+						CommonUtilities::Vector3<float> centre;
+						const float radius = bounded ? PlaceBoundingSphere(bounds, transforms[i], centre) : 0.0f;
+						if (!bounded || aVolume.Touches(centre, radius))
+						{
+							if (part.myInstanceCount == 0)
+								part.myFirstInstance = i;
+							++part.myInstanceCount;
+							signature.Add(transforms[i]);
+							continue;
+						}
+						if (part.myInstanceCount > 0)
+							kept[j].push_back(part);
+						part.myInstanceCount = 0;
+					}
+					if (part.myInstanceCount > 0)
+						kept[j].push_back(part);
+					for (const InstanceRun& piece : kept[j])
+					{
+						signature.Add(j);
+						signature.Add(piece.myMaterial);
+						signature.Add(piece.myInstanceCount);
+					}
+					any |= !kept[j].empty();
+				}
+			if (!any)
+				continue;
+			signature.Add(mesh);
+			signature.Add(mesh->GetRevision());
+			batches.emplace_back(mesh, std::move(kept));
+		}
+		std::vector<AnimatedRenderItem*> animated;
 		for (AnimatedRenderItem* item : myDeferredAnimated)
+		{
+			if (!item->model || !item->model->GetMeshAsset())
+				continue;
+			const Mesh& mesh = item->model->GetMesh();
+			CommonUtilities::Vector3<float> centre;
+			// The bind pose's sphere, doubled for limbs that reach out of it.
+			const float radius = PlaceBoundingSphere(mesh.GetSphere(), item->world, centre) * 2.0f;
+			if (mesh.GetSphere()[3] > 0.0f && !aVolume.Touches(centre, radius))
+				continue;
+			signature.Add(item);
+			signature.Add(item->model.get());
+			signature.Add(mesh.GetRevision());
+			signature.Add(item->world);
+			signature.Add(item->bones);
+			animated.push_back(item);
+		}
+
+		// Nothing moved since the map was drawn: it still holds these casters.
+		if (signature.Get() == aSignature)
+			return;
+		aSignature = signature.Get();
+		aList.ClearDepthStencil(aMap);
+		aList.SetRenderTarget(nullptr, &aMap);
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &aFrame, sizeof(aFrame), 0, aFrameStages);
+		for (const auto& [mesh, runs] : batches)
+			DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
+		for (AnimatedRenderItem* item : animated)
 			DrawAnimatedItem(*item, MaterialDomain::Deferred, aList);
 	}
 
@@ -120,10 +204,8 @@ namespace Korvel
 						if (map == nullptr || !map->myDepthStencilView)
 							continue;
 						PassRegion cascade(aList, CascadeRegions[j]);
-						aList.ClearDepthStencil(*map);
-						aList.SetRenderTarget(nullptr, map);
-						UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &frames[j], sizeof(frames[j]), 0, FrameStages);
-						DrawShadowCasters(aQueue, aList);
+						DrawShadowMap(aQueue, ShadowCasterVolume::FromViewProjection(frames[j].myView * frames[j].myProjection), *map, frames[j],
+							FrameStages, aShadowLight->myCascadeSignatures[j], aList);
 					}
 					break;
 				}
@@ -136,10 +218,10 @@ namespace Korvel
 					aList.SetPSOOverrideFlags(CubeShadowFlags);
 					FrameBufferData frame = MakeShadowFrame(light->myData.myView, light->myData.myProjection, aCamera, aTotalTime);
 					frame.myShadowLightSlot = int32_t(k);
-					aList.ClearDepthStencil(*map);
-					aList.SetRenderTarget(nullptr, map);
-					UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &frame, sizeof(frame), 0, CubeFrameStages);
-					DrawShadowCasters(aQueue, aList);
+					// The cube's far plane is the light's range.
+					const CommonUtilities::Vector3<float> position{light->myData.myPosition[0], light->myData.myPosition[1], light->myData.myPosition[2]};
+					DrawShadowMap(aQueue, ShadowCasterVolume::FromSphere(position, light->myData.myRadius), *map, frame, CubeFrameStages,
+						static_cast<PointLightInstance*>(light)->myShadowSignature, aList);
 					break;
 				}
 				case LightType::Spot:
@@ -148,12 +230,10 @@ namespace Korvel
 					if (map == nullptr || !map->myDepthStencilView)
 						break;
 					PassRegion spot(aList, "Spot light");
-					aList.ClearDepthStencil(*map);
 					aList.SetPSOOverrideFlags(FlatShadowFlags);
-					aList.SetRenderTarget(nullptr, map);
 					const FrameBufferData frame = MakeShadowFrame(light->myData.myView, light->myData.myProjection, aCamera, aTotalTime);
-					UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &frame, sizeof(frame), 0, CubeFrameStages);
-					DrawShadowCasters(aQueue, aList);
+					DrawShadowMap(aQueue, ShadowCasterVolume::FromViewProjection(frame.myView * frame.myProjection), *map, frame, CubeFrameStages,
+						static_cast<SpotLightInstance*>(light)->myShadowSignature, aList);
 					break;
 				}
 				default:
