@@ -48,6 +48,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace Korvel;
 using Vector3f = CommonUtilities::Vector3<float>;
 using Matrix = CommonUtilities::Matrix4x4<float>;
@@ -1431,6 +1433,63 @@ TEST_F(FrameTest, ForwardMaterialDrawsOverTheLitSceneAndIsLit)
 		const std::vector<std::string> entries = ForwardAndParticleEntries(log);
 		const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "Set PSO: MI_RedGlass", "end", "Particles", "end"};
 		EXPECT_EQ(entries, expected) << c.what;
+	}
+}
+
+// A material's parameters are written where HLSL packs them: in
+// { float2 A; float3 B; } B starts the second 16-byte row, and both the
+// shader's default and a value set by name reach the pixel shader there.
+TEST_F(FrameTest, MaterialParametersReachTheShaderAtTheirPackedOffsets)
+{
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("korvel-packing-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(folder);
+	std::ofstream(folder / "Packed_PS.hlsl") << R"(#include "MeshInput.hlsli"
+cbuffer MaterialBuffer : register(b3)
+{
+	float2 A = float2(0.0f, 0.0f);
+	float3 B = float3(0.0f, 0.0f, 1.0f);
+};
+float4 main(MeshPixelInput aInput) : SV_Target
+{
+	return float4(B + float3(A, 0.0f), 1.0f);
+}
+)";
+	std::ofstream(folder / "M_Packed.json") << R"({"Name": "M_Packed",
+		"PSO": {"Domain": "Forward", "VertexShader": "Default_VS", "PixelShader": "Packed_PS"}})";
+	AssetRegistry& registry = AssetManager::Get()->GetRegistry();
+	registry.RegisterFile(folder / "Packed_PS.hlsl");
+	registry.RegisterFile(folder / "M_Packed.json");
+	const std::shared_ptr<MaterialAsset> packed = AssetManager::Get()->GetAsset<MaterialAsset>("M_Packed");
+	std::filesystem::remove_all(folder);
+	ASSERT_TRUE(packed);
+
+	ShowLinearScene();
+	AddScene();
+	const Vector3f centre{-250.0f, 60.0f, -150.0f};
+	AddItem(MakeSquareFacingCamera("SM_Packed", 50.0f), Matrix::CreateTranslation(centre));
+	auto instance = std::make_shared<MaterialInstanceAsset>();
+	instance->SetParent("MI_Packed", packed);
+	myItems.back()->myModel->SetMaterial(0, instance);
+
+	struct Case
+	{
+		const char* what;
+		bool set;
+		Pixel expected;
+	};
+	const Case cases[] = {
+		{"the shader's default B (blue)", false, {0, 0, 255}},
+		{"B set to green by name", true, {0, 255, 0}},
+	};
+	for (const Case& c : cases)
+	{
+		if (c.set)
+			ASSERT_TRUE(instance->GetMaterial().SetParameter("B", Vector3f{0.0f, 1.0f, 0.0f}));
+		DrawFrame();
+		const Pixel pixel = AtWorld(centre);
+		EXPECT_NEAR(pixel.r, c.expected.r, 40) << c.what;
+		EXPECT_NEAR(pixel.g, c.expected.g, 40) << c.what;
+		EXPECT_NEAR(pixel.b, c.expected.b, 40) << c.what;
 	}
 }
 

@@ -44,7 +44,9 @@ namespace
 	}
 }
 
-TEST(ShaderReflection, VariablesTakeRunningOffsetsNotPackedOnes)
+// Offsets are where HLSL packs each variable: a value that would straddle
+// a 16-byte row starts the next one, and arrays take all their elements.
+TEST(ShaderReflection, VariablesTakeTheCompilersPackedOffsets)
 {
 	struct Case
 	{
@@ -57,13 +59,13 @@ TEST(ShaderReflection, VariablesTakeRunningOffsetsNotPackedOnes)
 		{ "float4 then two floats", "float4 Color; float A; float B;", "Color + A + B",
 			{ { "Color", "float4", 16, 0 }, { "A", "float", 4, 16 }, { "B", "float", 4, 20 } } },
 		{ "float2 then float3 (packed at 16)", "float2 UV; float3 Normal;", "UV.x + Normal.x",
-			{ { "UV", "float2", 8, 0 }, { "Normal", "float3", 12, 8 } } },
+			{ { "UV", "float2", 8, 0 }, { "Normal", "float3", 12, 16 } } },
 		{ "array counts one element", "float4 Array[4]; float After;", "Array[3] + After",
-			{ { "Array", "float4", 16, 0 }, { "After", "float", 4, 16 } } },
+			{ { "Array", "float4", 16, 0 }, { "After", "float", 4, 64 } } },
 		{ "struct members are dotted", "Light Sun; float Tail;", "Sun.Intensity + Tail",
 			{ { "Sun.Direction", "float3", 12, 0 }, { "Sun.Intensity", "float", 4, 12 }, { "Tail", "float", 4, 16 } } },
 		{ "double underscore is skipped", "float A; float __Hidden; float B;", "A + __Hidden + B",
-			{ { "A", "float", 4, 0 }, { "B", "float", 4, 4 } } },
+			{ { "A", "float", 4, 0 }, { "B", "float", 4, 8 } } },
 		{ "matrix", "float4x4 World; uint Id;", "World[0] + Id", { { "World", "float4x4", 64, 0 }, { "Id", "uint", 4, 64 } } },
 	};
 	for (const Case& c : cases)

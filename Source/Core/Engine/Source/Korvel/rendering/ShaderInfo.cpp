@@ -18,15 +18,19 @@ namespace Korvel
 	{
 		namespace SC = Platform::ShaderCompiler;
 
+		// aOffset is where the compiler packed the variable (HLSL rules: a
+		// value never straddles a 16-byte row), not the sum of the sizes
+		// before it.
 		void AddShaderVariable(const std::string& aName, const SC::ReflectedType& aType, const SC::ReflectedVariable* aVariable,
-			ConstantBufferInfo& aBuffer, uint64_t& ioOffset)
+			ConstantBufferInfo& aBuffer, uint64_t aOffset)
 		{
 			if (aType.myClass == SC::TypeClass::Struct)
 			{
 				// Members never carry default values.
 				for (const SC::ReflectedMember& member : aType.myMembers)
 				{
-					AddShaderVariable(aName.empty() ? member.myName : aName + "." + member.myName, member.myType, nullptr, aBuffer, ioOffset);
+					AddShaderVariable(aName.empty() ? member.myName : aName + "." + member.myName, member.myType, nullptr, aBuffer,
+						aOffset + member.myOffset);
 				}
 				return;
 			}
@@ -42,8 +46,7 @@ namespace Korvel
 			{
 				std::memcpy(variable.myDefaultValue.data(), aVariable->myDefaultValue.data(), aVariable->myDefaultValue.size());
 			}
-			variable.myOffset = ioOffset;
-			ioOffset += variable.mySize;
+			variable.myOffset = aOffset;
 			aBuffer.myVariableIndex.emplace(variable.myName, aBuffer.myVariables.size());
 			aBuffer.myVariables.push_back(std::move(variable));
 		}
@@ -95,10 +98,9 @@ namespace Korvel
 					break;
 				}
 			}
-			uint64_t offset = 0;
 			for (const SC::ReflectedVariable& variable : reflected.myVariables)
 			{
-				AddShaderVariable(variable.myName, variable.myType, &variable, buffer, offset);
+				AddShaderVariable(variable.myName, variable.myType, &variable, buffer, variable.myStartOffset);
 			}
 			info.myConstantBufferIndex.emplace(buffer.myName, info.myConstantBuffers.size());
 			info.myConstantBuffers.push_back(std::move(buffer));

@@ -17,7 +17,7 @@ namespace Korvel
 		std::string myName; // struct members: "variable.member"
 		std::string myTypeName;
 		uint64_t mySize = 0;   // rows x columns x 4; array lengths are not counted
-		uint64_t myOffset = 0; // running sum of the sizes before it in its buffer
+		uint64_t myOffset = 0; // where the compiler packed it in its buffer
 		std::array<uint8_t, 64> myDefaultValue {};
 	};
 
