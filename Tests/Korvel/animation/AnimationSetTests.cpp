@@ -5,6 +5,8 @@
 
 #include <Korvel/animation/AnimationComponent.h>
 #include <Korvel/animation/AnimationEvent.h>
+// With the sender's header: the event class is defined once.
+#include <Korvel/core/InputEvents.h>
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/core/JsonDocument.h>
 #include <Korvel/ecs/ActorRegistry.h>

@@ -61,6 +61,8 @@ namespace Korvel
         float value;
     };
 
+    // Raised by an animation component for each event frame its clip passes
+    // (SendAnimationEvent); the game layer takes it.
     struct AnimationEvent : EventBase<AnimationEvent>
     {
         explicit AnimationEvent(std::string aName) : name(std::move(aName)) {}
