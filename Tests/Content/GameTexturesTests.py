@@ -106,6 +106,47 @@ class GameTexturesTests(unittest.TestCase):
         self.assertIn("not made by GameTextures.json: Assets/Materials/M_Stray.json", result.stdout)
         self.assertEqual((self.assets / "Textures" / "T_Stone_N.dds").read_bytes(), b"DDS ", "a check writes nothing")
 
+    def test_the_check_compares_hashes_and_paints_only_when_asked(self):
+        self.assertEqual(self.run_tool(GOOD).returncode, 0)
+        manifest = self.folder / "Tools" / "AssetMaker" / "GameTexturesManifest.json"
+        self.assertTrue(manifest.is_file())
+        for arguments in (["--check"], ["--check", "--paint"]):
+            with self.subTest(" ".join(arguments)):
+                result = self.run_tool(GOOD, *arguments)
+                self.assertEqual(result.returncode, 0, result.stdout)
+                self.assertIn("7 texture and material files match", result.stdout)
+        recolored = copy.deepcopy(GOOD)
+        recolored["Textures"][0]["Color"] = [0.25, 0.5, 0.5]
+        stone = ["out of date: Assets/Textures/T_Stone_C.dds", "out of date: Assets/Textures/T_Stone_N.dds",
+                 "out of date: Assets/Textures/T_Stone_M.dds"]
+        cases = [
+            ("a changed description, not painted", recolored, ["--check"], stone),
+            ("a changed description, painted", recolored, ["--check", "--paint"], stone),
+            ("the painting code changed", GOOD, ["--check"], None),
+            ("no manifest", GOOD, ["--check"], None),
+        ]
+        painter = self.folder / "Tools" / "AssetMaker" / "Painter.py"
+        for what, description, arguments, expected in cases:
+            with self.subTest(what):
+                if what == "the painting code changed":
+                    painter.write_text(painter.read_text() + "\n# changed\n")
+                if what == "no manifest":
+                    manifest.unlink()
+                result = self.run_tool(description, *arguments)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stdout.splitlines()
+                if expected is None:
+                    self.assertEqual(len(lines), 6, result.stdout)
+                    self.assertTrue(all(line.startswith("out of date: Assets/Textures/T_") for line in lines), result.stdout)
+                else:
+                    self.assertEqual(sorted(lines), sorted(expected))
+        # Running the tool again brings the manifest up to date without
+        # changing the files.
+        before = {p.name: p.read_bytes() for p in (self.assets / "Textures").iterdir()}
+        self.assertEqual(self.run_tool(GOOD).returncode, 0)
+        self.assertEqual(before, {p.name: p.read_bytes() for p in (self.assets / "Textures").iterdir()})
+        self.assertEqual(self.run_tool(GOOD, "--check").returncode, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,11 +12,20 @@ ambient occlusion, green roughness, blue metalness, as the engine's default
 "T_Default_M"), "_FX" the glow. Atlases are grids of cells, each painted on
 its own; the model scripts map their parts into the cells by name.
 
-With --check nothing is written: every file is made again in memory and the
-exit code tells whether the committed files match, and whether any
-unlisted T_ or M_ file sits in the output folders. Named textures or
-materials limit the run to them.
+GameTexturesManifest.json records, for each texture, a hash of its
+description together with the painting code (this tool, Painter.py and
+Dds.py) and the hash of every file painted from it; the tool rewrites it
+with the files.
+
+With --check nothing is written and nothing is painted: the description is
+validated, the materials are made again and compared, and each texture's
+description and files are compared with the manifest's hashes. The exit code
+tells whether everything matches, and whether any unlisted T_ or M_ file
+sits in the output folders. --check --paint paints every texture again in
+memory and compares the bytes too. Named textures or materials limit the run
+to them.
 """
+import hashlib
 import json
 import math
 import pathlib
@@ -32,6 +41,9 @@ import Painter  # noqa: E402
 
 ASSETS = HERE.parent.parent / "Assets"
 SOURCE = HERE / "GameTextures.json"
+MANIFEST = HERE / "GameTexturesManifest.json"
+# What turns a description into bytes.
+PAINTING_CODE = ("MakeGameTextures.py", "Painter.py", "Dds.py")
 MAP_SUFFIXES = ("C", "N", "M", "FX")
 ENGINE_TEXTURES = {"T_Default_C", "T_Default_N", "T_Default_M", "T_Default_FX"}
 
@@ -215,56 +227,138 @@ def read_source(path):
     return source
 
 
-def outputs(only):
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def recipe_hash(entry):
+    """A hash of everything a texture's bytes come from: its description and
+    the painting code."""
+    digest = hashlib.sha256()
+    for name in PAINTING_CODE:
+        digest.update((HERE / name).read_bytes())
+    digest.update(json.dumps(entry, sort_keys=True).encode())
+    return digest.hexdigest()
+
+
+def validate_texture(entry):
+    """What painting would refuse before it starts, without painting."""
+    for suffix in entry.get("Maps", ["C", "N", "M"]):
+        if suffix not in MAP_SUFFIXES:
+            fail(f"{entry['Name']}: unknown map \"{suffix}\" (known: {', '.join(MAP_SUFFIXES)})")
+    for cell in entry.get("Cells", []) if "Grid" in entry else [entry]:
+        painter_for(cell, entry["Name"] if cell is entry else f"{entry['Name']} cell {cell.get('Name')}")
+
+
+def paint(entry, pattern):
+    """The texture's files: (path, bytes) for each map."""
+    try:
+        images = maps(entry, paint_texture(entry))
+    except (KeyError, TypeError, ValueError, IndexError, ZeroDivisionError) as error:
+        # A pattern's own setting missing or of the wrong kind.
+        fail(f"{entry['Name']}: a setting is missing or of the wrong kind ({error!r})")
+    files = []
+    for suffix, image in images.items():
+        levels = mip_chain(image, suffix)
+        format = Dds.DXGI_FORMAT_R8G8B8A8_UNORM_SRGB if suffix == "C" else Dds.DXGI_FORMAT_R8G8B8A8_UNORM
+        files.append((pathlib.Path(str(pattern).format(suffix)), Dds.write(entry["Size"], entry["Size"], levels, format)))
+    return files
+
+
+def outputs(only, painting):
+    """The source's textures as (entry, files), where files are painted when
+    painting, else only their paths; then its materials' files."""
     source = read_source(SOURCE)
     folder = ASSETS / source.get("Folder", "Textures")
     material_folder = ASSETS / source.get("MaterialFolder", "Materials")
     shaders = {p.stem for p in (ASSETS / "Shaders").rglob("*.hlsl")}
     known = set(ENGINE_TEXTURES)
-    files = []
+    textures = []
     for entry, pattern in texture_files(source, folder):
-        for suffix in entry.get("Maps", ["C", "N", "M"]):
+        suffixes = entry.get("Maps", ["C", "N", "M"])
+        for suffix in suffixes:
             known.add(f"{entry['Name']}_{suffix}")
         if only and entry["Name"] not in only:
             continue
-        try:
-            images = maps(entry, paint_texture(entry))
-        except (KeyError, TypeError, ValueError, IndexError, ZeroDivisionError) as error:
-            # A pattern's own setting missing or of the wrong kind.
-            fail(f"{entry['Name']}: a setting is missing or of the wrong kind ({error!r})")
-        for suffix, image in images.items():
-            levels = mip_chain(image, suffix)
-            format = Dds.DXGI_FORMAT_R8G8B8A8_UNORM_SRGB if suffix == "C" else Dds.DXGI_FORMAT_R8G8B8A8_UNORM
-            files.append((pathlib.Path(str(pattern).format(suffix)), Dds.write(entry["Size"], entry["Size"], levels, format)))
+        if painting:
+            textures.append((entry, paint(entry, pattern)))
+        else:
+            validate_texture(entry)
+            textures.append((entry, [(pathlib.Path(str(pattern).format(suffix)), None) for suffix in suffixes]))
+    materials = []
     for material in source.get("Materials", []):
         text = material_text(material, known, shaders)
         if only and material["Name"] not in only:
             continue
-        files.append((material_folder / f"{material['Name']}.json", text.encode()))
-    return files, folder, material_folder
+        materials.append((material_folder / f"{material['Name']}.json", text.encode()))
+    return textures, materials, folder, material_folder
+
+
+def read_manifest():
+    try:
+        manifest = json.loads(MANIFEST.read_text())
+    except (OSError, ValueError):
+        return {}
+    return manifest if isinstance(manifest, dict) else {}
+
+
+def stale_textures(textures, manifest, painted):
+    """Lines for the texture files whose description, painting code or bytes
+    differ from what the manifest recorded (and, when painted, from the
+    bytes painted now)."""
+    stale = []
+    recorded = manifest.get("Textures", {})
+    for entry, files in textures:
+        record = recorded.get(entry["Name"], {})
+        current = record.get("Recipe") == recipe_hash(entry)
+        hashes = record.get("Files", {})
+        for path, content in files:
+            relative = path.relative_to(ASSETS).as_posix()
+            data = path.read_bytes() if path.is_file() else None
+            matches = current and data is not None and hashes.get(relative) == sha256(data)
+            if painted and data != content:
+                matches = False
+            if not matches:
+                stale.append(f"out of date: {path.relative_to(ASSETS.parent)}")
+    return stale
+
+
+def write_manifest(textures, only):
+    manifest = read_manifest()
+    recorded = {} if not only else dict(manifest.get("Textures", {}))
+    for entry, files in textures:
+        recorded[entry["Name"]] = {"Recipe": recipe_hash(entry),
+                                   "Files": {path.relative_to(ASSETS).as_posix(): sha256(content) for path, content in files}}
+    text = json.dumps({"Textures": dict(sorted(recorded.items()))}, indent="\t", sort_keys=True) + "\n"
+    if not MANIFEST.is_file() or MANIFEST.read_text() != text:
+        ContentTool.replace_file(MANIFEST, text)
+        print(f"wrote {MANIFEST.relative_to(ASSETS.parent)}")
 
 
 def main():
     arguments = sys.argv[1:]
     check = "--check" in arguments
+    painting = not check or "--paint" in arguments
     only = {a for a in arguments if not a.startswith("--")}
     try:
-        files, folder, material_folder = outputs(only)
+        textures, materials, folder, material_folder = outputs(only, painting)
     except SourceError as error:
         print(error)
         return 1
     stale = []
-    for path, content in files:
-        if check:
-            if not path.exists() or path.read_bytes() != content:
-                stale.append(f"out of date: {path.relative_to(ASSETS.parent)}")
-            continue
-        if path.exists() and path.read_bytes() == content:
-            continue
-        ContentTool.replace_file(path, content)
-        print(f"wrote {path.relative_to(ASSETS.parent)} ({len(content)} bytes)")
+    if check:
+        stale += stale_textures(textures, read_manifest(), painting)
+        stale += [f"out of date: {path.relative_to(ASSETS.parent)}" for path, content in materials
+                  if not path.exists() or path.read_bytes() != content]
+    else:
+        for path, content in [file for _, files in textures for file in files] + materials:
+            if path.exists() and path.read_bytes() == content:
+                continue
+            ContentTool.replace_file(path, content)
+            print(f"wrote {path.relative_to(ASSETS.parent)} ({len(content)} bytes)")
+        write_manifest(textures, only)
+    made = {path for _, files in textures for path, _ in files} | {path for path, _ in materials}
     if not only:
-        made = {path for path, _ in files}
         for base, pattern in ((folder, "T_*.dds"), (material_folder, "M_*.json")):
             for path in sorted(base.glob(pattern)) if base.exists() else []:
                 if path not in made:
@@ -272,7 +366,7 @@ def main():
     for line in stale:
         print(line)
     if check and not stale:
-        print(f"{len(files)} texture and material files match {SOURCE.name}")
+        print(f"{len(made)} texture and material files match {SOURCE.name}")
     return 1 if stale else 0
 
 
