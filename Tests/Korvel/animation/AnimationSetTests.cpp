@@ -37,22 +37,28 @@ namespace
 		return root;
 	}
 
+	// A triangle skinned to aHand, which stands 20 above the origin.
+	void AddSkinnedTriangle(SceneWriter& aWriter, int64_t aHand)
+	{
+		const int64_t node = aWriter.AddNode("Body", "Mesh");
+		MeshSpec m;
+		m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+		m.polygons = { { 0, 1, 2 } };
+		aWriter.AddMesh(node, m);
+		ClusterSpec cluster;
+		cluster.bone = aHand;
+		cluster.indices = { 0, 1, 2 };
+		cluster.weights = { 1, 1, 1 };
+		cluster.transformLink[13] = 20.0;
+		aWriter.AddSkin(node + 1, { cluster });
+	}
+
 	std::string SkeletalMesh()
 	{
 		SceneWriter w;
 		int64_t hand = 0;
 		AddRig(w, hand);
-		const int64_t node = w.AddNode("Body", "Mesh");
-		MeshSpec m;
-		m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
-		m.polygons = { { 0, 1, 2 } };
-		w.AddMesh(node, m);
-		ClusterSpec cluster;
-		cluster.bone = hand;
-		cluster.indices = { 0, 1, 2 };
-		cluster.weights = { 1, 1, 1 };
-		cluster.transformLink[13] = 20.0;
-		w.AddSkin(node + 1, { cluster });
+		AddSkinnedTriangle(w, hand);
 		return w.Binary();
 	}
 
@@ -100,17 +106,7 @@ namespace
 			w.AddCurve(hand, "Lcl Rotation", 2, { { 0.0, 0.0 }, { 1.0, 90.0 } });
 			return w.Binary();
 		}
-		const int64_t node = w.AddNode("Body", "Mesh");
-		MeshSpec m;
-		m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
-		m.polygons = { { 0, 1, 2 } };
-		w.AddMesh(node, m);
-		ClusterSpec cluster;
-		cluster.bone = hand;
-		cluster.indices = { 0, 1, 2 };
-		cluster.weights = { 1, 1, 1 };
-		cluster.transformLink[13] = 20.0;
-		w.AddSkin(node + 1, { cluster });
+		AddSkinnedTriangle(w, hand);
 		return w.Binary();
 	}
 
