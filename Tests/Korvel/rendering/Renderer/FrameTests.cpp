@@ -345,6 +345,26 @@ namespace
 			renderer.Present();
 		}
 
+		// A frame without scene content, as the application records it for
+		// splash, menus and loading screens: overlays only.
+		void DrawOverlayFrame(const std::function<void(RenderQueue&)>& aSubmit, std::vector<std::string>* aLog = nullptr)
+		{
+			myQueue.Clear();
+			aSubmit(myQueue);
+			myQueue.Prepare(myCamera.GetPosition());
+			ASSERT_FALSE(myQueue.HasSceneContent());
+			Renderer& renderer = *Renderer::Get();
+			myList.Begin();
+			myList.SetAnnotationLog(aLog);
+			renderer.RenderOverlayFrame(myList, myCamera, myQueue, 1.0f, 0.016f);
+			myList.SetAnnotationLog(nullptr);
+			ASSERT_TRUE(myList.Finish());
+			renderer.ExecuteCommandList(myList);
+			ASSERT_TRUE(renderer.GetDevice()->GetImmediateContext().GetExecutor()->ReadTexture(
+				*renderer.GetTarget("BackBuffer")->myTexture, 0, myPixels));
+			renderer.Present();
+		}
+
 		Pixel At(int aX, int aY) const
 		{
 			const size_t at = (size_t(aY) * Width + size_t(aX)) * 4;
@@ -497,6 +517,57 @@ TEST_F(FrameTest, SpritesTextAndVideoOnTop)
 	DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitVideo(&video); });
 	const Pixel after = At(Width * 9 / 10, Height * 9 / 10);
 	EXPECT_NEAR(after.Sum(), scene.Sum(), 6);
+}
+
+// Without scene content only the overlays are recorded, onto the cleared
+// back buffer: sprites, texts and a video look as they do over a scene.
+TEST_F(FrameTest, OverlayFrameDrawsTheOverlaysAlone)
+{
+	std::shared_ptr<MaterialAsset> spriteMaterial = AssetManager::Get()->GetAsset<MaterialAsset>("M_DefaultSprite");
+	ASSERT_TRUE(spriteMaterial);
+	Sprite sprite;
+	auto instance = std::make_shared<MaterialInstanceAsset>();
+	instance->SetParent("MI_Sprite", spriteMaterial);
+	ASSERT_TRUE(instance->GetMaterial().SetParameter("Tint", CommonUtilities::Vector4<float>{0.2f, 0.6f, 1.0f, 1.0f}));
+	sprite.myMaterial = instance;
+	sprite.myPosition = {0.75f, 0.25f};
+	sprite.mySize = {0.2f, 0.2f};
+	TextMesh text("Caption");
+	text.SetPosition(10.0f, 5.0f);
+	text.SetSize(20.0f);
+	text.SetColor({1.0f, 1.0f, 0.0f, 1.0f});
+	text.SetText("HELLO");
+	auto yellowIn = [this](int aLeft, int aTop, int aRight, int aBottom) {
+		int count = 0;
+		for (int y = aTop; y < aBottom; ++y)
+			for (int x = aLeft; x < aRight; ++x)
+				count += At(x, y).r > 200 && At(x, y).g > 200 && At(x, y).b < 100;
+		return count;
+	};
+	auto submit = [&](RenderQueue& aQueue) {
+		aQueue.SubmitSprite(&sprite);
+		aQueue.SubmitText(&text);
+	};
+
+	DrawFrame(submit);
+	const Pixel overScene = AtScreen(0.75f, 0.25f);
+	const int glyphsOverScene = yellowIn(10, 5, 120, 40);
+
+	std::vector<std::string> log;
+	DrawOverlayFrame(submit, &log);
+	EXPECT_EQ(TopRegions(log), std::vector<std::string>{"Overlays"}) << "no scene pass runs";
+	const Pixel alone = AtScreen(0.75f, 0.25f);
+	EXPECT_EQ(alone.Sum(), overScene.Sum()) << "an opaque sprite covers what lies below";
+	EXPECT_NEAR(yellowIn(10, 5, 120, 40), glyphsOverScene, glyphsOverScene / 10);
+	EXPECT_EQ(AtScreen(0.3f, 0.6f).Sum(), 0) << "nothing but the cleared back buffer";
+
+	Video video;
+	ASSERT_TRUE(video.Load(std::filesystem::path(KORVEL_VIDEO_CLIP_DIR) / "Gradient.mov", false));
+	video.Play();
+	video.Update(0.15f);
+	DrawOverlayFrame([&](RenderQueue& aQueue) { aQueue.SubmitVideo(&video); });
+	EXPECT_NEAR(At(Width / 2, Height / 2).g, 6 * 20, 14);
+	EXPECT_NEAR(At(Width * 9 / 10, Height * 9 / 10).b, 8 * 27, 14);
 }
 
 // A skinned cube whose one bone moves it 300 to the right: drawn where the

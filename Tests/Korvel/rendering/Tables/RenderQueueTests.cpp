@@ -3,11 +3,15 @@
 #include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/MeshAsset.h>
 #include <Korvel/particles/ParticleSystem.h>
+#include <Korvel/rendering/Light.h>
 #include <Korvel/rendering/Model.h>
 #include <Korvel/rendering/RenderQueue.h>
+#include <Korvel/rendering/Sprite.h>
+#include <Korvel/rendering/TextMesh.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -296,4 +300,38 @@ TEST_F(RenderQueueTest, PlainSubmissionsIgnoreNull)
 	EXPECT_TRUE(myQueue.GetVideos().empty());
 	EXPECT_TRUE(myQueue.GetSprites().empty());
 	EXPECT_TRUE(myQueue.GetParticleSystems().empty());
+}
+
+// Scene content decides whether a frame runs the scene passes: a marked
+// scene view or anything 3D; screen overlays alone are none. Clear forgets it.
+TEST_F(RenderQueueTest, SceneContentIsAnythingThreeDimensionalOrAMarkedView)
+{
+	auto deferred = MakeMaterial("M_Deferred", MaterialDomain::Deferred);
+	RenderItem& model = Item(MakeMesh("SM_Box", {0}), {deferred}, 0.0f);
+	PointLightInstance light;
+	ParticleSystem system;
+	Sprite sprite;
+	TextMesh text("Caption");
+	struct Case
+	{
+		const char* what;
+		std::function<void(RenderQueue&)> submit;
+		bool scene;
+	};
+	const Case cases[] = {
+		{"nothing", [](RenderQueue&) {}, false},
+		{"overlays", [&](RenderQueue& aQueue) { aQueue.SubmitSprite(&sprite); aQueue.SubmitText(&text); }, false},
+		{"a marked scene view", [](RenderQueue& aQueue) { aQueue.MarkSceneView(); }, true},
+		{"a model", [&](RenderQueue& aQueue) { aQueue.SubmitModel(&model); }, true},
+		{"a light", [&](RenderQueue& aQueue) { aQueue.SubmitLight(&light); }, true},
+		{"a particle system", [&](RenderQueue& aQueue) { aQueue.SubmitParticleSystem(&system); }, true},
+	};
+	for (const Case& c : cases)
+	{
+		c.submit(myQueue);
+		myQueue.Prepare({0.0f, 0.0f, 0.0f});
+		EXPECT_EQ(myQueue.HasSceneContent(), c.scene) << c.what;
+		myQueue.Clear();
+		EXPECT_FALSE(myQueue.HasSceneContent()) << c.what << ", cleared";
+	}
 }

@@ -237,14 +237,22 @@ namespace Korvel
         if (list)
         {
             list->Begin();
-            Renderer::Get()->BeginFrame(*list);
             const float deltaTime = myTimer.GetDeltaTime();
             const float totalTime = static_cast<float>(myTimer.GetTotalTime());
             GetCameraEvent recordQuery(&myCamera);
             myLayerStack.OnEvent(recordQuery);
             // Each submitted video writes its newest picture through this
-            // frame's list while the overlays draw it.
-            Renderer::Get()->RenderFrame(*list, myCamera, myRenderQueue, totalTime, deltaTime);
+            // frame's list while the overlays draw it. Splash, menus and
+            // loading screens have nothing 3D: no scene pass runs for them.
+            if (myRenderQueue.HasSceneContent())
+            {
+                Renderer::Get()->BeginFrame(*list);
+                Renderer::Get()->RenderFrame(*list, myCamera, myRenderQueue, totalTime, deltaTime);
+            }
+            else
+            {
+                Renderer::Get()->RenderOverlayFrame(*list, myCamera, myRenderQueue, totalTime, deltaTime);
+            }
             list->Finish();
         }
         else

@@ -108,6 +108,7 @@ namespace Korvel
         }
         const CommonUtilities::Matrix4x4<float> viewProjection = MakeViewMatrix(camera->GetTransform()) * camera->GetProjection();
         MakeFrustumPlanes(viewProjection, myFrustumPlanes.data());
+        aQueue.MarkSceneView();
         SubmitMeshes(*myScene, aQueue);
         SubmitAnimatedModels(*myScene, aQueue);
         SubmitLights(*myScene, aQueue, myFrustumPlanes.data(), camera->GetPosition());

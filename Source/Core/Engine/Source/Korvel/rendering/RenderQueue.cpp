@@ -82,6 +82,13 @@ namespace Korvel
 		myParticleSystems.clear();
 		myVideos.clear();
 		mySprites.clear();
+		myHasSceneView = false;
+	}
+
+	bool RenderQueue::HasSceneContent() const
+	{
+		return myHasSceneView || !myDeferredItems.empty() || !myForwardItems.empty() || myVoidCubeItem != nullptr ||
+			!myAnimatedModels.empty() || !myLights.empty() || !myParticleSystems.empty();
 	}
 
 	void RenderQueue::SubmitModel(RenderItem* aItem)

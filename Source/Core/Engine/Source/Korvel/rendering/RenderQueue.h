@@ -66,6 +66,13 @@ namespace Korvel
 		void SubmitVideo(Video* aVideo);
 		void SubmitParticleSystem(ParticleSystem* aSystem);
 		void SubmitSprite(Sprite* aSprite);
+		// A scene layer shows its 3D view this frame (even with nothing in
+		// it: its sky still shows).
+		void MarkSceneView() { myHasSceneView = true; }
+		// Whether the frame has anything 3D: a marked scene view or any model,
+		// animated model, light or particle system. Without, only the screen
+		// overlays are drawn.
+		bool HasSceneContent() const;
 
 		// Once per frame, after the submissions: sorts the deferred items by
 		// mesh and first material, the forward items back to front (the
@@ -116,5 +123,6 @@ namespace Korvel
 		std::vector<Sprite*> mySprites;
 		std::vector<InstanceRunLists*> myScratch;
 		const Material* myDefaultMaterial = nullptr;
+		bool myHasSceneView = false;
 	};
 }

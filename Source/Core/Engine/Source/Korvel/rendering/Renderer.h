@@ -199,6 +199,11 @@ namespace Korvel
 		// prepared queue.
 		void BeginFrame(GraphicsCommandList& aList);
 		void RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime);
+		// A frame without anything 3D (no scene content in the queue): the
+		// back buffer cleared, then the sprites, texts and videos drawn as
+		// RenderFrame's overlays draw them; no scene pass runs. In place of
+		// BeginFrame and RenderFrame.
+		void RenderOverlayFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime);
 		void UpdateFrameBuffer(const Camera& aCamera, float aDeltaTime, float aTotalTime, GraphicsCommandList& aList);
 		// Uploads aSize bytes into the buffer of slot aKey and binds it at
 		// aRegister for the stages (ShaderStageMask); false when the slot has
@@ -378,6 +383,9 @@ namespace Korvel
 		GameBufferData myGameBufferData;
 		// The light count last reported as past the Light Buffer's records.
 		size_t myReportedLightCount = 0;
+		// Whether the last recorded frame drew the scene passes (the bloom
+		// history then holds a scene that overlay frames leave behind).
+		bool myLastFrameHadScene = false;
 		// Reused every frame.
 		std::vector<AnimatedRenderItem*> myDeferredAnimated;
 		std::vector<AnimatedRenderItem*> myForwardAnimated;

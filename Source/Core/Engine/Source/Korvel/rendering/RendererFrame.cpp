@@ -88,6 +88,7 @@ namespace Korvel
 
 	void Renderer::RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime)
 	{
+		myLastFrameHadScene = true;
 		// 1. Game Buffer.
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Game), &myGameBufferData, sizeof(myGameBufferData), 9,
 			ShaderStageMask::Vertex | ShaderStageMask::Pixel);

@@ -83,6 +83,25 @@ namespace Korvel
 		aList.DrawIndexed(uint32_t(aText.GetIndices().size()), 0);
 	}
 
+	void Renderer::RenderOverlayFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime,
+		float aDeltaTime)
+	{
+		aList.ClearRenderTarget(myBackBuffer);
+		// The next scene frame blends its bloom with the last one's: not with
+		// a scene shown before these overlay frames.
+		if (myLastFrameHadScene)
+			if (Texture* bloom = GetTarget("LastFrameBloomBuffer"))
+				aList.ClearRenderTarget(*bloom);
+		myLastFrameHadScene = false;
+		aList.BindSamplers(mySamplers.data(), uint32_t(mySamplers.size()), 0, ShaderStageMask::Pixel);
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Game), &myGameBufferData, sizeof(myGameBufferData), 9,
+			ShaderStageMask::Vertex | ShaderStageMask::Pixel);
+		// Sprites place themselves by the back buffer size the Frame Buffer holds.
+		UpdateFrameBuffer(aCamera, aDeltaTime, aTotalTime, aList);
+		aList.SetRenderTarget(&myBackBuffer, nullptr);
+		RenderOverlays(aQueue, aCamera, aTotalTime, aDeltaTime, aList);
+	}
+
 	void Renderer::RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList)
 	{
 		aList.BeginEvent("Overlays");
