@@ -9,6 +9,9 @@
 
 int main()
 {
+    // The window stays black until the splash's first frame: say what is happening.
+    fmt::print("Korvel is starting: loading shaders and the splash screen...\n");
+    std::fflush(stdout);
     auto* application = new Korvel::Application();
     if (!application->GetStartupError().empty())
     {

@@ -7,8 +7,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace Korvel
 {
@@ -88,18 +91,32 @@ namespace Korvel
 
 	void Renderer::PreloadShaders()
 	{
+		// The shader compiler and the asset manager serve several threads at
+		// once: the shaders compile side by side, the largest part of start-up.
 		myPreloadedShaders.clear();
 		myPreloadedShaders.reserve(50);
+		myPreloadedShaders.resize(std::size(PreloadedShaderNames));
 		AssetManager* assets = AssetManager::Get();
-		for (const char* name : PreloadedShaderNames)
-		{
-			// A failed fetch keeps its empty place; the pipeline states that
-			// need the shader report it.
-			std::shared_ptr<ShaderAsset> shader = assets->GetAsset<ShaderAsset>(name);
-			if (!shader)
-				fmt::print("Renderer: shader '{}' is missing or did not compile\n", name);
-			myPreloadedShaders.push_back(std::move(shader));
-		}
+		// The first compile sets up the compilers' process-wide tables before
+		// any helper starts, so the helpers only ever read them.
+		myPreloadedShaders[0] = assets->GetAsset<ShaderAsset>(PreloadedShaderNames[0]);
+		std::atomic<size_t> next{1};
+		auto fetch = [&]() {
+			for (size_t i = next++; i < std::size(PreloadedShaderNames); i = next++)
+				myPreloadedShaders[i] = assets->GetAsset<ShaderAsset>(PreloadedShaderNames[i]);
+		};
+		const size_t helpers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1;
+		std::vector<std::thread> threads;
+		for (size_t i = 0; i < helpers; ++i)
+			threads.emplace_back(fetch);
+		fetch();
+		for (std::thread& thread : threads)
+			thread.join();
+		// A failed fetch keeps its empty place; the pipeline states that need
+		// the shader report it.
+		for (size_t i = 0; i < myPreloadedShaders.size(); ++i)
+			if (!myPreloadedShaders[i])
+				fmt::print("Renderer: shader '{}' is missing or did not compile\n", PreloadedShaderNames[i]);
 	}
 
 	namespace
