@@ -110,3 +110,17 @@ TEST(TextMesh, TransformScalesPointsToPixels)
 	text.BuildGlyphQuads();
 	EXPECT_TRUE(text.GetVertices().empty());
 }
+
+// Setting the text it already shows leaves a built text clean, so a text set
+// every frame is not rebuilt and uploaded again; another text dirties it.
+TEST(TextMesh, OnlyANewTextNeedsARebuild)
+{
+	TextMesh text("Caption");
+	text.SetText("12");
+	text.ClearDirty();
+	text.SetText("12");
+	EXPECT_FALSE(text.IsDirty());
+	text.SetText("11");
+	EXPECT_TRUE(text.IsDirty());
+	EXPECT_EQ(text.GetText(), "11");
+}

@@ -26,6 +26,10 @@ namespace Korvel
 
 	void TextMesh::SetText(std::string_view aText)
 	{
+		// Texts set every frame to what they show (countdowns, health) keep
+		// their buffers: only a change rebuilds them.
+		if (aText == myText)
+			return;
 		myText = aText;
 		myDirty = true;
 	}

@@ -31,7 +31,8 @@ namespace Korvel
 		// name when the quads are built).
 		explicit TextMesh(std::string_view aName = {});
 
-		// Replaces the text; the quads are rebuilt at the next upload.
+		// Replaces the text; the quads are rebuilt at the next upload (the
+		// same text again changes nothing).
 		void SetText(std::string_view aText);
 		// Pixels from the output's top-left corner; rebuilds the transform.
 		void SetPosition(float aX, float aY);
