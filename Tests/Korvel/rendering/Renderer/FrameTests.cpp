@@ -1126,16 +1126,22 @@ TEST_F(PostProcessTest, PassOrderFollowsTheSwitches)
 	const std::vector<std::string> full = record();
 	EXPECT_EQ(postRegions(full), (std::vector<std::string>{"Luminance", "Bloom", "Tone mapping", "FXAA", "Transition"}));
 	EXPECT_TRUE(drawsOverlays(full));
-	// Bloom down to a quarter, blurred both ways, up again, added with the
-	// last frame's and kept for the next.
+	// Bloom down to a quarter, blurred both ways, up to half size, added
+	// with the last frame's (read at half size through the bilinear sampler)
+	// and kept at full size for the next.
 	const auto bloom = std::find(full.begin(), full.end(), "Bloom");
 	ASSERT_NE(bloom, full.end());
 	const std::vector<std::string> bloomStates(bloom + 1, std::find(bloom, full.end(), "end"));
 	EXPECT_EQ(bloomStates, (std::vector<std::string>{"Set PSO: ResamplePSO", "Set PSO: ResamplePSO", "Set PSO: GaussianBlurHorizontalPSO",
-		"Set PSO: GaussianBlurVerticalPSO", "Set PSO: ResamplePSO", "Set PSO: ResamplePSO", "Set PSO: BloomPSO", "Set PSO: ResamplePSO"}));
+		"Set PSO: GaussianBlurVerticalPSO", "Set PSO: ResamplePSO", "Set PSO: BloomPSO", "Set PSO: ResamplePSO"}));
+	// With anti-aliasing on, the tone mapper draws the scene straight into
+	// the copy the anti-aliasing reads; without it the scene is copied first.
 	const auto tonemap = std::find(full.begin(), full.end(), "Tone mapping");
 	ASSERT_NE(tonemap, full.end());
-	EXPECT_EQ(*(tonemap + 2), "Set PSO: Tonemap_Linear_PSO") << "the tone mapper replaces its pixel shader";
+	EXPECT_EQ(*(tonemap + 1), "Set PSO: Tonemap_Linear_PSO") << "the tone mapper replaces its pixel shader";
+	const auto fxaa = std::find(full.begin(), full.end(), "FXAA");
+	ASSERT_NE(fxaa, full.end());
+	EXPECT_EQ(*(fxaa + 1), "Set PSO: FXAA_PSO") << "no copy before the anti-aliasing";
 
 	Renderer& renderer = *Renderer::Get();
 	renderer.ToggleBloom();
@@ -1144,6 +1150,13 @@ TEST_F(PostProcessTest, PassOrderFollowsTheSwitches)
 	const std::vector<std::string> bare = record();
 	EXPECT_EQ(postRegions(bare), (std::vector<std::string>{"Luminance", "Transition"}));
 	EXPECT_TRUE(drawsOverlays(bare));
+	ResetSwitches();
+	renderer.ToggleFXAA();
+	const std::vector<std::string> noFxaa = record();
+	const auto copied = std::find(noFxaa.begin(), noFxaa.end(), "Tone mapping");
+	ASSERT_NE(copied, noFxaa.end());
+	EXPECT_EQ(*(copied + 1), "Set PSO: ResamplePSO");
+	EXPECT_EQ(*(copied + 2), "Set PSO: Tonemap_Linear_PSO");
 	ResetSwitches();
 
 	struct Case

@@ -93,7 +93,10 @@ namespace Korvel
 		aList.BindShaderResource(myBlueNoise ? &myBlueNoise->GetTexture() : nullptr, 7, ShaderStageMask::Pixel);
 		SetFixedPSO(FixedPipelineState::SSAO, aList);
 		FullScreenDraw(aList);
-		fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, half);
+		// The unblurred copy only the "SSAO" debug view shows: a full-screen
+		// pass left out of every other frame.
+		if (myDebugView == 9)
+			fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, half);
 		fullScreen(half2, FixedPipelineState::SSAOBlurHorizontal, half);
 		aList.ClearRenderTarget(*half);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);

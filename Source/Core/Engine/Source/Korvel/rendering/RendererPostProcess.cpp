@@ -47,14 +47,13 @@ namespace Korvel
 	{
 		Texture* hdr = GetTarget("HDRBuffer");
 		Texture* luminance = GetTarget("LuminanceBuffer");
-		Texture* full = GetTarget("FullScreenBuffer");
 		Texture* half = GetTarget("HalfScreenBuffer");
 		Texture* quarter = GetTarget("QuarterScreenBuffer");
 		Texture* quarter2 = GetTarget("QuarterScreenBuffer2");
 		Texture* lastBloom = GetTarget("LastFrameBloomBuffer");
 
 		// Down to a quarter, blurred along x then y (the blur adds onto
-		// cleared targets), and back up to full size.
+		// cleared targets), and back up to half size.
 		Resample(luminance, half, aList);
 		Resample(half, quarter, aList);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
@@ -72,18 +71,20 @@ namespace Korvel
 		aList.ClearRenderTarget(*quarter2);
 		Resample(quarter, half, aList);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-		Resample(half, full, aList);
 
 		// This frame's bloom mixed with the last one's, added onto the scene.
+		// The bloom pass reads the half-size bloom through the same bilinear
+		// sampler a copy up to full size would use, so that copy (a
+		// full-screen pass) is left out.
 		aList.SetRenderTarget(hdr, nullptr);
 		SetFixedPSO(FixedPipelineState::Bloom, aList);
-		aList.BindShaderResource(full, 0, ShaderStageMask::Pixel);
+		aList.BindShaderResource(half, 0, ShaderStageMask::Pixel);
 		aList.BindShaderResource(lastBloom, 1, ShaderStageMask::Pixel);
 		FullScreenDraw(aList);
 		aList.BindShaderResource(nullptr, 1, ShaderStageMask::Pixel);
 
-		// Kept for the next frame; never cleared.
-		Resample(full, lastBloom, aList);
+		// Kept for the next frame at full size; never cleared.
+		Resample(half, lastBloom, aList);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 	}
 
@@ -141,17 +142,27 @@ namespace Korvel
 			return false;
 		}
 
+		// With both on, the tone mapper writes straight into the scratch copy
+		// the anti-aliasing reads, and the anti-aliasing brings the scene back:
+		// two full-screen copies fewer for the same picture.
+		const bool tonemapIntoScratch = myTonemapMode != 3 && myFXAA;
 		if (myTonemapMode != 3)
 		{
 			PassRegion tonemap(aList, "Tone mapping");
-			Resample(hdr, full, aList);
-			DrawTonemapped(full, hdr, aList);
+			if (tonemapIntoScratch)
+				DrawTonemapped(hdr, full, aList);
+			else
+			{
+				Resample(hdr, full, aList);
+				DrawTonemapped(full, hdr, aList);
+			}
 		}
 
 		if (myFXAA)
 		{
 			PassRegion fxaa(aList, "FXAA");
-			Resample(hdr, full, aList);
+			if (!tonemapIntoScratch)
+				Resample(hdr, full, aList);
 			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 			aList.SetRenderTarget(hdr, nullptr);
 			SetFixedPSO(FixedPipelineState::FXAA, aList);
