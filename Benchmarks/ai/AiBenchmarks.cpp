@@ -89,6 +89,21 @@ namespace
     }
     BENCHMARK(PathQuery)->Arg(0)->Arg(1)->ArgName("walls")->Unit(benchmark::kMicrosecond);
 
+    // Building the 10,000-triangle mesh from imported data: centres and
+    // edge neighbours, as a level's navigation mesh loads.
+    void BuildNavMesh(benchmark::State& aState)
+    {
+        const FbxNavmeshData data{ .parts = { AITest::MakeGridPart({ .cellsX = 100, .cellsZ = 50 }) } };
+        for (auto _ : aState)
+        {
+            NavmeshAsset asset;
+            asset.BuildNavMesh(data);
+            benchmark::DoNotOptimize(asset.GetNavMesh().data());
+        }
+        aState.counters["triangles"] = 10000;
+    }
+    BENCHMARK(BuildNavMesh)->Unit(benchmark::kMillisecond);
+
     // The path-finding component's whole request: the goal's and start's
     // triangles by ray, then the search and smoothing (no straight probe:
     // the walker forgets its triangle before every request).

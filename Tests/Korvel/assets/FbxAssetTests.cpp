@@ -237,6 +237,33 @@ TEST_F(FbxAssets, NavmeshCentreOfAShortPolygonReadsOnlyItsCorners)
 	EXPECT_EQ(triangles[1].centre, (CommonUtilities::Vector4<float>{ 0, 0, 0, 0 }));
 }
 
+// Neighbours share exactly two corners along an edge, listed in polygon
+// order: a copy of a triangle (three shared) and a triangle touching at one
+// corner are not neighbours; a quad shares its edge like a triangle.
+TEST_F(FbxAssets, NavmeshNeighboursShareAnEdge)
+{
+	FbxNavmeshData data;
+	FbxNavmeshPart part;
+	part.name = "P";
+	part.vertices.resize(9);
+	part.polygons = {
+		{ 0, 1, 2 }, // 0: shares 1-2 with 1 and 0-2 with 3
+		{ 2, 1, 3 }, // 1
+		{ 3, 4, 5 }, // 2: touches 1 at corner 3 only
+		{ 0, 2, 6, 7 }, // 3: a quad
+		{ 3, 1, 2 }, // 4: the same corners as 1
+		{ 8, 8, 5 }, // 5: a repeated corner, touching 2 at 5 only
+	};
+	data.parts.push_back(part);
+	NavmeshAsset asset;
+	asset.BuildNavMesh(data);
+	const auto& triangles = asset.GetNavMesh()[0].triangles;
+	const std::vector<std::vector<int32_t>> expected = { { 1, 3, 4 }, { 0 }, {}, { 0 }, { 0 }, {} };
+	ASSERT_EQ(triangles.size(), expected.size());
+	for (size_t i = 0; i < expected.size(); ++i)
+		EXPECT_EQ(triangles[i].neighbours, expected[i]) << "polygon " << i;
+}
+
 TEST_F(FbxAssets, AnimationAssetKeepsLocalTransformsAndEvents)
 {
 	SceneWriter w;

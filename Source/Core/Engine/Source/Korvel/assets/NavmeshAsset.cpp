@@ -3,6 +3,10 @@
 #include <Korvel/assets/FbxLoader.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace Korvel
 {
@@ -15,6 +19,92 @@ namespace Korvel
 			const float x = aVector[0];
 			aVector[0] = -aVector[2];
 			aVector[2] = x;
+		}
+	}
+
+	void NavmeshAsset::LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles)
+	{
+		// Edge neighbours: b is a neighbour of a when they share exactly two
+		// corners along an edge. Polygons with the same corners (a file may
+		// repeat one thousands of times) form one class, and the candidates
+		// of a class come from a map of each edge to the classes that have
+		// it, so the work grows with the polygon count rather than its
+		// square (except where the neighbours themselves are that many).
+		std::map<std::vector<int32_t>, size_t> classOf;
+		std::vector<const std::vector<int32_t>*> classCorners;
+		std::vector<std::vector<size_t>> members;
+		for (size_t t = 0; t < aTriangles.size(); ++t)
+		{
+			std::vector<int32_t> corners = aTriangles[t].indices;
+			std::sort(corners.begin(), corners.end());
+			corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+			const auto [found, added] = classOf.try_emplace(std::move(corners), members.size());
+			if (added)
+			{
+				classCorners.push_back(&found->first);
+				members.emplace_back();
+			}
+			members[found->second].push_back(t);
+		}
+
+		const auto edgeKey = [](int32_t aFirst, int32_t aSecond) {
+			const auto low = static_cast<uint32_t>(std::min(aFirst, aSecond));
+			const auto high = static_cast<uint32_t>(std::max(aFirst, aSecond));
+			return (static_cast<uint64_t>(low) << 32) | high;
+		};
+		// Every edge of a class's polygons, in turn.
+		const auto forEachEdge = [&](size_t aClass, const auto& aVisit) {
+			for (size_t t : members[aClass])
+			{
+				const std::vector<int32_t>& indices = aTriangles[t].indices;
+				const size_t count = indices.size();
+				for (size_t k = 0; count >= 2 && k < count; ++k)
+				{
+					const int32_t first = indices[k];
+					const int32_t second = indices[(k + 1) % count];
+					if (first != second && (count > 2 || k == 0))
+						aVisit(edgeKey(first, second));
+				}
+			}
+		};
+		std::unordered_map<uint64_t, std::vector<size_t>> classesByEdge;
+		classesByEdge.reserve(members.size() * 3);
+		for (size_t c = 0; c < members.size(); ++c)
+			forEachEdge(c, [&](uint64_t aKey) {
+				std::vector<size_t>& classes = classesByEdge[aKey];
+				if (classes.empty() || classes.back() != c)
+					classes.push_back(c);
+			});
+
+		std::vector<size_t> candidates;
+		std::vector<int32_t> neighbours;
+		for (size_t c = 0; c < members.size(); ++c)
+		{
+			candidates.clear();
+			forEachEdge(c, [&](uint64_t aKey) {
+				const std::vector<size_t>& classes = classesByEdge[aKey];
+				candidates.insert(candidates.end(), classes.begin(), classes.end());
+			});
+			std::sort(candidates.begin(), candidates.end());
+			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+			const std::vector<int32_t>& corners = *classCorners[c];
+			neighbours.clear();
+			for (size_t b : candidates)
+			{
+				size_t shared = 0;
+				for (int32_t corner : *classCorners[b])
+					shared += std::binary_search(corners.begin(), corners.end(), corner) ? 1 : 0;
+				// A class shares all its corners with itself: only polygons
+				// of two corners are neighbours of their copies.
+				if (shared == 2)
+					for (size_t t : members[b])
+						neighbours.push_back(aTriangles[t].index);
+			}
+			std::sort(neighbours.begin(), neighbours.end());
+			for (size_t t : members[c])
+				for (int32_t n : neighbours)
+					if (n != aTriangles[t].index)
+						aTriangles[t].neighbours.push_back(n);
 		}
 	}
 
@@ -77,19 +167,7 @@ namespace Korvel
 				triangle.centre = { sum.x * scale, sum.y * scale, sum.z * scale, sum.w * scale };
 				part.triangles.push_back(std::move(triangle));
 			}
-			// Edge neighbours: b is a neighbour of a when exactly two of a's
-			// corners appear in b. Quadratic; navigation meshes are small.
-			for (NavMeshTriangle& a : part.triangles)
-				for (const NavMeshTriangle& b : part.triangles)
-				{
-					if (&a == &b)
-						continue;
-					size_t shared = 0;
-					for (int32_t i : a.indices)
-						shared += static_cast<size_t>(std::count(b.indices.begin(), b.indices.end(), i));
-					if (shared == 2)
-						a.neighbours.push_back(b.index);
-				}
+			LinkNeighbours(part.triangles);
 			myNavMesh.push_back(std::move(part));
 		}
 		myPath = aData.path;

@@ -36,6 +36,8 @@ namespace Korvel
 		const std::string& GetPath() const { return myPath; }
 
 	private:
+		static void LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles);
+
 		NavMesh myNavMesh;
 		std::string myPath;
 	};
