@@ -106,7 +106,7 @@ TEST_F(CharacterMachines, MachinesDeclareEveryParameterTheGameSets)
 		ASSERT_NE(data->GetEntryState(), nullptr);
 		EXPECT_EQ(data->GetEntryState()->GetName(), "Idle");
 		for (const auto& state : data->GetStates())
-			EXPECT_FALSE(state->GetTransitions().empty()) << state->GetName() << " can be left";
+			EXPECT_FALSE(state->GetTransitions().empty() && state->GetAnyStateTransitions().empty()) << state->GetName() << " can be left";
 	}
 }
 

@@ -204,11 +204,15 @@ TEST_F(StateMachineTest, FirstHoldingTransitionWinsAnyStateIncluded)
 	const auto data = Korvel::AssetManager::Get()->GetAsset<Korvel::StateMachineAsset>("Hero_StateMachine")->GetData();
 	const Korvel::StateMachineState* idle = data->FindState("Idle");
 	ASSERT_NE(idle, nullptr);
-	// Two own transitions, then the any-state copy (blend time always 0).
-	ASSERT_EQ(idle->GetTransitions().size(), 3u);
+	// Two own transitions, then the machine's one any-state transition
+	// (blend time always 0), kept once for every state.
+	ASSERT_EQ(idle->GetTransitions().size(), 2u);
 	EXPECT_FLOAT_EQ(idle->GetTransitions()[0]->blendTime, 0.3f);
 	EXPECT_FLOAT_EQ(idle->GetTransitions()[1]->blendTime, 0.2f);
-	EXPECT_FLOAT_EQ(idle->GetTransitions()[2]->blendTime, 0.0f);
+	ASSERT_EQ(data->GetAnyStateTransitions().size(), 1u);
+	EXPECT_FLOAT_EQ(data->GetAnyStateTransitions()[0]->blendTime, 0.0f);
+	for (const auto& state : data->GetStates())
+		EXPECT_EQ(&state->GetAnyStateTransitions(), &data->GetAnyStateTransitions()) << state->GetName();
 	EXPECT_EQ(data->GetEntryState(), idle);
 
 	Korvel::StateMachineParameters parameters{ { "Walking", false }, { "Calm", false }, { "Hits", -5 }, { "Attack", Trigger{} }, { "Armed", false } };
@@ -307,7 +311,8 @@ TEST_F(StateMachineTest, ReloadReplacesTheMachineAndComponentsFollowIt)
 	// The same file read again: one copy of every state and transition.
 	ASSERT_TRUE(Korvel::AssetManager::Get()->GetRegistry().Reload("Hero_StateMachine"));
 	EXPECT_EQ(asset->GetData()->GetStates().size(), 3u);
-	EXPECT_EQ(asset->GetData()->FindState("Idle")->GetTransitions().size(), 3u);
+	EXPECT_EQ(asset->GetData()->FindState("Idle")->GetTransitions().size(), 2u);
+	EXPECT_EQ(asset->GetData()->GetAnyStateTransitions().size(), 1u);
 	Step(0.01f);
 	EXPECT_EQ(State(), "Walk");
 	EXPECT_EQ(Machine().GetCurrentState(), asset->GetData()->FindState("Walk"));

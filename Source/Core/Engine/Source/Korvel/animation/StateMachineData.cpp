@@ -111,27 +111,43 @@ namespace Korvel
 			{
 				auto state = std::make_unique<StateMachineState>();
 				state->myIndex = myStates.size();
-				if (!ReadState(*state, node, anyState, aName))
+				state->myAnyStateTransitions = &myAnyStateTransitions;
+				if (!ReadState(*state, node, aName))
 				{
 					return false;
 				}
 				myStates.push_back(std::move(state));
 			}
 		}
+		// A machine without states never uses its any-state transitions.
+		if (anyState != nullptr && !myStates.empty())
+		{
+			if (const JsonValue* transitions = FindMember(*anyState, "transitions"))
+			{
+				if (!ReadTransitions(myAnyStateTransitions, *transitions, true, "anyStateNode", aName))
+				{
+					return false;
+				}
+			}
+		}
+		myStatesByName.reserve(myStates.size());
+		for (const auto& state : myStates)
+		{
+			myStatesByName.try_emplace(state->myName, state.get());
+		}
 
 		// Every transition must lead somewhere: entering a state that does
 		// not exist is never possible.
 		for (const auto& state : myStates)
 		{
-			for (const auto& transition : state->myTransitions)
+			if (!ResolveDestinations(state->myTransitions, state->myName, aName))
 			{
-				transition->destinationState = FindState(transition->destination);
-				if (transition->destinationState == nullptr)
-				{
-					fmt::print("State machine \"{}\" refused: state \"{}\" has a transition to \"{}\", which is not a state\n", aName, state->myName, transition->destination);
-					return false;
-				}
+				return false;
 			}
+		}
+		if (!ResolveDestinations(myAnyStateTransitions, "anyStateNode", aName))
+		{
+			return false;
 		}
 
 		const JsonValue* entry = FindMember(aRoot, "entryPoint");
@@ -158,7 +174,21 @@ namespace Korvel
 		return true;
 	}
 
-	bool StateMachineData::ReadState(StateMachineState& aState, const JsonValue& aNode, const JsonValue* aAnyState, std::string_view aName)
+	bool StateMachineData::ResolveDestinations(Transitions& aTransitions, std::string_view aOwner, std::string_view aName) const
+	{
+		for (const auto& transition : aTransitions)
+		{
+			transition->destinationState = FindState(transition->destination);
+			if (transition->destinationState == nullptr)
+			{
+				fmt::print("State machine \"{}\" refused: state \"{}\" has a transition to \"{}\", which is not a state\n", aName, aOwner, transition->destination);
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool StateMachineData::ReadState(StateMachineState& aState, const JsonValue& aNode, std::string_view aName)
 	{
 		const JsonValue* name = aNode.IsObject() ? FindString(aNode, "name") : nullptr;
 		const JsonValue* animation = aNode.IsObject() ? FindString(aNode, "animation") : nullptr;
@@ -171,37 +201,27 @@ namespace Korvel
 		aState.myAnimation = Text(*animation);
 		if (const JsonValue* transitions = FindMember(aNode, "transitions"))
 		{
-			if (!ReadTransitions(aState, *transitions, false, aName))
+			if (!ReadTransitions(aState.myTransitions, *transitions, false, aState.myName, aName))
 			{
 				return false;
-			}
-		}
-		if (aAnyState != nullptr)
-		{
-			if (const JsonValue* transitions = FindMember(*aAnyState, "transitions"))
-			{
-				if (!ReadTransitions(aState, *transitions, true, aName))
-				{
-					return false;
-				}
 			}
 		}
 		return true;
 	}
 
-	bool StateMachineData::ReadTransitions(StateMachineState& aState, const JsonValue& aTransitions, bool aAnyState, std::string_view aName)
+	bool StateMachineData::ReadTransitions(Transitions& aTransitions, const JsonValue& aArray, bool aAnyState, std::string_view aOwner, std::string_view aName)
 	{
-		if (!aTransitions.IsArray())
+		if (!aArray.IsArray())
 		{
-			fmt::print("State machine \"{}\" refused: the transitions of \"{}\" are not an array\n", aName, aAnyState ? "anyStateNode" : aState.myName);
+			fmt::print("State machine \"{}\" refused: the transitions of \"{}\" are not an array\n", aName, aOwner);
 			return false;
 		}
-		for (const JsonValue& element : aTransitions.GetArray())
+		for (const JsonValue& element : aArray.GetArray())
 		{
 			const JsonValue* destination = element.IsObject() ? FindString(element, "Destination") : nullptr;
 			if (destination == nullptr)
 			{
-				fmt::print("State machine \"{}\" refused: a transition of \"{}\" has no string \"Destination\"\n", aName, aState.myName);
+				fmt::print("State machine \"{}\" refused: a transition of \"{}\" has no string \"Destination\"\n", aName, aOwner);
 				return false;
 			}
 			auto transition = std::make_unique<StateMachineTransition>();
@@ -211,7 +231,7 @@ namespace Korvel
 			{
 				if (!blend->IsNumber())
 				{
-					fmt::print("State machine \"{}\" refused: a \"BlendTime\" of \"{}\" is not a number\n", aName, aState.myName);
+					fmt::print("State machine \"{}\" refused: a \"BlendTime\" of \"{}\" is not a number\n", aName, aOwner);
 					return false;
 				}
 				transition->blendTime = blend->GetFloat();
@@ -220,7 +240,7 @@ namespace Korvel
 			{
 				if (!conditions->IsArray())
 				{
-					fmt::print("State machine \"{}\" refused: the \"Conditions\" of a transition of \"{}\" are not an array\n", aName, aState.myName);
+					fmt::print("State machine \"{}\" refused: the \"Conditions\" of a transition of \"{}\" are not an array\n", aName, aOwner);
 					return false;
 				}
 				for (const JsonValue& condition : conditions->GetArray())
@@ -231,7 +251,7 @@ namespace Korvel
 					const JsonValue* value = condition.IsObject() ? FindMember(condition, "Value") : nullptr;
 					if (type == nullptr || variable == nullptr || test == nullptr || (value != nullptr && !value->IsNumber()))
 					{
-						fmt::print("State machine \"{}\" refused: a condition of \"{}\" needs the strings \"VariableType\", \"VariableName\" and \"Condition\" and a numeric \"Value\"\n", aName, aState.myName);
+						fmt::print("State machine \"{}\" refused: a condition of \"{}\" needs the strings \"VariableType\", \"VariableName\" and \"Condition\" and a numeric \"Value\"\n", aName, aOwner);
 						return false;
 					}
 					const std::string_view kind(type->GetString(), type->GetStringLength());
@@ -247,42 +267,53 @@ namespace Korvel
 						transition->conditions.push_back(std::make_unique<Condition<Trigger>>(std::move(parameter), Trigger{}, text == "True"));
 				}
 			}
-			aState.myTransitions.push_back(std::move(transition));
+			aTransitions.push_back(std::move(transition));
 		}
 		return true;
 	}
 
 	const StateMachineState* StateMachineData::FindState(std::string_view aName) const
 	{
-		for (const auto& state : myStates)
+		const auto found = myStatesByName.find(aName);
+		return found == myStatesByName.end() ? nullptr : found->second;
+	}
+
+	namespace
+	{
+		const StateMachineTransition* FirstHolding(const std::vector<std::unique_ptr<StateMachineTransition>>& aTransitions, StateMachineParameters& aParameters)
 		{
-			if (state->myName == aName)
+			for (const auto& transition : aTransitions)
 			{
-				return state.get();
+				bool holds = true;
+				for (const auto& condition : transition->conditions)
+				{
+					if (!condition->Evaluate(aParameters))
+					{
+						holds = false;
+						break;
+					}
+				}
+				if (holds && transition->destinationState != nullptr)
+				{
+					return transition.get();
+				}
 			}
+			return nullptr;
 		}
-		return nullptr;
 	}
 
 	const StateMachineState* StateMachineData::EvaluateTransitions(const StateMachineState& aState, StateMachineParameters& aParameters, float& aBlendTime)
 	{
-		for (const auto& transition : aState.GetTransitions())
+		const StateMachineTransition* transition = FirstHolding(aState.GetTransitions(), aParameters);
+		if (transition == nullptr && aState.myAnyStateTransitions != nullptr)
 		{
-			bool holds = true;
-			for (const auto& condition : transition->conditions)
-			{
-				if (!condition->Evaluate(aParameters))
-				{
-					holds = false;
-					break;
-				}
-			}
-			if (holds && transition->destinationState != nullptr)
-			{
-				aBlendTime = transition->blendTime;
-				return transition->destinationState;
-			}
+			transition = FirstHolding(*aState.myAnyStateTransitions, aParameters);
 		}
-		return &aState;
+		if (transition == nullptr)
+		{
+			return &aState;
+		}
+		aBlendTime = transition->blendTime;
+		return transition->destinationState;
 	}
 }

@@ -91,8 +91,11 @@ namespace Korvel
 	public:
 		const std::string& GetName() const { return myName; }
 		const std::string& GetAnimation() const { return myAnimation; }
-		// Own transitions in file order, then copies of the any-state ones.
+		// Own transitions in file order; the machine's any-state transitions
+		// are tried after them (EvaluateTransitions).
 		const std::vector<std::unique_ptr<StateMachineTransition>>& GetTransitions() const { return myTransitions; }
+		// The machine's any-state transitions, shared by all its states.
+		const std::vector<std::unique_ptr<StateMachineTransition>>& GetAnyStateTransitions() const { return *myAnyStateTransitions; }
 		// Position in the machine's state list.
 		size_t GetIndex() const { return myIndex; }
 
@@ -102,6 +105,7 @@ namespace Korvel
 		std::string myName;
 		std::string myAnimation;
 		std::vector<std::unique_ptr<StateMachineTransition>> myTransitions;
+		const std::vector<std::unique_ptr<StateMachineTransition>>* myAnyStateTransitions = nullptr;
 		size_t myIndex = 0;
 	};
 
@@ -112,6 +116,9 @@ namespace Korvel
 		using ParameterMap = std::unordered_map<std::string, T, CommonUtilities::FnvHash<std::string>, std::equal_to<>>;
 
 		StateMachineData();
+		// States point at the machine's own any-state list: it never moves.
+		StateMachineData(const StateMachineData&) = delete;
+		StateMachineData& operator=(const StateMachineData&) = delete;
 
 		// Fills the data from a state-machine file. A file that is not one
 		// ("nodes" without a name or animation, a transition without a
@@ -123,7 +130,8 @@ namespace Korvel
 		// The first state of that exact name; null when none.
 		const StateMachineState* FindState(std::string_view aName) const;
 		// The destination of the first transition of aState whose conditions
-		// all hold (its blend time into aBlendTime); aState itself when none does.
+		// all hold, its own before the any-state ones (its blend time into
+		// aBlendTime); aState itself when none does.
 		static const StateMachineState* EvaluateTransitions(const StateMachineState& aState, StateMachineParameters& aParameters, float& aBlendTime);
 
 		const StateMachineState* GetEntryState() const { return myEntryState; }
@@ -132,13 +140,21 @@ namespace Korvel
 		const ParameterMap<float>& GetFloatParameters() const { return myFloatParameters; }
 		const ParameterMap<int>& GetIntParameters() const { return myIntParameters; }
 		const ParameterMap<Trigger>& GetTriggerParameters() const { return myTriggerParameters; }
+		const std::vector<std::unique_ptr<StateMachineTransition>>& GetAnyStateTransitions() const { return myAnyStateTransitions; }
 
 	private:
-		bool ReadState(StateMachineState& aState, const JsonValue& aNode, const JsonValue* aAnyState, std::string_view aName);
-		bool ReadTransitions(StateMachineState& aState, const JsonValue& aTransitions, bool aAnyState, std::string_view aName);
+		using Transitions = std::vector<std::unique_ptr<StateMachineTransition>>;
+
+		bool ReadState(StateMachineState& aState, const JsonValue& aNode, std::string_view aName);
+		bool ReadTransitions(Transitions& aTransitions, const JsonValue& aArray, bool aAnyState, std::string_view aOwner, std::string_view aName);
+		bool ResolveDestinations(Transitions& aTransitions, std::string_view aOwner, std::string_view aName) const;
 
 		const StateMachineState* myEntryState = nullptr;
 		std::vector<std::unique_ptr<StateMachineState>> myStates;
+		// The first state of each name, for look-ups by name.
+		std::unordered_map<std::string_view, const StateMachineState*, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myStatesByName;
+		// Read once; every state points at this list.
+		Transitions myAnyStateTransitions;
 		ParameterMap<bool> myBoolParameters;
 		ParameterMap<float> myFloatParameters;
 		ParameterMap<int> myIntParameters;
