@@ -63,6 +63,29 @@ TEST_F(ParticleSystemTest, EmittersAppendTheirVerticesInOrder)
 	EXPECT_EQ(system.GetVertexCount(), 8u);
 }
 
+// All emitters of a system together stay within its particle budget: the
+// first fills what it asks, the next what is left, none grows its pool past
+// what it may hold; particles dying make room again.
+TEST_F(ParticleSystemTest, EmittersShareTheSystemsParticleBudget)
+{
+	ParticleSystem system;
+	system.GetEmitters().push_back(BurstEmitter(600, 0.15f));
+	system.GetEmitters().push_back(BurstEmitter(600, 0.15f));
+	system.Update(0.1f, 1000);
+	EXPECT_EQ(system.GetEmitters()[0]->LiveCount, 600u);
+	EXPECT_EQ(system.GetEmitters()[1]->LiveCount, 400u);
+	EXPECT_EQ(system.GetLiveCount(), 1000u);
+	EXPECT_LE(system.GetEmitters()[1]->Particles.size(), 400u);
+	system.Update(0.1f, 1000);
+	EXPECT_EQ(system.GetLiveCount(), 0u);
+	// A burst that fires again (rewound) after the others have died.
+	system.Restart();
+	system.Update(0.1f, 100);
+	EXPECT_EQ(system.GetLiveCount(), 100u);
+	// Without a budget of its own a system holds at most its bound.
+	EXPECT_EQ(ParticleSystem::MaxParticles, Emitter::MaxLiveParticles);
+}
+
 TEST_F(ParticleSystemTest, BillboardVertexCarriesTheParticle)
 {
 	Emitter emitter;

@@ -496,6 +496,24 @@ TEST_F(ReaderTest, FilesWithoutEmittersLoadEmpty)
 // A file that is not JSON, or that has a value of the wrong kind where the
 // format allows only one, is refused with one line naming the file and the
 // place; the system keeps what it had.
+// A file whose bursts ask for more particles than a system holds loads,
+// saying so in one line; the bound itself applies as the system runs.
+TEST_F(ReaderTest, BurstsPastTheSystemsBoundAreToldInALine)
+{
+	ParticleSystem system;
+	bool loaded = false;
+	const std::string printed = LoadCapturing(system, Write("P_Flood.json", R"({"Emitters": [
+		{"SpawnRate": 0, "Bursts": [{"Time": 0, "Count": 200000}, {"Time": 1, "Count": 2}]},
+		{"SpawnRate": 0, "Bursts": [{"Time": 0, "Count": 200000}]}]})"), loaded);
+	EXPECT_TRUE(loaded);
+	EXPECT_EQ(printed, "Particle system P_Flood.json: its bursts add up to 400002 particles, more than the 262144 one system holds; "
+		"births past that are dropped\n");
+	EXPECT_EQ(system.GetEmitters().size(), 2u);
+	const std::string quiet = LoadCapturing(system, Write("P_Fits.json", R"({"Emitters": [{"Bursts": [{"Time": 0, "Count": 262144}]}]})"), loaded);
+	EXPECT_TRUE(loaded);
+	EXPECT_EQ(quiet, "");
+}
+
 TEST_F(ReaderTest, MalformedFilesAreRefusedWithALineAndChangeNothing)
 {
 	struct Case

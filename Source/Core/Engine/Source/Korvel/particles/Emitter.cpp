@@ -129,7 +129,8 @@ namespace Korvel
 		}
 
 		// Births beyond the pool's limit are dropped, distance births first.
-		const size_t room = MaxLiveParticles - std::min(LiveCount, MaxLiveParticles);
+		const size_t limit = std::min(ParticleLimit, MaxLiveParticles);
+		const size_t room = limit - std::min(LiveCount, limit);
 		rateCount = std::min(rateCount, room);
 		distanceCount = std::min(distanceCount, room - rateCount);
 
@@ -195,8 +196,9 @@ namespace Korvel
 		const size_t needed = LiveCount + aCount;
 		if (needed > Particles.size())
 		{
+			// Growth stops at the limit: the pool is what a burst can cost.
 			const size_t grown = static_cast<size_t>(1.5f * static_cast<float>(Particles.size()));
-			Particles.resize(std::max(needed, grown));
+			Particles.resize(std::max(needed, std::min(grown, std::min(ParticleLimit, MaxLiveParticles))));
 		}
 
 		Vector3f inherited = Velocity * InheritVelocityScale;

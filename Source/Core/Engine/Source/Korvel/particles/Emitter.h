@@ -86,6 +86,10 @@ namespace Korvel
 		float Duration = 5.0f;
 		float PlayTime = 0.0f;
 		std::vector<Burst> Bursts;
+		// Most live particles this emitter may hold in its next step (at
+		// most MaxLiveParticles): its particle system lowers it so that all
+		// its emitters together stay within the system's bound.
+		size_t ParticleLimit = MaxLiveParticles;
 		// Keeps the pool in birth order when the dead are removed.
 		bool IsRibbon = false;
 		Korvel::SimulationSpace SimulationSpace = Korvel::SimulationSpace::World;

@@ -2,6 +2,8 @@
 
 #include <Korvel/rendering/Renderer.h>
 
+#include <algorithm>
+
 namespace Korvel
 {
 	namespace
@@ -66,13 +68,29 @@ namespace Korvel
 		return true;
 	}
 
-	void ParticleSystem::Update(float aDeltaTime)
+	size_t ParticleSystem::GetLiveCount() const
 	{
-		myVertices.clear();
+		size_t live = 0;
 		for (const std::shared_ptr<Emitter>& emitter : myEmitters)
 		{
+			live += emitter->LiveCount;
+		}
+		return live;
+	}
+
+	void ParticleSystem::Update(float aDeltaTime, size_t aParticleBudget)
+	{
+		myVertices.clear();
+		const size_t budget = std::min(aParticleBudget, MaxParticles);
+		size_t live = GetLiveCount();
+		for (const std::shared_ptr<Emitter>& emitter : myEmitters)
+		{
+			// Each emitter may fill what the others leave of the budget.
+			const size_t others = live - emitter->LiveCount;
+			emitter->ParticleLimit = budget > others ? budget - others : 0;
 			emitter->WorldMatrix = emitter->GetLocalMatrix() * myWorldMatrix;
 			emitter->Update(aDeltaTime);
+			live = others + emitter->LiveCount;
 			if (emitter->RenderMode == EmitterRenderMode::Trail)
 			{
 				emitter->BuildTrailVertices(myVertices);

@@ -29,6 +29,11 @@ namespace Korvel
 		using Vector3f = CommonUtilities::Vector3<float>;
 		using Matrix4x4f = CommonUtilities::Matrix4x4<float>;
 
+		// Most live particles all emitters of one system hold together:
+		// births past it are dropped, so no file makes one placed copy
+		// exhaust memory (each particle takes 320 bytes).
+		static constexpr size_t MaxParticles = size_t(1) << 18;
+
 		ParticleSystem();
 		// A copy has new emitters copied from the source's (sharing their
 		// modules and material instances), the same transform, and a vertex
@@ -42,7 +47,9 @@ namespace Korvel
 		~ParticleSystem();
 
 		// Reads a particle-system file. False, with a line on stdout and the
-		// system as it was, when the file cannot be read or is malformed.
+		// system as it was, when the file cannot be read or is malformed. A
+		// file whose bursts add up to more than MaxParticles loads, with a
+		// line saying that births past the bound are dropped.
 		bool Load(const std::filesystem::path& aPath);
 
 		void SetTransform(const Matrix4x4f& aTransform) { myWorldMatrix = aTransform; }
@@ -56,7 +63,11 @@ namespace Korvel
 		// Every emitter finished (true without emitters).
 		bool IsFinished() const;
 		// One frame: every emitter's step, then the vertices of all of them.
-		void Update(float aDeltaTime);
+		// No births take the system past aParticleBudget live particles (nor
+		// past MaxParticles).
+		void Update(float aDeltaTime, size_t aParticleBudget = MaxParticles);
+		// Live particles of all emitters.
+		size_t GetLiveCount() const;
 
 		const std::vector<ParticleVertex>& GetVertexData() const { return myVertices; }
 		uint32_t GetVertexCount() const { return static_cast<uint32_t>(myVertices.size()); }

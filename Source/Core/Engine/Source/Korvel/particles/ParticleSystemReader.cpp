@@ -15,8 +15,10 @@
 #include <fmt/core.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace Korvel
@@ -234,6 +236,19 @@ namespace Korvel
 				fmt::print("Particle system {}: emitter {}: {}; the file is not loaded\n", fileName, index, error);
 				return false;
 			}
+		}
+		uint64_t asked = 0;
+		for (const std::shared_ptr<Emitter>& emitter : emitters)
+		{
+			for (const Burst& burst : emitter->Bursts)
+			{
+				asked += static_cast<uint64_t>(std::max(burst.Count, 0));
+			}
+		}
+		if (asked > MaxParticles)
+		{
+			fmt::print("Particle system {}: its bursts add up to {} particles, more than the {} one system holds; births past that are dropped\n",
+				fileName, asked, MaxParticles);
 		}
 		myEmitters = std::move(emitters);
 		return true;

@@ -116,9 +116,15 @@ namespace Korvel
 
 	void VFXManager::Update(float aDeltaTime)
 	{
+		size_t live = 0;
+		for (const EffectInstance& instance : myInstances)
+		{
+			live += instance.System.GetLiveCount();
+		}
 		for (size_t i = 0; i < myInstances.size();)
 		{
 			EffectInstance& instance = myInstances[i];
+			const size_t others = live - instance.System.GetLiveCount();
 			if (instance.TransformCallback)
 			{
 				CommonUtilities::Matrix4x4<float> transform;
@@ -137,7 +143,8 @@ namespace Korvel
 					}
 				}
 			}
-			instance.System.Update(aDeltaTime);
+			instance.System.Update(aDeltaTime, MaxParticles > others ? MaxParticles - others : 0);
+			live = others + instance.System.GetLiveCount();
 			if (instance.System.IsFinished())
 			{
 				// The last instance takes this slot and is updated next.

@@ -37,6 +37,10 @@ namespace Korvel
 	class VFXManager
 	{
 	public:
+		// Most live particles of all instances together: an instance's
+		// births past what the others leave are dropped.
+		static constexpr size_t MaxParticles = size_t(1) << 19;
+
 		static VFXManager& Get();
 
 		// Room for 256 instances, so ordinary play calls do not allocate.
@@ -56,8 +60,9 @@ namespace Korvel
 		// its transform is gone; then the effect stops emitting and plays out.
 		void PlayAttachedEffect(std::string_view aName, const ComponentRef<TransformComponent>& aTransform);
 
-		// Moves followed effects, updates every instance and removes the
-		// finished ones (order is not kept).
+		// Moves followed effects, updates every instance (within the
+		// manager's particle bound) and removes the finished ones (order is
+		// not kept).
 		void Update(float aDeltaTime);
 		// Removes every instance; the registered effects stay.
 		void Clear();
