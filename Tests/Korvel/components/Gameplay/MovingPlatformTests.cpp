@@ -280,6 +280,22 @@ namespace
         EXPECT_FALSE(Platform(actor).IsCountdownShown());
     }
 
+    // A file may ask for a wait no int holds: the countdown shows the
+    // largest whole number of seconds instead of converting out of range.
+    TEST_F(PlatformTest, AWaitPastWhatAnIntHoldsCountsDownFromTheLargest)
+    {
+        UseCanvas();
+        const Actor actor = MakePlatform({ { "EndPoint", "{\"x\":1,\"y\":0,\"z\":0}" }, { "TimeToPos", "0.001" }, { "TimeWait", "3e9" } }, {}, true);
+        Platform(actor).OnStart();
+        actor.GetComponent<Korvel::InteracteeComponent>()->SetTriggered(true);
+        for (int frame = 0; frame < 10 && !Platform(actor).IsWaiting(); ++frame)
+        {
+            Step(actor);
+        }
+        ASSERT_TRUE(Platform(actor).IsWaiting());
+        EXPECT_EQ(actor.GetComponent<Korvel::TextComponent>()->GetText().GetText(), "2147483520");
+    }
+
     TEST_F(PlatformTest, TheCountdownShowsWhileWaitingAndGoesWhenThePlatformReArms)
     {
         UseCanvas();

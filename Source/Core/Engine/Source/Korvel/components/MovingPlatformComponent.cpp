@@ -44,6 +44,16 @@ namespace Korvel
             return aActor.GetScene() != nullptr ? aActor.GetScene()->GetPool<T>().Find(aActor.GetID()) : nullptr;
         }
 
+        // The whole seconds the countdown shows. A file may ask for any wait:
+        // one past what an int holds shows the largest, rather than
+        // converting a float that does not fit (undefined).
+        int CountdownSeconds(float aTimer)
+        {
+            constexpr float largest = 2147483520.0f; // the largest float below 2^31
+            const float seconds = std::floor(aTimer);
+            return std::isnan(seconds) ? 0 : static_cast<int>(std::clamp(seconds, -largest, largest));
+        }
+
         CommonUtilities::Quaternion<float> RotationOf(const CommonUtilities::Matrix4x4<float>& aMatrix)
         {
             return CommonUtilities::QuaternionFromAxes(aMatrix.GetRight().GetNormalized(), aMatrix.GetUp().GetNormalized(),
@@ -281,7 +291,7 @@ namespace Korvel
         const Actor owner = GetActor();
         if (TextComponent* text = FindOn<TextComponent>(owner))
         {
-            text->GetText().SetText(std::to_string(static_cast<int>(std::floor(myWaitTimer))));
+            text->GetText().SetText(std::to_string(CountdownSeconds(myWaitTimer)));
             if (!myIsCountdownShown)
             {
                 std::shared_ptr<CanvasAsset> canvas = AssetManager::Get()->GetAsset<CanvasAsset>("Timer_Canvas");
