@@ -19,9 +19,10 @@ cd "$(dirname "$0")/.."
 # Seconds per target when no --seconds is given: an hour in all, more for
 # the readers with more structure.
 declare -A SHARE=(
-  [FbxReader]=540 [FbxImport]=480 [Level]=360 [Canvas]=300 [JsonDocument]=300
-  [ScriptGraph]=300 [Material]=240 [AudioBank]=240 [HlslDeclarations]=240
-  [Dds]=180 [CursorBitmap]=180 [Config]=120 [GameData]=120)
+  [FbxReader]=480 [FbxImport]=420 [Level]=300 [Canvas]=240 [JsonDocument]=240
+  [ScriptGraph]=240 [Material]=180 [AudioBank]=180 [HlslDeclarations]=180
+  [Dds]=150 [CursorBitmap]=150 [Config]=90 [GameData]=90
+  [LevelComponents]=180 [ParticleSystem]=180 [StateMachine]=150 [Navmesh]=150)
 
 seconds=""
 parallel=1
@@ -36,7 +37,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(FbxReader FbxImport Level Canvas JsonDocument ScriptGraph Material AudioBank HlslDeclarations Dds CursorBitmap Config GameData)
+  targets=(FbxReader FbxImport Level Canvas JsonDocument ScriptGraph Material AudioBank HlslDeclarations Dds CursorBitmap Config GameData
+           LevelComponents ParticleSystem StateMachine Navmesh)
 fi
 
 # The project's packages, then the fuzzing compiler and its runtime.
