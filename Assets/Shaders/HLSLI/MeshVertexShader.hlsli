@@ -15,8 +15,10 @@ MeshPixelInput TransformMeshVertex(MeshVertexInput aInput)
 	float3 tangent = aInput.Tangent;
 	if (OB_IsSkinned())
 	{
-		float4x4 skin = (float4x4)0;
-		for (int i = 0; i < 4; ++i)
+		// Started from the first bone: the compiler turned (float4x4)0 into
+		// whatever its scratch memory held, at times infinity.
+		float4x4 skin = AB_Bones[aInput.JointIds[0]] * aInput.SkinWeights[0];
+		for (int i = 1; i < 4; ++i)
 		{
 			skin += AB_Bones[aInput.JointIds[i]] * aInput.SkinWeights[i];
 		}
