@@ -19,6 +19,7 @@
 #include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
 #include <Korvel/scripting/ScriptGraphRegistry.h>
 #include <Korvel/ui/UIButtonComponent.h>
+#include <Korvel/ui/UIMultiSpriteComponent.h>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +80,25 @@ namespace
 				EXPECT_LT(box->GetHitboxMin().x, box->GetHitboxMax().x) << name;
 				EXPECT_LT(box->GetHitboxMin().y, box->GetHitboxMax().y) << name;
 				ASSERT_TRUE(button.HasComponent<Korvel::ScriptComponent>()) << name;
+
+				// The hover look: the hovered sprite while the pointer is over
+				// the button, the plain one again once it leaves.
+				ASSERT_TRUE(button.HasComponent<Korvel::UIMultiSpriteComponent>()) << name;
+				const auto* look = button.GetComponent<Korvel::UIMultiSpriteComponent>();
+				ASSERT_EQ(look->GetSpriteCount(), 2u) << name;
+				EXPECT_EQ(look->GetActiveIndex(), 0) << name;
+				Korvel::UIPointerState pointer;
+				pointer.clientWidth = 1000;
+				pointer.clientHeight = 1000;
+				pointer.mouse = { static_cast<int>(500.0f * (box->GetHitboxMin().x + box->GetHitboxMax().x)),
+					static_cast<int>(1000.0f - 500.0f * (box->GetHitboxMin().y + box->GetHitboxMax().y)) };
+				testing::internal::CaptureStdout();
+				button.GetComponent<Korvel::UIButtonComponent>()->HandlePointer(pointer);
+				EXPECT_EQ(look->GetActiveIndex(), 1) << name;
+				pointer.mouse = { 0, 0 };
+				button.GetComponent<Korvel::UIButtonComponent>()->HandlePointer(pointer);
+				EXPECT_EQ(look->GetActiveIndex(), 0) << name;
+				EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
 			}
 		}
 	}

@@ -12,7 +12,7 @@ import MakeScreens as M  # noqa: E402
 
 CATALOGUE = M.load_json(M.HERE / "Nodes.json")
 NAMES = {"texture": {"T_Default_C"}, "material": {"M_DefaultSprite"}, "canvas": {"Menu_Canvas"},
-         "script": {"VS_Go"}, "level": {"L_One_Level"}, "video": set()}
+         "script": {"VS_Go", M.HOVER_SCRIPT}, "level": {"L_One_Level"}, "video": set()}
 SCRIPT = {"Nodes": [{"Id": 1, "Type": "SGNode_EventUIButtonPress"},
                     {"Id": 2, "Type": "SGNode_LayerSetGameLevel", "Values": {"Level Name": "L_One_Level"}},
                     {"Id": 3, "Type": "SGNode_LayerSetCanvasUpdateBlock", "Values": {"Blocking": True}}],
@@ -62,6 +62,9 @@ class ScreenMakerTests(unittest.TestCase):
             ("twice named", {"Elements": [element, element]}, "is named twice"),
             ("empty element", {"Elements": [{"Name": "Nothing"}]}, "has nothing to show or run"),
             ("order out of range", {"Elements": [dict(element, Sprite={"At": [0, 0], "Size": [1, 1], "Order": 1001})]}, "\"Order\" is not a whole number"),
+            ("button neither", {"Elements": [dict(element, Button={"Hover": [1, 1, 1, 1]})]}, "\"Button\" is neither true nor"),
+            ("short hover tint", {"Elements": [dict(element, Button={"HoverTint": [1, 1, 1]})]}, "\"HoverTint\" is not a list of 4 numbers"),
+            ("bad anchor", {"Elements": [dict(element, Text={"Text": "Go", "Anchor": "middle"})]}, "\"Anchor\" is not a list of 2 numbers"),
         ]
         for what, data, problem in cases:
             with self.subTest(what):
@@ -97,6 +100,21 @@ class ScreenMakerTests(unittest.TestCase):
         self.assertEqual(under, back)
         text = elements[1]["Components"][1]
         self.assertEqual(text["Position"], {"x": 480.0, "y": 270.0})
+        self.assertEqual(text["Anchor"], {"x": 0.5, "y": 0.5}, "centred on its point by default")
+
+    def test_a_hover_tint_gives_the_button_a_hovered_sprite_and_the_hover_script(self):
+        data = {"Elements": [dict(CANVAS["Elements"][0], Button={"HoverTint": [1, 0.8, 0.4, 1]}, Text={"Text": "Go"})]}
+        components = M.build_canvas("Canvases/Menu_Canvas.json", data, NAMES)["Elements"][0]["Components"]
+        multi, button, text, scripts = components
+        self.assertEqual(multi["Type"], "MultiSprite")
+        self.assertEqual(multi["ActiveIndex"], 0)
+        plain, hovered = multi["Sprites"]
+        self.assertEqual(plain["Material"]["Settings"]["Tint"], [1.0, 1.0, 1.0, 1.0])
+        self.assertEqual(hovered["Material"]["Settings"]["Tint"], [1.0, 0.8, 0.4, 1.0])
+        self.assertEqual({k: v for k, v in hovered.items() if k != "Material"}, {k: v for k, v in plain.items() if k != "Material"})
+        self.assertEqual(button["Hitbox"], {"Min": {"x": 0.4, "y": 0.45}, "Max": {"x": 0.6, "y": 0.55}})
+        self.assertEqual(text["Position"], {"x": 960.0, "y": 540.0}, "a label sits on its sprite's centre")
+        self.assertEqual(scripts["ScriptAssets"], ["VS_Go", M.HOVER_SCRIPT])
 
 
 if __name__ == "__main__":

@@ -21,6 +21,9 @@
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/rendering/Texture.h>
+#include <Korvel/ui/UIMultiSpriteComponent.h>
+#include <Korvel/ui/UISpriteComponent.h>
+#include <Korvel/ui/UITextComponent.h>
 
 #include <Platform/Graphics/Context.h>
 #include <Platform/Graphics/Device.h>
@@ -254,20 +257,31 @@ namespace
 			PushKey(aKey, false);
 		}
 
-		// A left click at normalised screen coordinates (origin bottom left):
-		// the pointer moves there in one frame and presses in the next.
-		static void Click(float aX, float aY)
+		static std::pair<int, int> ClientPixel(float aX, float aY)
 		{
 			const auto [width, height] = Korvel::Renderer::Get()->GetClientSize();
-			const int x = int(aX * float(width));
-			const int y = int((1.0f - aY) * float(height));
+			return { int(aX * float(width)), int((1.0f - aY) * float(height)) };
+		}
+
+		// The pointer moves to normalised screen coordinates (origin bottom left).
+		static void MoveMouse(float aX, float aY)
+		{
+			const auto [x, y] = ClientPixel(aX, aY);
 			SDL_Event event{};
 			event.type = SDL_MOUSEMOTION;
 			event.motion.x = x;
 			event.motion.y = y;
 			SDL_PushEvent(&event);
+		}
+
+		// A left click at normalised screen coordinates (origin bottom left):
+		// the pointer moves there in one frame and presses in the next.
+		static void Click(float aX, float aY)
+		{
+			const auto [x, y] = ClientPixel(aX, aY);
+			MoveMouse(aX, aY);
 			Frames(1);
-			event = {};
+			SDL_Event event{};
 			event.type = SDL_MOUSEBUTTONDOWN;
 			event.button.button = SDL_BUTTON_LEFT;
 			event.button.x = x;
@@ -292,6 +306,17 @@ namespace
 			return Find<Korvel::UILayer>([aCanvas](const Korvel::UILayer& aLayer) { return aLayer.GetName() == aCanvas; });
 		}
 
+		static int CountCanvases(std::string_view aCanvas)
+		{
+			int count = 0;
+			for (size_t i = 0; i < Stack().GetLayerCount(); ++i)
+			{
+				const auto* canvas = dynamic_cast<const Korvel::UILayer*>(Stack().GetLayer(i));
+				count += canvas != nullptr && canvas->GetName() == aCanvas ? 1 : 0;
+			}
+			return count;
+		}
+
 		static GameLayer* FindLevel(std::string_view aLevel)
 		{
 			return Find<GameLayer>([aLevel](const GameLayer& aLayer) { return aLayer.GetScene() != nullptr && aLayer.GetScene()->GetName() == aLevel; });
@@ -304,6 +329,89 @@ namespace
 		static inline std::vector<std::string> theLog;
 		static inline FrameGrabber theGrabber;
 	};
+
+	// A rectangle in back-buffer pixels, y down.
+	struct Rect
+	{
+		float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+
+		bool Contains(const Rect& aInner) const
+		{
+			return aInner.left >= left && aInner.right <= right && aInner.top >= top && aInner.bottom <= bottom;
+		}
+	};
+
+	std::string Show(const Rect& aRect)
+	{
+		std::ostringstream text;
+		text << "(" << aRect.left << ", " << aRect.top << ") to (" << aRect.right << ", " << aRect.bottom << ")";
+		return text.str();
+	}
+
+	Rect BackBuffer()
+	{
+		const auto [width, height] = Korvel::Renderer::Get()->GetBackBufferSize();
+		return { 0.0f, 0.0f, float(width), float(height) };
+	}
+
+	// Where a drawn text's glyphs land on the back buffer, through the
+	// transform the renderer draws it with (empty before its first draw).
+	Rect InkOf(const Korvel::TextMesh& aText)
+	{
+		const Rect screen = BackBuffer();
+		const CommonUtilities::Matrix4x4<float> transform = aText.GetOutputTransform(screen.right, screen.bottom);
+		Rect ink{ 1e9f, 1e9f, -1e9f, -1e9f };
+		for (const Korvel::MeshVertex& vertex : aText.GetVertices())
+		{
+			const CommonUtilities::Vector4<float> at = vertex.position * transform;
+			ink = { std::min(ink.left, at.x), std::min(ink.top, at.y), std::max(ink.right, at.x), std::max(ink.bottom, at.y) };
+		}
+		return ink;
+	}
+
+	// A canvas sprite (screen units from the bottom left) on the back buffer.
+	Rect SpriteRect(const Korvel::Sprite& aSprite)
+	{
+		const Rect screen = BackBuffer();
+		const float left = aSprite.myPosition.x - aSprite.mySize.x * 0.5f;
+		const float top = aSprite.myPosition.y + aSprite.mySize.y * 0.5f;
+		return { left * screen.right, (1.0f - top) * screen.bottom, (left + aSprite.mySize.x) * screen.right,
+			(1.0f - top + aSprite.mySize.y) * screen.bottom };
+	}
+
+	// The sprite an element shows: its multi-sprite's active one or its sprite.
+	const Korvel::Sprite* ShownSprite(const Korvel::Actor& aElement)
+	{
+		if (aElement.HasComponent<Korvel::UIMultiSpriteComponent>())
+		{
+			Korvel::UISpriteComponent* shown = aElement.GetComponent<Korvel::UIMultiSpriteComponent>()->GetActiveSprite();
+			return shown != nullptr ? &shown->GetSprite() : nullptr;
+		}
+		if (aElement.HasComponent<Korvel::UISpriteComponent>())
+			return &aElement.GetComponent<Korvel::UISpriteComponent>()->GetSprite();
+		return nullptr;
+	}
+
+	// Every label of a canvas lies inside the sprite of its element (when it
+	// has one), centred across it, and inside the screen.
+	void ExpectLabelsPlaced(Korvel::UILayer& aCanvas)
+	{
+		Korvel::Scene& scene = *aCanvas.GetScene();
+		for (Korvel::UITextComponent& label : scene.GetPool<Korvel::UITextComponent>().GetComponents())
+		{
+			const Korvel::Actor element = label.GetActor();
+			const std::string name(scene.GetActorName(element.GetID()));
+			const Rect ink = InkOf(label.GetText());
+			ASSERT_LT(ink.left, ink.right) << name << ": the label was drawn";
+			EXPECT_TRUE(BackBuffer().Contains(ink)) << name << " " << Show(ink) << " on " << Show(BackBuffer());
+			const Korvel::Sprite* sprite = ShownSprite(element);
+			if (sprite == nullptr)
+				continue;
+			const Rect box = SpriteRect(*sprite);
+			EXPECT_TRUE(box.Contains(ink)) << name << " " << Show(ink) << " in " << Show(box);
+			EXPECT_NEAR((ink.left + ink.right) * 0.5f, (box.left + box.right) * 0.5f, (box.right - box.left) * 0.05f) << name;
+		}
+	}
 
 	// The diagnostics a run must not print: every line the game prints on
 	// stdout is one (the game says nothing while all is well).
@@ -369,6 +477,22 @@ namespace
 		const Pixel play = menu.At(0.5f, 0.5f);
 		EXPECT_TRUE(Near(background, { 20, 18, 31 }, 8)) << "background " << Show(background);
 		EXPECT_TRUE(Near(play, { 217, 158, 64 }, 20)) << "play button " << Show(play);
+		// The window is not 1920 x 1080: the labels scale with it and stay
+		// centred in their buttons, the title in its banner.
+		ExpectLabelsPlaced(*FindCanvas("MainMenu_Canvas"));
+
+		// A hovered button shows its hover tint (1, 0.8, 0.42) and loses it
+		// when the pointer leaves.
+		MoveMouse(0.5f, 0.5f);
+		Frames(2);
+		const Picture hovered = Grab();
+		ASSERT_TRUE(Drawn(hovered));
+		EXPECT_TRUE(Near(hovered.At(0.42f, 0.5f), { 255, 204, 107 }, 20)) << "hovered play button " << Show(hovered.At(0.42f, 0.5f));
+		MoveMouse(0.1f, 0.1f);
+		Frames(2);
+		const Picture left = Grab();
+		ASSERT_TRUE(Drawn(left));
+		EXPECT_TRUE(Near(left.At(0.42f, 0.5f), { 217, 158, 64 }, 20)) << "play button " << Show(left.At(0.42f, 0.5f));
 		EXPECT_EQ(Joined(TakeLog()), "");
 	}
 
@@ -428,6 +552,7 @@ namespace
 			EXPECT_LT(feet().y, start.y - 20.0f) << "the player fell from the start";
 			EXPECT_NEAR(feet().y, 0.0f, 3.0f) << "on the start floor, whose top is at 0";
 			EXPECT_NE(FindCanvas("InGame_Canvas"), nullptr) << "the in-game canvas comes up once the level is loaded";
+			EXPECT_EQ(CountCanvases("InGame_Canvas"), 1) << "the levels before took their canvases along";
 
 			// Forward, as the camera looks from behind the player.
 			const Vec landed = feet();
@@ -453,6 +578,11 @@ namespace
 			EXPECT_GT(floor.Sum(), 30) << "floor " << Show(floor);
 			EXPECT_GT(Distance(sky, floor), 60) << "sky " << Show(sky) << ", floor " << Show(floor);
 			EXPECT_GT(Distance(robe, floor), 60) << "player " << Show(robe) << ", floor " << Show(floor);
+			// The HUD's texts, the player's health number among them, on screen.
+			ExpectLabelsPlaced(*FindCanvas("InGame_Canvas"));
+			const Rect health = InkOf(player.GetComponent<Korvel::TextComponent>()->GetText());
+			EXPECT_TRUE(BackBuffer().Contains(health)) << "health " << Show(health);
+			EXPECT_LT(health.left, health.right) << "the health number is drawn";
 
 			if (&entry == &levels[0])
 			{
@@ -525,6 +655,7 @@ namespace
 		ASSERT_NE(level, nullptr) << "a level runs (the last exit started the first level again)";
 		ASSERT_TRUE(FramesUntil([level] { return level->IsLoaded() || level->HasLoadFailed(); }, 2000, std::chrono::milliseconds(20)));
 		Frames(2);
+		EXPECT_EQ(CountCanvases("InGame_Canvas"), 1) << "back in the first level, one in-game canvas";
 		Tap(SDLK_ESCAPE);
 		ASSERT_TRUE(FramesUntil([] { return FindCanvas("PauseMenu_Canvas") != nullptr; }, 5)) << "Escape opens the pause menu";
 		Frames(1);

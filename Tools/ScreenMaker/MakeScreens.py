@@ -10,11 +10,17 @@ Scripts/VS_<Name>.json       ->  Assets/Scripts/VS_<Name>.script (BSON)
 A canvas source lists elements by name, each with the parts it has: a
 "Sprite" (centre, size and tint in screen units, 0 to 1 from the bottom
 left; "Order" stacks it, higher on top, by default the element's place in
-the list), a "Button" (its hit box is the sprite's), a "Text" and the
-"Scripts" it runs. The engine draws smaller z orders on top and places
-texts in pixels from the top left, so the tool turns orders into
-TOP_ORDER - order and text positions into pixels of the game's
-TEXT_SCREEN-sized window.
+the list), a "Button" (true, or {"HoverTint": colour}: its hit box is the
+sprite's), a "Text" and the "Scripts" it runs. The engine draws smaller z
+orders on top and places canvas texts in pixels from the top left of a
+LAYOUT-sized screen (scaled from there to the window), so the tool turns
+orders into TOP_ORDER - order and text positions into LAYOUT pixels. A
+text's "At" (by default its sprite's centre) is where its "Anchor" lies:
+the point of the text's block, from its left to its right and from its
+first line's ascent down to its last baseline ((0.5, 0.5), the default,
+centres it there). A button with a hover tint gets a multi-sprite of its
+sprite and the same sprite in that tint, and the script HOVER_SCRIPT, which
+shows the second while the pointer is over the button.
 
 A script source lists the graph's nodes by id, the values of their input
 pins and the links between pins as "id.Pin" pairs; Nodes.json names
@@ -43,8 +49,11 @@ SCRIPT_FOLDER = ASSETS / "Scripts"
 
 # Sprite orders run from 0 (at the back) to TOP_ORDER (in front).
 TOP_ORDER = 1000
-# The window size of the game's config.json: text positions are its pixels.
-TEXT_SCREEN = (1920, 1080)
+# The screen canvases are laid out for (the engine's canvas layout size):
+# text positions are its pixels.
+LAYOUT = (1920, 1080)
+# The graph that switches a hovered button's multi-sprite.
+HOVER_SCRIPT = "VS_UI_ButtonHover"
 
 
 # ---------------------------------------------------------------- BSON
@@ -314,13 +323,21 @@ def build_canvas(source, data, names):
                 fail(f"{where}: unknown key \"{key}\"")
         components = []
         sprite = None
+        button = element.get("Button", False)
+        hover = None
+        if button is not False and button is not True:
+            if not isinstance(button, dict) or set(button) != {"HoverTint"}:
+                fail(f"{where}: \"Button\" is neither true nor {{\"HoverTint\": [r, g, b, a]}}")
+            hover = vector(f"{source}: {where} \"Button\" \"HoverTint\"", button["HoverTint"], 4)
         if "Sprite" in element:
             entry, at, size = sprite_entry(source, where, element["Sprite"], i, names)
-            components.append(dict({"Type": "Sprite"}, **entry))
+            if hover is None:
+                components.append(dict({"Type": "Sprite"}, **entry))
+            else:
+                hovered = dict(entry, Material={"Settings": {"Tint": hover}})
+                components.append({"Type": "MultiSprite", "ActiveIndex": 0, "Sprites": [entry, hovered]})
             sprite = (at, size)
-        if element.get("Button", False) is not False:
-            if element["Button"] is not True:
-                fail(f"{where}: \"Button\" is not true")
+        if button is not False:
             if sprite is None:
                 fail(f"{where}: a button needs a \"Sprite\" to take its hit box from")
             at, size = sprite
@@ -331,14 +348,18 @@ def build_canvas(source, data, names):
             if not isinstance(text, dict) or not isinstance(text.get("Text"), str):
                 fail(f"{where}: \"Text\" needs a string \"Text\"")
             for key in text:
-                if key not in ("Text", "At", "Order"):
+                if key not in ("Text", "At", "Anchor", "Order"):
                     fail(f"{where} \"Text\": unknown key \"{key}\"")
             at = vector(f"{source}: {where} \"Text\" \"At\"", text.get("At", sprite[0] if sprite else None), 2)
-            pixels = [at[0] * TEXT_SCREEN[0], (1.0 - at[1]) * TEXT_SCREEN[1]]
-            components.append({"Type": "Text", "Text": text["Text"], "Position": xy(pixels), "ZOrder": text.get("Order", i + 100)})
+            anchor = vector(f"{source}: {where} \"Text\" \"Anchor\"", text.get("Anchor", [0.5, 0.5]), 2)
+            pixels = [at[0] * LAYOUT[0], (1.0 - at[1]) * LAYOUT[1]]
+            components.append({"Type": "Text", "Text": text["Text"], "Position": xy(pixels), "Anchor": xy(anchor),
+                               "ZOrder": text.get("Order", i + 100)})
         scripts = element.get("Scripts", [])
         if not isinstance(scripts, list) or not all(isinstance(s, str) for s in scripts):
             fail(f"{where}: \"Scripts\" is not a list of script names")
+        if hover is not None:
+            scripts = scripts + [HOVER_SCRIPT]
         for script in scripts:
             if script not in names["script"]:
                 fail(f"{where} runs the script \"{script}\", which is not in the asset folder")

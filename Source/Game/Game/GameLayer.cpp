@@ -76,8 +76,9 @@ namespace
 		return application != nullptr ? &application->GetLayerStack() : nullptr;
 	}
 
-	// Queues a UI layer for a canvas that exists; says so when it does not.
-	Korvel::UILayer* PushCanvas(const char* aCanvas, Korvel::LayerStack* aStack = ApplicationStack())
+	// Queues a UI layer for a canvas that exists, owned by the level that
+	// shows it so that it goes with the level; says so when it is missing.
+	Korvel::UILayer* PushCanvas(const char* aCanvas, Korvel::Layer* aLevel, Korvel::LayerStack* aStack = ApplicationStack())
 	{
 		auto canvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>(aCanvas);
 		if (!canvas)
@@ -85,7 +86,7 @@ namespace
 			fmt::print("The canvas \"{}\" is missing: it is not shown\n", aCanvas);
 			return nullptr;
 		}
-		return aStack != nullptr ? aStack->PushLayer<Korvel::UILayer>(std::move(canvas)) : nullptr;
+		return aStack != nullptr ? aStack->PushLayerOwnedBy<Korvel::UILayer>(aLevel, std::move(canvas)) : nullptr;
 	}
 }
 
@@ -113,7 +114,8 @@ void GameLayer::OnAttach()
 	{
 		if (Korvel::Application* application = Korvel::Application::Get())
 		{
-			myLoadingScreenLayer = application->GetLayerStack().PushLayer<Korvel::VideoLayer>(std::move(video), true);
+			// Owned: a level left while it loads takes its loading screen along.
+			myLoadingScreenLayer = application->GetLayerStack().PushLayerOwnedBy<Korvel::VideoLayer>(this, std::move(video), true);
 		}
 	}
 	Korvel::LevelLayer::OnAttach();
@@ -196,7 +198,7 @@ void GameLayer::OnLevelLoaded()
 {
 	if (myPlayer.IsValid())
 	{
-		PushCanvas("InGame_Canvas");
+		PushCanvas("InGame_Canvas", this);
 	}
 	if (myLoadingScreenLayer != nullptr)
 	{
@@ -232,7 +234,7 @@ void GameLayer::UpdateIn(Korvel::LayerStack* aStack, float aDeltaTime)
 	}
 	if (Korvel::Input::IsActionPressed("Pause", 0.1f, -1.0f))
 	{
-		if (Korvel::UILayer* pause = PushCanvas("PauseMenu_Canvas", aStack))
+		if (Korvel::UILayer* pause = PushCanvas("PauseMenu_Canvas", this, aStack))
 		{
 			pause->SetBlockUpdatesBelow(true);
 		}

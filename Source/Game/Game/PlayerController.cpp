@@ -14,6 +14,7 @@
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/PhysicsScene.h>
 #include <Korvel/ui/TextComponent.h>
+#include <Korvel/ui/UITextComponent.h>
 
 #include <Platform/Physics/Actor.h>
 #include <Platform/Physics/Scene.h>
@@ -27,6 +28,11 @@ using Matrix4x4f = CommonUtilities::Matrix4x4<float>;
 namespace
 {
 	constexpr float theThreshold = 0.1f;
+	// Layout pixels of the health number: the middle of the lower half of the
+	// health plate on "InGame_Canvas" (Tools/ScreenMaker/Canvases), whose
+	// centre lies at 0.07 of the screen's width and 0.92 of its height.
+	constexpr float theHealthNumberX = 0.07f * Korvel::UITextComponent::LayoutWidth;
+	constexpr float theHealthNumberY = (1.0f - 0.895f) * Korvel::UITextComponent::LayoutHeight;
 
 	bool Pressed(std::string_view aAction) { return Korvel::Input::IsActionPressed(aAction, theThreshold, -1.0f); }
 	bool Held(std::string_view aAction) { return Korvel::Input::IsActionHeld(aAction, theThreshold, -1.0f); }
@@ -88,7 +94,11 @@ void PlayerController::OnCreate()
 
 	const Korvel::Actor owner = GetActor();
 	auto* text = owner.AddComponent<Korvel::TextComponent>("PlayerHealth");
-	text->GetText().SetPosition(-20.0f, 750.0f);
+	// On the in-game canvas's health plate, below its "Health" label, laid
+	// out as the canvas's texts are.
+	text->GetText().SetLayoutSize({ Korvel::UITextComponent::LayoutWidth, Korvel::UITextComponent::LayoutHeight });
+	text->GetText().SetAnchor({ 0.5f, 0.5f });
+	text->GetText().SetPosition(theHealthNumberX, theHealthNumberY);
 	text->GetText().SetColor({ 1.0f, 1.0f, 1.0f, 1.0f });
 	CreateFireballs();
 

@@ -177,6 +177,30 @@ TEST_F(WindowTest, FullscreenFollowsTheFlag)
     EXPECT_EQ(SDL_GetWindowFlags(myWindow->GetSdlWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
+// Only a configured size that covers the display asks for fullscreen: a
+// smaller window keeps its size (the application decides with this). Each
+// window is created at its size, not maximised.
+TEST(WindowDisplay, OnlyASizeCoveringTheDisplayCoversIt)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    SDL_Quit();
+    ASSERT_GT(display.w, 320);
+    const int sizes[][2] = { { 320, 240 }, { display.w, display.h }, { display.w + 100, display.h + 100 }, { display.w, display.h - 1 } };
+    for (const auto& size : sizes)
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        WindowSettings settings;
+        settings.size = { size[0], size[1] };
+        Window window(settings);
+        EXPECT_FALSE(window.CoversDisplay()) << "before Create";
+        ASSERT_TRUE(window.Create()) << SDL_GetError();
+        EXPECT_EQ(window.CoversDisplay(), size[0] >= display.w && size[1] >= display.h) << size[0] << " x " << size[1];
+        EXPECT_EQ(SDL_GetWindowFlags(window.GetSdlWindow()) & SDL_WINDOW_MAXIMIZED, 0u) << size[0] << " x " << size[1];
+    }
+}
+
 TEST_F(WindowTest, GamepadArrivalAndRemoval)
 {
     SDL_VirtualJoystickDesc desc{};

@@ -152,6 +152,36 @@ TEST_F(LayerStackTest, ClearLayersPopsTopFirstAndKeepsLaterPushes)
     EXPECT_EQ(Order(), (Strings{ "c" }));
 }
 
+// A layer pushed for an owner (a level's canvases) goes with it, before it
+// and topmost first, whoever pops the owner; one whose owner left before its
+// push was applied is never attached. Layers of other owners stay.
+TEST_F(LayerStackTest, OwnedLayersGoWithTheirOwner)
+{
+    LogLayer* level = myStack.PushLayer<LogLayer>("level", myLog);
+    myStack.ProcessPending();
+    myStack.PushLayerOwnedBy<LogLayer>(level, "hud", myLog);
+    myStack.PushLayerOwnedBy<LogLayer>(level, "pause", myLog);
+    LogLayer* other = myStack.PushLayer<LogLayer>("other", myLog);
+    myStack.PushLayerOwnedBy<LogLayer>(other, "otherHud", myLog);
+    myStack.ProcessPending();
+    EXPECT_EQ(Order(), (Strings{ "level", "hud", "pause", "other", "otherHud" }));
+    myLog.clear();
+
+    myStack.PopLayer(level);
+    myStack.ProcessPending();
+    EXPECT_EQ(myLog, (Strings{ "pause.detach", "pause.delete", "hud.detach", "hud.delete", "level.detach", "level.delete" }));
+    EXPECT_EQ(Order(), (Strings{ "other", "otherHud" }));
+    myLog.clear();
+
+    // The owner leaves before its layer's queued push is applied (a loader
+    // thread's canvas for a level that was left meanwhile).
+    myStack.PopLayer(other);
+    myStack.PushLayerOwnedBy<LogLayer>(other, "late", myLog);
+    myStack.ProcessPending();
+    EXPECT_EQ(myLog, (Strings{ "otherHud.detach", "otherHud.delete", "other.detach", "other.delete", "late.delete" }));
+    EXPECT_EQ(Order(), Strings{});
+}
+
 TEST_F(LayerStackTest, OverlaysStayAboveAndMovesNeverCrossTheBorder)
 {
     LogLayer* a = myStack.PushLayer<LogLayer>("a", myLog);

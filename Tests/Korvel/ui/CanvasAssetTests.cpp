@@ -170,12 +170,13 @@ TEST_F(CanvasTest, MalformedElementsAndRecordsAreReportedAndSkipped)
         "component 6 (\"Text\") has no string \"Text\"",
         "component 7 (\"MultiSprite\") has a sprite 0 that has no \"ZOrder\"",
         "component 8 (\"MultiSprite\") has a \"Sprites\" that is not an array",
+        "component 9 (\"Text\") has no object \"Anchor\" with \"x\" and \"y\"",
     };
     for (const char* line : expected)
     {
         EXPECT_THAT(output, HasSubstr(line));
     }
-    EXPECT_THAT(output, testing::Not(HasSubstr("component 9")));
+    EXPECT_THAT(output, testing::Not(HasSubstr("component 10")));
 }
 
 TEST_F(CanvasTest, FailedReloadKeepsTheEarlierTreeAndBuiltCanvasesStay)

@@ -276,6 +276,14 @@ TEST_F(UITest, TextSliderAndDisplayNameReadTheirRecords)
     EXPECT_EQ(text->GetText().GetZOrder(), 9.0f);
     EXPECT_FLOAT_EQ(text->GetText().GetTransform()(3, 0), 100.0f);
     EXPECT_FLOAT_EQ(text->GetText().GetTransform()(1, 1), -25.0f * 1.3333334f);
+    // Canvas texts are laid out in pixels of a 1920 x 1080 screen and drawn
+    // scaled with the output; "Anchor" places the text by its block.
+    EXPECT_EQ(text->GetText().GetLayoutSize(), (Vec2{1920.0f, 1080.0f}));
+    EXPECT_FLOAT_EQ(text->GetText().GetOutputTransform(960.0f, 540.0f)(3, 0), 50.0f);
+    EXPECT_FALSE(text->GetText().IsAnchored());
+    UITextComponent::LoadFromJson(*text, Json(R"({"Type": "Text", "Text": "OK", "Position": {"x": 960, "y": 540}, "Anchor": {"x": 0.5, "y": 1}, "ZOrder": 9})"));
+    EXPECT_TRUE(text->GetText().IsAnchored());
+    EXPECT_EQ(text->GetText().GetAnchor(), (Vec2{0.5f, 1.0f}));
 
     UISliderComponent* slider = actor.AddUISlider();
     EXPECT_EQ(slider->GetProgress(), 1.0f);

@@ -124,3 +124,78 @@ TEST(TextMesh, OnlyANewTextNeedsARebuild)
 	EXPECT_TRUE(text.IsDirty());
 	EXPECT_EQ(text.GetText(), "11");
 }
+
+// An anchored text puts that point of its block (widest advance across,
+// first ascent down to last baseline) at its position; the quads move, the
+// transform does not.
+TEST(TextMesh, AnAnchorPlacesTheMeasuredBlock)
+{
+	struct Case
+	{
+		const char* text;
+		float anchorX, anchorY;
+		float firstLeft, firstTop;  // the first quad's top-left corner
+		float lastRight, lastBottom;  // the last quad's bottom-right corner
+	};
+	// Font: ascent 1.5, line height 2, 'A' and 'B' advance 1.25 and are 1
+	// wide and 1.5 tall on the baseline. "AB" is 2.5 wide; its block runs
+	// from -0.5 (ascent) to -2 (baseline) before it is moved.
+	const Case cases[] = {
+		{"AB", 0.0f, 0.0f, 0.0f, 0.0f, 2.25f, -1.5f},
+		{"AB", 0.5f, 0.5f, -1.25f, 0.75f, 1.0f, -0.75f},
+		{"AB", 1.0f, 1.0f, -2.5f, 1.5f, -0.25f, 0.0f},
+		// Two lines: the widest sets the width, the block ends on the last baseline.
+		{"A\nAB", 0.5f, 0.5f, -1.25f, 1.75f, 1.0f, -1.75f},
+	};
+	for (const Case& c : cases)
+	{
+		Font font = MakeFont(true);
+		font.myAscender = 1.5f;
+		TextMesh text("Label");
+		text.SetFont(&font);
+		text.SetText(c.text);
+		text.SetPosition(100.0f, 50.0f);
+		text.SetAnchor({c.anchorX, c.anchorY});
+		EXPECT_TRUE(text.IsDirty());
+		text.BuildGlyphQuads();
+		ASSERT_GE(text.GetVertices().size(), 8u) << c.text;
+		const MeshVertex& first = text.GetVertices().front();
+		const MeshVertex& last = text.GetVertices()[text.GetVertices().size() - 2];
+		EXPECT_FLOAT_EQ(first.position.x, c.firstLeft) << c.text << " " << c.anchorX;
+		EXPECT_FLOAT_EQ(first.position.y, c.firstTop) << c.text << " " << c.anchorY;
+		EXPECT_FLOAT_EQ(last.position.x, c.lastRight) << c.text << " " << c.anchorX;
+		EXPECT_FLOAT_EQ(last.position.y, c.lastBottom) << c.text << " " << c.anchorY;
+		EXPECT_EQ(text.GetTransform()(3, 0), 100.0f);
+	}
+}
+
+// A text laid out for one output size scales per axis, position and glyphs
+// alike, to the output it is drawn to; without a layout size it keeps the
+// output's own pixels.
+TEST(TextMesh, ALayoutSizeScalesTheTextWithTheOutput)
+{
+	struct Case
+	{
+		float layoutWidth, layoutHeight;
+		float outputWidth, outputHeight;
+		float scaleX, scaleY;
+	};
+	const Case cases[] = {
+		{1920.0f, 1080.0f, 1280.0f, 720.0f, 2.0f / 3.0f, 2.0f / 3.0f},
+		{1920.0f, 1080.0f, 1920.0f, 1080.0f, 1.0f, 1.0f},
+		{1920.0f, 1080.0f, 320.0f, 240.0f, 1.0f / 6.0f, 2.0f / 9.0f},
+		{0.0f, 0.0f, 1280.0f, 720.0f, 1.0f, 1.0f},
+	};
+	for (const Case& c : cases)
+	{
+		TextMesh text("Label");
+		text.SetSize(30.0f);
+		text.SetPosition(960.0f, 540.0f);
+		text.SetLayoutSize({c.layoutWidth, c.layoutHeight});
+		const CommonUtilities::Matrix4x4<float> output = text.GetOutputTransform(c.outputWidth, c.outputHeight);
+		EXPECT_NEAR(output(0, 0), 40.0f * c.scaleX, 1e-3f) << c.outputWidth;
+		EXPECT_NEAR(output(1, 1), -40.0f * c.scaleY, 1e-3f) << c.outputWidth;
+		EXPECT_NEAR(output(3, 0), 960.0f * c.scaleX, 1e-3f) << c.outputWidth;
+		EXPECT_NEAR(output(3, 1), 540.0f * c.scaleY, 1e-3f) << c.outputWidth;
+	}
+}

@@ -111,7 +111,11 @@ namespace Korvel
 
         VFXManager::Get().Init();
 
-        myWindow->SetFullscreen(true);
+        // Fullscreen only for a configured size that covers the display: a
+        // smaller one keeps its window, which the back buffer was made for
+        // (without a window manager a fullscreen switch left SDL drawing a
+        // display-sized frame into the smaller window).
+        myWindow->SetFullscreen(myWindow->CoversDisplay());
     }
 
     Application::~Application()

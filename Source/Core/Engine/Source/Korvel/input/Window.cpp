@@ -45,7 +45,9 @@ namespace Korvel
         Uint32 flags;
         switch (mySettings.windowMode)
         {
-        case 0: flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_ALLOW_HIGHDPI; break;
+        // Not maximised: a window manager would stretch a maximised window
+        // over the screen, whatever size the configuration asks for.
+        case 0: flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI; break;
         case 1: flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI; break;
         default: flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI; break;
         }
@@ -84,6 +86,21 @@ namespace Korvel
             // No display mode is set: desktop (borderless) fullscreen.
             SDL_SetWindowFullscreen(myWindow, aOn ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         }
+    }
+
+    bool Window::CoversDisplay() const
+    {
+        if (!myWindow)
+        {
+            return false;
+        }
+        const int display = SDL_GetWindowDisplayIndex(myWindow);
+        SDL_Rect bounds{};
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+        {
+            return false;
+        }
+        return mySettings.size.x >= bounds.w && mySettings.size.y >= bounds.h;
     }
 
     CommonUtilities::Vector2<int> Window::GetPixelSize() const

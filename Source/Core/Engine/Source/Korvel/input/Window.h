@@ -41,6 +41,9 @@ namespace Korvel
         void Show();
         void SetFullscreen(bool aOn);
         bool IsFullscreen() const { return myFullscreen; }
+        // Whether the configured size is at least the size of the display the
+        // window is on (false before Create or when SDL cannot tell).
+        bool CoversDisplay() const;
         CommonUtilities::Vector2<int> GetPixelSize() const;
         // The SDL window the graphics device builds its context on; null
         // before Create.

@@ -27,12 +27,13 @@ namespace Korvel
         myLayers.clear();
     }
 
-    void LayerStack::Queue(int32_t aOp, std::unique_ptr<Layer> aLayer, Layer* aTarget)
+    void LayerStack::Queue(int32_t aOp, std::unique_ptr<Layer> aLayer, Layer* aTarget, Layer* aOwner)
     {
         LayerStackOp op;
         op.op = aOp;
         op.newLayer = std::move(aLayer);
         op.target = aTarget;
+        op.owner = aOwner;
         if (op.newLayer)
         {
             std::lock_guard lock(myLiveMutex);
@@ -200,7 +201,17 @@ namespace Korvel
             {
                 return;
             }
+            // A layer whose owner has gone is never pushed; ProcessPending
+            // deletes it with the operation.
+            if (aOp.owner != nullptr && Find(aOp.owner) < 0)
+            {
+                return;
+            }
             Layer* layer = aOp.newLayer.get();
+            if (aOp.owner != nullptr)
+            {
+                myOwners.emplace_back(layer, aOp.owner);
+            }
             {
                 std::unique_lock lock(myLayersMutex);
                 if (aOp.op == LayerStackOp::PushLayer)
@@ -218,39 +229,7 @@ namespace Korvel
         }
         case LayerStackOp::PopLayer:
         {
-            ptrdiff_t index = Find(aOp.target);
-            if (index < 0)
-            {
-                return;
-            }
-            CloseToEvents(aOp.target);
-            // No lock is held here: the layer may join a thread that is
-            // dispatching, and that dispatch passes it by.
-            myLayers[static_cast<size_t>(index)]->OnDetach();
-            std::unique_ptr<Layer> removed;
-            {
-                std::unique_lock lock(myLayersMutex);
-                std::erase(myClosed, aOp.target);
-                // OnDetach may not change the vector, but look again rather
-                // than trust the index across a call into layer code.
-                index = Find(aOp.target);
-                if (index < 0)
-                {
-                    return;
-                }
-                if (static_cast<size_t>(index) < myInsertIndex)
-                {
-                    --myInsertIndex;
-                }
-                removed = std::move(myLayers[static_cast<size_t>(index)]);
-                myLayers.erase(myLayers.begin() + index);
-            }
-            {
-                // Waits for a visit in progress on another thread.
-                std::lock_guard lock(myLiveMutex);
-                myLive.erase(removed.get());
-            }
-            removed.reset();
+            Pop(aOp.target);
             return;
         }
         case LayerStackOp::Call:
@@ -289,6 +268,58 @@ namespace Korvel
     {
         std::unique_lock lock(myLayersMutex);
         myClosed.push_back(aLayer);
+    }
+
+    void LayerStack::Pop(const Layer* aLayer)
+    {
+        // The layers it owns go first, the topmost first.
+        for (size_t i = myLayers.size(); i > 0; --i)
+        {
+            if (i > myLayers.size())
+            {
+                continue;
+            }
+            const Layer* layer = myLayers[i - 1].get();
+            if (std::find(myOwners.begin(), myOwners.end(), std::make_pair(layer, aLayer)) != myOwners.end())
+            {
+                Pop(layer);
+            }
+        }
+        ptrdiff_t index = Find(aLayer);
+        if (index < 0)
+        {
+            return;
+        }
+        CloseToEvents(aLayer);
+        // No lock is held here: the layer may join a thread that is
+        // dispatching, and that dispatch passes it by.
+        myLayers[static_cast<size_t>(index)]->OnDetach();
+        std::unique_ptr<Layer> removed;
+        {
+            std::unique_lock lock(myLayersMutex);
+            std::erase(myClosed, aLayer);
+            // OnDetach may not change the vector, but look again rather
+            // than trust the index across a call into layer code.
+            index = Find(aLayer);
+            if (index < 0)
+            {
+                return;
+            }
+            if (static_cast<size_t>(index) < myInsertIndex)
+            {
+                --myInsertIndex;
+            }
+            removed = std::move(myLayers[static_cast<size_t>(index)]);
+            myLayers.erase(myLayers.begin() + index);
+        }
+        myOwners.erase(std::remove_if(myOwners.begin(), myOwners.end(),
+            [aLayer](const std::pair<const Layer*, const Layer*>& aEntry) { return aEntry.first == aLayer; }), myOwners.end());
+        {
+            // Waits for a visit in progress on another thread.
+            std::lock_guard lock(myLiveMutex);
+            myLive.erase(removed.get());
+        }
+        removed.reset();
     }
 
     void LayerStack::DetachAll()

@@ -31,6 +31,8 @@ namespace Korvel
         std::unique_ptr<Layer> newLayer;
         // Compared by address only; never dereferenced before it is found.
         Layer* target = nullptr;
+        // For a push: the layer the new one belongs to (see PushLayerOwnedBy).
+        Layer* owner = nullptr;
         std::function<void()> call;
     };
 
@@ -77,6 +79,18 @@ namespace Korvel
             return result;
         }
 
+        // A layer that belongs to aOwner (a level's canvases and loading
+        // screen): it is popped with aOwner, before it, and not pushed at all
+        // when aOwner has left the stack by the time the push is applied.
+        template <typename T, typename... Args>
+        T* PushLayerOwnedBy(Layer* aOwner, Args&&... aArgs)
+        {
+            auto layer = std::make_unique<T>(std::forward<Args>(aArgs)...);
+            T* result = layer.get();
+            Queue(LayerStackOp::PushLayer, std::move(layer), nullptr, aOwner);
+            return result;
+        }
+
         // Queues the push of a layer made elsewhere; returns it.
         Layer* PushLayer(std::unique_ptr<Layer> aLayer)
         {
@@ -119,8 +133,9 @@ namespace Korvel
         Layer* GetLayer(size_t aIndex) const;
 
     private:
-        void Queue(int32_t aOp, std::unique_ptr<Layer> aLayer, Layer* aTarget);
+        void Queue(int32_t aOp, std::unique_ptr<Layer> aLayer, Layer* aTarget, Layer* aOwner = nullptr);
         void Apply(LayerStackOp& aOp);
+        void Pop(const Layer* aLayer);
         ptrdiff_t Find(const Layer* aLayer) const;
         // Waits for the dispatches in progress to leave, then keeps events
         // from aLayer from now on.
@@ -129,6 +144,8 @@ namespace Korvel
         std::vector<std::unique_ptr<Layer>> myLayers;
         size_t myInsertIndex = 0;
         std::vector<LayerStackOp> myPending;
+        // Each owned layer on the stack with its owner; main thread only.
+        std::vector<std::pair<const Layer*, const Layer*>> myOwners;
         // Every layer queued to be pushed or on the stack; a layer leaves it
         // before it is deleted.
         std::unordered_set<const Layer*> myLive;

@@ -70,7 +70,8 @@ namespace Korvel
 		if (material == nullptr || material->GetPipelineState().myName.empty() || !UploadText(aText) || aText.GetFont() == nullptr)
 			return;
 		ObjectBufferData object;
-		object.myWorld = aText.GetTransform() * GetScreenProjection();
+		const auto [width, height] = GetBackBufferSize();
+		object.myWorld = aText.GetOutputTransform(float(width), float(height)) * GetScreenProjection();
 		object.myNormalMatrix = CommonUtilities::Matrix4x4<float>::Transpose(object.myWorld.GetFastInverse());
 		WriteObjectBuffer(object, ShaderStageMask::Vertex | ShaderStageMask::Pixel, aList);
 		aList.SetPSO(material->GetPipelineState());
@@ -111,7 +112,8 @@ namespace Korvel
 		for (Sprite* sprite : sprites)
 			DrawSprite(*sprite, aList);
 
-		// Texts place themselves in pixels through their own transform.
+		// Texts place themselves in pixels through their own transform,
+		// scaled from the layout they were made for.
 		FrameBufferData frame;
 		frame.myView = aCamera.GetTransform().GetFastInverse();
 		frame.myProjection = aCamera.GetProjection();

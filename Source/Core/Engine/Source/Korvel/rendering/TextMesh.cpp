@@ -3,6 +3,8 @@
 #include "Korvel/rendering/Font.h"
 #include "Korvel/rendering/Renderer.h"
 
+#include <algorithm>
+
 namespace Korvel
 {
 	namespace
@@ -40,6 +42,13 @@ namespace Korvel
 		RebuildTransform();
 	}
 
+	void TextMesh::SetAnchor(const CommonUtilities::Vector2<float>& aAnchor)
+	{
+		myAnchor = aAnchor;
+		myIsAnchored = true;
+		myDirty = true;
+	}
+
 	void TextMesh::SetSize(float aSize)
 	{
 		mySize = aSize;
@@ -62,6 +71,46 @@ namespace Korvel
 			myPosition.x, myPosition.y, 0.0f, 1.0f);
 	}
 
+	CommonUtilities::Matrix4x4<float> TextMesh::GetOutputTransform(float aOutputWidth, float aOutputHeight) const
+	{
+		if (myLayoutSize.x <= 0.0f || myLayoutSize.y <= 0.0f)
+			return myTransform;
+		CommonUtilities::Matrix4x4<float> scale;
+		scale(0, 0) = aOutputWidth / myLayoutSize.x;
+		scale(1, 1) = aOutputHeight / myLayoutSize.y;
+		return myTransform * scale;
+	}
+
+	CommonUtilities::Vector4<float> TextMesh::MeasureBlock() const
+	{
+		const Font* font = myFont != nullptr ? myFont : FindFont(myFontName);
+		if (font == nullptr)
+			return {};
+		// The same pen walk as the quads: a line's width is its advances.
+		float widest = 0.0f;
+		float penX = 0.0f;
+		int lines = 1;
+		for (const char character : myText)
+		{
+			const uint8_t byte = static_cast<uint8_t>(character);
+			if (byte == '\n')
+			{
+				widest = std::max(widest, penX);
+				penX = 0.0f;
+				++lines;
+				continue;
+			}
+			const auto found = font->myGlyphs.find(byte);
+			if (found != font->myGlyphs.end())
+				penX += found->second.myAdvance;
+		}
+		widest = std::max(widest, penX);
+		// The first baseline lies one line height below the pen origin.
+		const float top = font->myAscender - font->myLineHeight;
+		const float bottom = -static_cast<float>(lines) * font->myLineHeight;
+		return {0.0f, top, widest, bottom};
+	}
+
 	void TextMesh::BuildGlyphQuads()
 	{
 		myVertices.clear();
@@ -72,6 +121,15 @@ namespace Korvel
 			return;
 		myVertices.reserve(myText.size() * 4);
 		myIndices.reserve(myText.size() * 6);
+
+		float shiftX = 0.0f;
+		float shiftY = 0.0f;
+		if (myIsAnchored)
+		{
+			const CommonUtilities::Vector4<float> block = MeasureBlock();
+			shiftX = -(block.x + myAnchor.x * (block.z - block.x));
+			shiftY = -(block.y - myAnchor.y * (block.y - block.w));
+		}
 
 		const float lineHeight = myFont->myLineHeight;
 		float penX = 0.0f;
@@ -114,7 +172,7 @@ namespace Korvel
 				for (const auto& corner : corners)
 				{
 					MeshVertex vertex{};
-					vertex.position = { corner[0], corner[1], 0.0f, 1.0f };
+					vertex.position = { corner[0] + shiftX, corner[1] + shiftY, 0.0f, 1.0f };
 					vertex.color = myColor;
 					vertex.uv0 = { corner[2], corner[3] };
 					vertex.skinWeights = {};

@@ -2,6 +2,10 @@
 // A piece of screen text: its string, font, size, colour, position and z
 // order, turned into one textured quad per glyph in font units. The
 // transform scales font units to pixels (y down) and places the text.
+// A text may be anchored (placed by its measured block rather than its pen
+// origin) and may be laid out for an output size other than the one it is
+// drawn to (canvas texts are placed in pixels of the layout they were made
+// for, then scaled with the output as sprites are).
 #include "Korvel/rendering/Buffer.h"
 #include "Korvel/rendering/MeshVertex.h"
 
@@ -36,6 +40,16 @@ namespace Korvel
 		void SetText(std::string_view aText);
 		// Pixels from the output's top-left corner; rebuilds the transform.
 		void SetPosition(float aX, float aY);
+		// Places the text so that the position is the point at aAnchor of its
+		// block: across the widest line's advance, down from the first line's
+		// ascent to the last line's baseline ((0, 0) top left, (0.5, 0.5) the
+		// middle). Without an anchor the pen starts at the position and the
+		// first baseline lies one line height below it.
+		void SetAnchor(const CommonUtilities::Vector2<float>& aAnchor);
+		// The output size, in pixels, that position and size are given in;
+		// the text is scaled per axis from it to the output it is drawn to.
+		// (0, 0), the default, draws in the output's own pixels.
+		void SetLayoutSize(const CommonUtilities::Vector2<float>& aSize) { myLayoutSize = aSize; }
 		void SetSize(float aSize);
 		// The colour is baked into the quads: it shows from the next rebuild.
 		void SetColor(const CommonUtilities::Vector4<float>& aColor) { myColor = aColor; }
@@ -54,11 +68,21 @@ namespace Korvel
 		// is skipped. Without a font there are no quads.
 		void BuildGlyphQuads();
 
+		// Font units to pixels of an output of that size: the transform, then
+		// the scale from the layout size to the output.
+		CommonUtilities::Matrix4x4<float> GetOutputTransform(float aOutputWidth, float aOutputHeight) const;
+		// The block the anchor refers to, in font units (y up, pen origin):
+		// {left, top, right, bottom}; all zero without a font.
+		CommonUtilities::Vector4<float> MeasureBlock() const;
+
 		const std::string& GetName() const { return myName; }
 		const std::string& GetText() const { return myText; }
 		const std::string& GetFontName() const { return myFontName; }
 		const Font* GetFont() const { return myFont; }
 		CommonUtilities::Vector2<float> GetPosition() const { return myPosition; }
+		CommonUtilities::Vector2<float> GetLayoutSize() const { return myLayoutSize; }
+		bool IsAnchored() const { return myIsAnchored; }
+		CommonUtilities::Vector2<float> GetAnchor() const { return myAnchor; }
 		float GetZOrder() const { return myZOrder; }
 		float GetSize() const { return mySize; }
 		const CommonUtilities::Vector4<float>& GetColor() const { return myColor; }
@@ -75,6 +99,9 @@ namespace Korvel
 		void RebuildTransform();
 
 		CommonUtilities::Vector2<float> myPosition{};
+		CommonUtilities::Vector2<float> myAnchor{};
+		CommonUtilities::Vector2<float> myLayoutSize{};
+		bool myIsAnchored = false;
 		float myZOrder = 0.0f;
 		float mySize = DefaultSize;
 		CommonUtilities::Vector4<float> myColor{ 1.0f, 1.0f, 1.0f, 1.0f };

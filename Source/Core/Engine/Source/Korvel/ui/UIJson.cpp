@@ -180,6 +180,10 @@ namespace Korvel::UIJson
             {
                 complaint = NeedVector(aRecord, "Position");
             }
+            if (complaint.empty() && FindMember(aRecord, "Anchor") != nullptr)
+            {
+                complaint = NeedVector(aRecord, "Anchor");
+            }
             return complaint.empty() ? NeedPresent(aRecord, "ZOrder") : complaint;
         }
         if (aType == "Script")

@@ -29,5 +29,10 @@ namespace Korvel
         const CommonUtilities::Vector2<float> position = UIJson::ReadVector2(aEntry, "Position");
         text.SetPosition(position.x, position.y);
         text.SetZOrder(static_cast<float>(UIJson::ReadZOrder(aEntry, "ZOrder")));
+        text.SetLayoutSize({ UITextComponent::LayoutWidth, UITextComponent::LayoutHeight });
+        if (aEntry.IsObject() && aEntry.HasMember("Anchor"))
+        {
+            text.SetAnchor(UIJson::ReadVector2(aEntry, "Anchor"));
+        }
     }
 }
