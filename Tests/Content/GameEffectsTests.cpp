@@ -1,7 +1,8 @@
 // The game's particle files in the repository's asset folder load as
 // particle-system assets without a word, with every emitter and every module
 // the file lists (the reader skips unknown module types silently, so a count
-// that falls short is a misspelt module).
+// that falls short is a misspelt module), and every emitter but the
+// splinters' chips draws a particle shape, not the plain white square.
 #include "GameContentSupport.h"
 
 #include <Korvel/assets/ParticleSystemAsset.h>
@@ -42,6 +43,9 @@ namespace
 			{
 				EXPECT_EQ(emitters[i]->Modules.size(), source["Emitters"][i]["Modules"].size()) << "emitter " << i;
 				EXPECT_TRUE(emitters[i]->SpawnRate > 0.0f || !emitters[i]->Bursts.empty()) << "emitter " << i;
+				const std::string texture = source["Emitters"][i].value("Texture", "");
+				if (emitters[i]->Name != "Splinters")
+					EXPECT_TRUE(texture.starts_with("T_Particle_")) << emitters[i]->Name << " draws " << texture;
 			}
 		}
 	}

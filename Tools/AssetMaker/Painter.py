@@ -274,5 +274,24 @@ def swirl(recipe):
     return paint
 
 
-PATTERNS = {"plain": plain, "fabric": fabric, "brushed": brushed, "stars": stars, "tiles": tiles, "bricks": bricks,
+def particle(recipe):
+    """A particle's shape: the colour everywhere, opaque out to "Core" of the
+    radius, fading to nothing at "Edge" (both as fractions of the half
+    width) with the power "Falloff"; "Noise" breaks the fade into puffs."""
+    color = tuple(recipe["Color"])
+    core, edge = recipe.get("Core", 0.0), recipe.get("Edge", 1.0)
+    falloff, breakup = recipe.get("Falloff", 2.0), recipe.get("Noise", 0.0)
+    noise = Noise(recipe.get("Seed", 5), recipe.get("Cells", 4))
+
+    def paint(u, v):
+        r = math.hypot(u - 0.5, v - 0.5) * 2.0
+        t = clamp((r - core) / (edge - core))
+        alpha = (1.0 - _smooth(t)) ** falloff
+        if breakup:
+            alpha *= clamp(1.0 - breakup + 2.0 * breakup * noise(u, v))
+        return Sample(color, 0.5, 1.0, 0.0, alpha)
+    return paint
+
+
+PATTERNS = {"particle": particle, "plain": plain, "fabric": fabric, "brushed": brushed, "stars": stars, "tiles": tiles, "bricks": bricks,
             "planks": planks, "plates": plates, "grass": grass, "dirt": dirt, "hexagons": hexagons, "swirl": swirl}

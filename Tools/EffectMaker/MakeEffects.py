@@ -101,8 +101,8 @@ def emitter(where, record, names):
     blend = record.get("Blend", "Alpha")
     if blend not in BLENDS:
         r.fail(f"\"Blend\" must be one of {', '.join(BLENDS)}")
-    # The default particle material's own texture: plain white, so the colour
-    # curve alone shapes the look until effect textures exist.
+    # The default particle material's own texture: a plain white square, so
+    # an effect without a texture of its own is shaped by its colour alone.
     texture = record.get("Texture", "T_Default_C")
     material = record.get("Material", "M_DefaultParticle")
     for kind, value in (("texture", texture), ("material", material)):
