@@ -5,6 +5,7 @@
 #include "EventLog.h"
 
 #include <SDL.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Korvel;
@@ -111,6 +112,7 @@ TEST_F(InputTest, StickScalingAndDeadZone)
     {
         myInput.ProcessEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, c.raw));
         EXPECT_FLOAT_EQ(Input::GetActionValue("MoveRight"), c.value) << "raw " << c.raw;
+        myInput.EndFrame();
     }
 }
 
@@ -137,6 +139,7 @@ TEST_F(InputTest, LastChangedBindingWinsAndOnlyItClears)
 {
     myInput.ProcessEvent(Key(SDLK_w, true));
     EXPECT_FLOAT_EQ(Input::GetActionValue("MoveForward"), 1.0f);
+    myInput.EndFrame();
     myInput.ProcessEvent(Key(SDLK_s, true));
     EXPECT_FLOAT_EQ(Input::GetActionValue("MoveForward"), -1.0f);
     myInput.ProcessEvent(Key(SDLK_s, false));
@@ -193,13 +196,69 @@ TEST_F(InputTest, NegativeOneIsNotBelowMinusOne)
     EXPECT_FALSE(Input::IsActionPressed("UI Up", 0.1f, -1.0f));
 }
 
-TEST_F(InputTest, TapWithinOneFrameOnlyShowsInEvents)
+// Presses and releases queued before one update: each change of a key,
+// button or action shows in a frame of its own, so a tap inside one frame is
+// pressed in that frame and released in the next.
+TEST(InputFrames, ChangesInsideOneFrameShowOneFrameEach)
+{
+    // Per frame: the events queued before its update ('d' down, 'u' up), then
+    // what the update sees as pressed (P), held (H) and released (R).
+    struct Frame { const char* events; const char* seen; };
+    const struct { const char* name; std::vector<Frame> frames; } cases[] = {
+        { "tap", { { "du", "PH" }, { "", "R" }, { "", "" } } },
+        { "tap in each of two frames", { { "du", "PH" }, { "du", "R" }, { "", "PH" }, { "", "R" }, { "", "" } } },
+        { "release and press of a held key", { { "d", "PH" }, { "ud", "R" }, { "", "PH" }, { "u", "R" } } },
+        { "press, release, press", { { "dud", "PH" }, { "", "R" }, { "", "PH" }, { "u", "R" } } },
+        // Changes beyond the few kept waiting go in pairs, oldest first.
+        { "many taps in one frame", { { "dudududu", "PH" }, { "", "R" }, { "", "PH" }, { "", "R" }, { "", "" } } },
+    };
+    auto flags = [](bool aPressed, bool aHeld, bool aReleased) {
+        return std::string(aPressed ? "P" : "") + (aHeld ? "H" : "") + (aReleased ? "R" : "");
+    };
+    struct Probe { const char* what; bool mouse; std::function<std::string(const Input&)> seen; };
+    const Probe probes[] = {
+        { "Escape key", false, [&](const Input&) { return flags(Input::IsKeyPressed(27), Input::IsKeyHeld(27), Input::IsKeyReleased(27)); } },
+        { "Pause action", false, [&](const Input&) {
+              return flags(Input::IsActionPressed("Pause", 0.1f, -1.0f), Input::IsActionHeld("Pause", 0.1f, -1.0f), Input::IsActionReleased("Pause", 0.1f, -1.0f)); } },
+        // The mouse has no released query.
+        { "left button", true, [&](const Input& aInput) { return flags(Input::IsMouseButtonPressed(1), aInput.IsMouseButtonHeld(1), false); } },
+    };
+    for (const auto& c : cases)
+    {
+        for (const Probe& probe : probes)
+        {
+            Input input;
+            input.AddInputMap(MakeGameplayInputMap());
+            input.AddInputMap(MakeUIInputMap());
+            Input::SetInstance(&input);
+            for (std::size_t frame = 0; frame < c.frames.size(); ++frame)
+            {
+                for (const char* e = c.frames[frame].events; *e; ++e)
+                {
+                    input.ProcessEvent(probe.mouse ? MouseButton(1, *e == 'd') : Key(SDLK_ESCAPE, *e == 'd'));
+                }
+                std::string expected = c.frames[frame].seen;
+                if (probe.mouse)
+                {
+                    std::erase(expected, 'R');
+                }
+                EXPECT_EQ(probe.seen(input), expected) << c.name << ", " << probe.what << ", frame " << frame;
+                input.EndFrame();
+            }
+            Input::SetInstance(nullptr);
+        }
+    }
+}
+
+TEST_F(InputTest, TapWithinOneFrameSendsBothPhasesAtOnce)
 {
     myInput.ProcessEvent(Key(SDLK_SPACE, true));
     myInput.ProcessEvent(Key(SDLK_SPACE, false));
-    EXPECT_FALSE(Input::IsKeyPressed(32));
-    EXPECT_FALSE(Input::IsKeyReleased(32));
     EXPECT_EQ(myLog.Filter("Action Jump"), (Strings{ "Action Jump 1 0", "Action Jump 0 2" }));
+    // The frame that saw the tap still moves the action's value.
+    EXPECT_FLOAT_EQ(Input::GetActionValue("Jump"), 1.0f);
+    myInput.EndFrame();
+    EXPECT_FLOAT_EQ(Input::GetActionValue("Jump"), 0.0f);
 }
 
 TEST_F(InputTest, UnknownNamesAnswerNothingAndCreateNothing)

@@ -163,9 +163,9 @@ namespace Korvel
 
         switch (source)
         {
-        case InputSource::Keyboard: myKeyStates[static_cast<uint32_t>(code)].down = down; break;
-        case InputSource::MouseButton: myMouseButtonStates[static_cast<uint32_t>(code)].down = down; break;
-        case InputSource::GamepadButton: myGamepadButtonStates[code].down = down; break;
+        case InputSource::Keyboard: SetButton(myKeyStates[static_cast<uint32_t>(code)], down); break;
+        case InputSource::MouseButton: SetButton(myMouseButtonStates[static_cast<uint32_t>(code)], down); break;
+        case InputSource::GamepadButton: SetButton(myGamepadButtonStates[code], down); break;
         case InputSource::GamepadAxis: myGamepadAxisValues[code] = amount; break;
         }
 
@@ -190,29 +190,92 @@ namespace Korvel
             for (const MatchedBinding& match : myMatchedBindings)
             {
                 ActionValue& entry = myActionValues[match.action];
-                const bool wasActive = IsActive(entry.value);
+                const float before = entry.Latest();
+                float after = before;
                 if (source == InputSource::GamepadAxis)
                 {
-                    entry.value = amount * match.scale;
+                    after = amount * match.scale;
                 }
                 else if (down)
                 {
-                    entry.value = match.scale;
+                    after = match.scale;
                 }
-                else if (entry.value == match.scale)
+                else if (before == match.scale)
                 {
                     // Only the binding that set the value clears it.
-                    entry.value = 0.0f;
+                    after = 0.0f;
                 }
-                const bool active = IsActive(entry.value);
+                SetActionValue(entry, after);
+                const bool wasActive = IsActive(before);
+                const bool active = IsActive(after);
                 if (active != wasActive)
                 {
-                    ActionEvent event(match.action, entry.value, active ? 0 : 2);
+                    ActionEvent event(match.action, after, active ? 0 : 2);
                     Send(event);
                 }
             }
         }
         return matched;
+    }
+
+    namespace
+    {
+        // Changes kept waiting beyond this many are dropped in pairs (a press
+        // with its release), oldest first.
+        constexpr std::size_t MaxWaitingChanges = 4;
+    }
+
+    void Input::SetButton(ButtonState& aState, bool aDown)
+    {
+        const bool latest = aState.down != ((aState.waiting & 1) != 0);
+        if (aDown == latest)
+        {
+            return;
+        }
+        if (aState.waiting == 0 && aState.down == aState.wasDown)
+        {
+            aState.down = aDown;
+            return;
+        }
+        ++aState.waiting;
+        if (aState.waiting > MaxWaitingChanges)
+        {
+            aState.waiting -= 2;
+        }
+    }
+
+    void Input::EndButtonFrame(ButtonState& aState)
+    {
+        aState.wasDown = aState.down;
+        if (aState.waiting > 0)
+        {
+            aState.down = !aState.down;
+            --aState.waiting;
+        }
+    }
+
+    void Input::SetActionValue(ActionValue& aEntry, float aValue)
+    {
+        if (aEntry.waiting.empty())
+        {
+            // Shown at once unless it would undo this frame's own change.
+            const bool changedThisFrame = IsActive(aEntry.value) != IsActive(aEntry.previous);
+            if (!changedThisFrame || IsActive(aValue) == IsActive(aEntry.value))
+            {
+                aEntry.value = aValue;
+                return;
+            }
+        }
+        else if (IsActive(aValue) == IsActive(aEntry.waiting.back()))
+        {
+            aEntry.waiting.back() = aValue;
+            return;
+        }
+        aEntry.waiting.push_back(aValue);
+        if (aEntry.waiting.size() > MaxWaitingChanges)
+        {
+            aEntry.waiting.erase(aEntry.waiting.begin(), aEntry.waiting.begin() + 2);
+        }
     }
 
     void Input::EndFrame()
@@ -230,18 +293,23 @@ namespace Korvel
                 Send(axis);
             }
             entry.previous = entry.value;
+            if (!entry.waiting.empty())
+            {
+                entry.value = entry.waiting.front();
+                entry.waiting.erase(entry.waiting.begin());
+            }
         }
         for (auto& [code, state] : myKeyStates)
         {
-            state.wasDown = state.down;
+            EndButtonFrame(state);
         }
         for (auto& [code, state] : myMouseButtonStates)
         {
-            state.wasDown = state.down;
+            EndButtonFrame(state);
         }
         for (auto& [code, state] : myGamepadButtonStates)
         {
-            state.wasDown = state.down;
+            EndButtonFrame(state);
         }
         myMouseDelta = { 0, 0 };
         myWheel = 0;

@@ -64,16 +64,29 @@ namespace Korvel
         InputSource GetLastInputSource() const { return myLastInputSource; }
 
     private:
+        // A frame sees at most one change of each key, button and action:
+        // later changes wait for the frames after it, one a frame. So a press
+        // and its release inside one frame show as pressed in that frame and
+        // released in the next, rather than not at all.
         struct ButtonState
         {
-            bool down = false;
-            bool wasDown = false;
+            bool down = false;    // as this frame sees it
+            bool wasDown = false; // as the last frame saw it
+            uint8_t waiting = 0;  // changes after "down" not yet shown
         };
         struct ActionValue
         {
-            float value = 0.0f;
-            float previous = 0.0f;
+            float value = 0.0f;    // as this frame sees it
+            float previous = 0.0f; // as the last frame saw it
+            // Values after "value" not yet shown, each of the other activity
+            // than the one before it; the last is the bindings' latest.
+            std::vector<float> waiting;
+            float Latest() const { return waiting.empty() ? value : waiting.back(); }
         };
+
+        static void SetButton(ButtonState& aState, bool aDown);
+        static void EndButtonFrame(ButtonState& aState);
+        static void SetActionValue(ActionValue& aEntry, float aValue);
         struct MatchedBinding
         {
             std::string action;
