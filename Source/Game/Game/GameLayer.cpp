@@ -312,6 +312,9 @@ void RegisterGameServices()
 	services.readPlayerHealth = [](const Korvel::Actor& aActor) {
 		return aActor.IsValid() && aActor.HasComponent<PlayerController>() ? aActor.GetComponent<PlayerController>()->GetHealth() : 0;
 	};
+	// Play cleared the menu before the level was found missing: the player
+	// goes back to it rather than to a black screen.
+	services.levelMissing = [](Korvel::LayerStack& aStack) { PushCanvas("MainMenu_Canvas", &aStack); };
 	Korvel::SetScriptGameServices(std::move(services));
 	Korvel::SetPlayerTagHandler([](Korvel::Actor& aActor) { aActor.GetOrAddComponent<PlayerController>(); });
 	// The knights' behaviour trees give them the enemy component, and their

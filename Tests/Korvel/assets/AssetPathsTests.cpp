@@ -60,6 +60,21 @@ namespace
 		}
 	}
 
+	TEST(AssetPaths, AnUnusableRootIsDescribed)
+	{
+		TempAssetFolder folder;
+		folder.Write("AFile", "x");
+		const std::filesystem::path root = Korvel::GetAssetRootPath();
+		EXPECT_EQ(Korvel::DescribeAssetRootProblem(), "");
+		struct Case { std::string root; const char* problem; };
+		for (const Case& c : { Case{ (root / "Missing").string(), "does not exist" }, Case{ (root / "AFile").string(), "is not a folder" } })
+		{
+			Korvel::SetAssetRoot(c.root);
+			EXPECT_EQ(Korvel::DescribeAssetRootProblem(), c.problem) << c.root;
+		}
+		Korvel::SetAssetRoot("");
+	}
+
 	TEST(AssetPaths, FindAssetFileOfAMissingRootFindsNothing)
 	{
 		Korvel::SetAssetRoot("/nonexistent/korvel-assets");

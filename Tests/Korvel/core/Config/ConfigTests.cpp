@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,8 +76,9 @@ TEST_F(ConfigTest, OnlyTheAcceptedKindOfValueIsTaken)
 {
     struct Case { const char* json; float master; bool vsync; CommonUtilities::Vector2<int> resolution; };
     const Case cases[] = {
+        // Integers are numbers too: a user's 0 stays 0.
         { R"({"Application":{"MasterVolume":1}})", 1.0f, true, { 1920, 1080 } },
-        { R"({"Application":{"MasterVolume":0}})", 1.0f, true, { 1920, 1080 } },
+        { R"({"Application":{"MasterVolume":0}})", 0.0f, true, { 1920, 1080 } },
         { R"({"Application":{"MasterVolume":0.0}})", 0.0f, true, { 1920, 1080 } },
         { R"({"Application":{"MasterVolume":5e-1}})", 0.5f, true, { 1920, 1080 } },
         { R"({"Application":{"MasterVolume":1e300}})", 1.0f, true, { 1920, 1080 } },
@@ -160,6 +162,13 @@ TEST_F(ConfigTest, RoundTripKeepsWhatWasRead)
     EXPECT_EQ(again.musicVolume, 0.25f);
     EXPECT_EQ(again.sfxVolume, 0.75f);
     EXPECT_FALSE(again.vsync);
+
+    // Integer volumes read as numbers, so a user's muted master stays muted.
+    Write(R"({"Application":{"MasterVolume":0,"MusicVolume":1,"SFXVolume":0.5}})");
+    ApplicationConfig integers;
+    LoadConfigFile(myPath, integers);
+    ASSERT_TRUE(SaveConfigFile(myPath, { integers.masterVolume, integers.musicVolume, integers.sfxVolume, integers.vsync }));
+    EXPECT_EQ(Read(), R"({"Application":{"MusicVolume":1.0,"MasterVolume":0.0,"SFXVolume":0.5}})");
 }
 
 TEST_F(ConfigTest, MissingOrMalformedFileIsNotWritten)
@@ -167,9 +176,49 @@ TEST_F(ConfigTest, MissingOrMalformedFileIsNotWritten)
     EXPECT_FALSE(SaveConfigFile(myPath, {}));
     EXPECT_FALSE(fs::exists(myPath));
 
-    const std::string malformed = "{\"Application\": {\"MasterVolume\": 0.5,}\n";
-    Write(malformed);
-    EXPECT_FALSE(SaveConfigFile(myPath, {}));
-    EXPECT_EQ(Read(), malformed);
-    EXPECT_EQ(FileCount(), 1u);
+    for (const std::string malformed : { std::string("{\"Application\": {\"MasterVolume\": 0.5,}\n"), std::string("{\"Application\": {\"Mas"), std::string("[1, 2]") })
+    {
+        Write(malformed);
+        EXPECT_FALSE(SaveConfigFile(myPath, {})) << malformed;
+        EXPECT_EQ(Read(), malformed);
+        EXPECT_EQ(FileCount(), 1u);
+    }
+}
+
+// A file that is there but cannot be used says so in one line naming it and
+// the fault; a missing file is the usual case and says nothing.
+TEST_F(ConfigTest, AnUnusableFileIsReportedInOneLine)
+{
+    struct Case { const char* text; const char* fault; };
+    const Case cases[] = {
+        { "\x01\x02garbage", "at byte 0 (Invalid value)" },
+        { "{\"Application\": {\"MasterVolume\": 0.", "at byte 35" },
+        { "{\"Window\": {\"Title\": \"X\",}}", "at byte 25" },
+        { "[1, 2]", "does not hold a JSON object" },
+    };
+    for (const Case& c : cases)
+    {
+        Write(c.text);
+        ApplicationConfig config;
+        testing::internal::CaptureStdout();
+        LoadConfigFile(myPath, config);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_NE(output.find(myPath.string()), std::string::npos) << output;
+        EXPECT_NE(output.find(c.fault), std::string::npos) << output;
+        EXPECT_EQ(config.windowTitle, "Korvel");
+    }
+
+    fs::remove(myPath);
+    ApplicationConfig config;
+    testing::internal::CaptureStdout();
+    LoadConfigFile(myPath, config);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // A folder where the file should be cannot be read.
+    fs::create_directory(myPath);
+    testing::internal::CaptureStdout();
+    LoadConfigFile(myPath, config);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("cannot be read"), std::string::npos) << output;
 }

@@ -83,8 +83,13 @@ namespace
 	{
 		auto set = Make("SGNode_LayerSetGameLevel");
 		set->SetPinValue("Level Name", std::string("L_Missing_Level"));
+		CaptureStdout();
 		EXPECT_EQ(RunNode(*set), Exit("Output"));
+		const std::string missing = GetCapturedStdout();
 		EXPECT_EQ(LayerOutput(*set), nullptr);
+		// One line naming the file that is not there.
+		EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 1) << missing;
+		EXPECT_NE(missing.find("L_Missing_Level.json"), std::string::npos) << missing;
 
 		set->SetPinValue("Level Name", std::string("L_First_Level"));
 		EXPECT_EQ(RunNode(*set), Failed("The game has not given the engine a game layer to play levels in! | Set Game Level"));
@@ -101,6 +106,18 @@ namespace
 		EXPECT_EQ(StandInGameLayer::ourAttached, (Names{ "L_First_Level", "L_Second_Level" }));
 		EXPECT_EQ(StandInGameLayer::ourDetached, (Names{ "L_First_Level" }));
 		EXPECT_EQ(LayerNames(), (Names{ "Menu", "Stand-in Game Layer" }));
+
+		// A missing level hands the stack to the game, which puts its menu back.
+		Korvel::ScriptGameServices game = StandInGame();
+		game.levelMissing = [](Korvel::LayerStack& aStack) { aStack.PushLayer<LoggedLayer>("Menu again"); };
+		Korvel::SetScriptGameServices(std::move(game));
+		set->SetPinValue("Level Name", std::string("L_Missing_Level"));
+		CaptureStdout();
+		EXPECT_EQ(RunNode(*set), Exit("Output"));
+		GetCapturedStdout();
+		EXPECT_EQ(LayerOutput(*set), nullptr);
+		myStack->ProcessPending();
+		EXPECT_EQ(LayerNames(), (Names{ "Menu", "Stand-in Game Layer", "Menu again" }));
 	}
 
 	TEST_F(LayerNodes, CanvasFlagsAndSkipVideoTakeOnlyTheirKindOfLayer)

@@ -51,6 +51,31 @@ namespace Korvel
 		return absolute.lexically_normal();
 	}
 
+	std::string DescribeAssetRootProblem()
+	{
+		const std::filesystem::path root = GetAssetRootPath();
+		std::error_code error;
+		const std::filesystem::file_status status = std::filesystem::status(root, error);
+		if (status.type() == std::filesystem::file_type::not_found)
+		{
+			return "does not exist";
+		}
+		if (error)
+		{
+			return "cannot be read: " + error.message();
+		}
+		if (!std::filesystem::is_directory(status))
+		{
+			return "is not a folder";
+		}
+		const std::filesystem::directory_iterator entries(root, error);
+		if (error)
+		{
+			return "cannot be read: " + error.message();
+		}
+		return {};
+	}
+
 	std::filesystem::path GetAssetPath(const std::filesystem::path& aPath)
 	{
 		return GetRawAssetRootPath() / aPath;

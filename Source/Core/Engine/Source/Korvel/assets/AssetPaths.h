@@ -16,6 +16,10 @@ namespace Korvel
 	// The same folder made absolute, with "." and ".." resolved.
 	std::filesystem::path GetAssetRootPath();
 
+	// Why the asset root cannot be used ("does not exist", "is not a folder",
+	// "cannot be read: <reason>"), or empty when it is a readable folder.
+	std::string DescribeAssetRootProblem();
+
 	// The raw root joined with a path below it (an absolute argument is kept).
 	std::filesystem::path GetAssetPath(const std::filesystem::path& aPath);
 

@@ -35,6 +35,15 @@ namespace Korvel
         sInstance = this;
         LoadConfig(GetExecutableDirectory() / "config.json");
 
+        // Nothing runs without the asset folder: one line with its reason,
+        // rather than a line from every system that finds a file missing.
+        SetAssetRoot(myConfig.relativeAssets);
+        if (const std::string problem = DescribeAssetRootProblem(); !problem.empty())
+        {
+            myStartupError = fmt::format("Korvel: cannot start: the asset folder {} {}.", GetAssetRootPath().string(), problem);
+            return;
+        }
+
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
         {
             myStartupError = fmt::format("Korvel: cannot start: SDL video is unavailable ({}).", SDL_GetError());
@@ -57,8 +66,6 @@ namespace Korvel
             myStartupError = fmt::format("Korvel: cannot open the game window, no display is available ({}).", SDL_GetError());
             return;
         }
-
-        SetAssetRoot(myConfig.relativeAssets);
 
         AudioManager& audio = AudioManager::Get();
         audio.Init();

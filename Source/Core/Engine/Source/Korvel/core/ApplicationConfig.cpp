@@ -2,7 +2,13 @@
 
 #include <Korvel/core/JsonDocument.h>
 
+#include <fmt/core.h>
+#include <fmt/std.h>
+#include <rapidjson/error/en.h>
+
 #include <limits>
+#include <string>
+#include <system_error>
 
 namespace Korvel
 {
@@ -23,12 +29,12 @@ namespace Korvel
             }
         }
 
-        // Only a number written as a real (with a fraction or exponent) that
-        // fits a float counts; integers keep the default.
+        // Any number that fits a float counts: a user's "MasterVolume": 0 is a
+        // volume of 0, not a value to replace by the default.
         void ReadVolume(const JsonValue& aSection, const char* aName, float& aOut)
         {
             const JsonValue* value = FindMember(aSection, aName);
-            if (value && value->IsDouble())
+            if (value && value->IsNumber())
             {
                 const double d = value->GetDouble();
                 if (d >= -static_cast<double>(std::numeric_limits<float>::max()) && d <= static_cast<double>(std::numeric_limits<float>::max()))
@@ -57,14 +63,32 @@ namespace Korvel
         aConfig.size = { 1920, 1080 };
         aConfig.windowTitle = "Korvel";
 
+        // A missing file is the usual case and says nothing; one that is
+        // there but cannot be used says why, and is left as it is.
         JsonDocument document;
         if (!document.LoadFromFile(aPath.string()))
         {
+            std::error_code error;
+            if (document.GetParseError() != 0)
+            {
+                std::string fault = rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(document.GetParseError()));
+                if (!fault.empty() && fault.back() == '.')
+                {
+                    fault.pop_back();
+                }
+                fmt::print("Korvel: {} is not valid JSON at byte {} ({}); the defaults are used and the file is left as it is.\n", aPath,
+                           document.GetErrorOffset(), fault);
+            }
+            else if (std::filesystem::exists(aPath, error))
+            {
+                fmt::print("Korvel: {} cannot be read; the defaults are used.\n", aPath);
+            }
             return;
         }
         const JsonValue& root = document.GetRoot();
         if (!root.IsObject())
         {
+            fmt::print("Korvel: {} does not hold a JSON object; the defaults are used and the file is left as it is.\n", aPath);
             return;
         }
 
@@ -110,7 +134,11 @@ namespace Korvel
             return false;
         }
         JsonValue& root = document.GetRoot();
-        if (root.IsObject())
+        if (!root.IsObject())
+        {
+            // Not a configuration this reads: the user's file stays untouched.
+            return false;
+        }
         {
             auto application = root.FindMember("Application");
             if (application != root.MemberEnd() && application->value.IsObject())

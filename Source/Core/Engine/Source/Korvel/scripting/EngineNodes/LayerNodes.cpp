@@ -1,6 +1,7 @@
 #include <Korvel/scripting/EngineNodes/LayerNodes.h>
 
 #include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/CanvasAsset.h>
 #include <Korvel/assets/ScriptAsset.h>
 #include <Korvel/assets/VideoAsset.h>
@@ -14,6 +15,8 @@
 #include <Korvel/scripting/EngineNodes/EngineNodeSupport.h>
 #include <Korvel/scripting/EngineNodes/ScriptGameServices.h>
 #include <Korvel/video/Video.h>
+
+#include <fmt/core.h>
 
 #include <string>
 
@@ -122,9 +125,17 @@ ScriptGraphNodeResult SGNode_LayerSetGameLevel::Execute()
 	if (stack == nullptr)
 		return FailFormatted(EngineNodeMessages::NoLayerStack);
 	auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>(name);
-	if (!level)
-		return WriteLayer(*this, nullptr);
 	const Korvel::ScriptGameServices& game = Korvel::GetScriptGameServices();
+	if (!level)
+	{
+		// The menu that led here is usually gone already: say why nothing
+		// starts and let the game put its menu back.
+		fmt::print("The level \"{}\" cannot start: its file {}.json is missing or unreadable in the asset folder {}\n", name, name,
+		           Korvel::GetAssetRootPath().string());
+		if (game.levelMissing)
+			game.levelMissing(*stack);
+		return WriteLayer(*this, nullptr);
+	}
 	if (!game.makeGameLayer)
 		return FailFormatted(EngineNodeMessages::NoGameLayer);
 	std::unique_ptr<Layer> gameLayer = game.makeGameLayer(std::move(level));

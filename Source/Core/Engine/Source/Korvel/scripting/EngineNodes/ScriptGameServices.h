@@ -13,6 +13,7 @@
 namespace Korvel
 {
 	class Layer;
+	class LayerStack;
 	class LevelAsset;
 
 	struct ScriptGameServices
@@ -25,6 +26,9 @@ namespace Korvel
 		// health of an actor that has one.
 		std::optional<ComponentTypeID> playerControllerType;
 		std::function<int(const Actor& aActor)> readPlayerHealth;
+		// Called when a level to start has no file: the game puts back what
+		// the player came from (its main menu) on aStack.
+		std::function<void(LayerStack& aStack)> levelMissing;
 	};
 
 	// Replaces the services; an empty record takes them away again.
