@@ -56,6 +56,7 @@ namespace
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/level/LevelAsset.h>
 #include <Korvel/level/LevelSky.h>
+#include <Korvel/layers/UILayer.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/physics/PhysicsEngine.h>
 #include <Korvel/rendering/Camera.h>
@@ -338,6 +339,22 @@ namespace
 		EXPECT_EQ(music, std::vector<std::string>{ "event:/Music_level_1" });
 		stack.DetachAll();
 	}
+
+	// Play clears the stack before the level is looked up: when the level has
+	// no file, the game puts its main menu back rather than a black screen.
+	TEST_F(GameLayerLevels, AMissingLevelBringsBackTheMainMenu)
+	{
+		const Korvel::ScriptGameServices& services = Korvel::GetScriptGameServices();
+		ASSERT_TRUE(services.levelMissing);
+		Korvel::LayerStack stack;
+		services.levelMissing(stack);
+		stack.ProcessPending();
+		ASSERT_EQ(stack.GetLayerCount(), 1u);
+		const auto* menu = dynamic_cast<const Korvel::UILayer*>(stack.GetLayer(0));
+		ASSERT_NE(menu, nullptr);
+		EXPECT_EQ(menu->GetCanvas()->GetName(), "MainMenu_Canvas");
+		stack.DetachAll();
+	}
 }
 
 #include <Korvel/components/PlayerActorQuery.h>
@@ -384,5 +401,67 @@ namespace
 		std::filesystem::remove_all(folder);
 		Korvel::PhysicsEngine::Destroy();
 		Korvel::SetActorRegistry(nullptr);
+	}
+}
+
+#include <Korvel/ecs/TransformComponent.h>
+
+namespace
+{
+	// The first level as the game plays it, at frame steps from 60 frames a
+	// second down to 2: the player stands still for a minute without sinking
+	// or drifting, and a fall off the start island's edge ends in the restart
+	// box below, one point of health lost and a respawn on solid ground.
+	TEST_F(GameLayerLevels, AtAnyFrameRateTheIdlePlayerStaysAndEveryFallEndsInARespawn)
+	{
+		auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>("L_Level_01_Level");
+		ASSERT_TRUE(level);
+		GameLayer layer(level);
+		layer.OnAttach();
+		ASSERT_TRUE(WaitForLoad(layer));
+		const Korvel::Actor player = layer.GetPlayer();
+		PlayerController& controller = *player.GetComponent<PlayerController>();
+		Korvel::CharacterController& body = player.GetComponent<Korvel::CharacterControllerComponent>()->GetController();
+		const auto frames = [&layer](float aSeconds, float aStep) {
+			for (float time = 0.0f; time < aSeconds; time += aStep)
+			{
+				layer.OnUpdate(aStep);
+				layer.OnLateUpdate(aStep);
+			}
+		};
+
+		frames(2.0f, 1.0f / 60.0f);
+		ASSERT_TRUE(controller.IsOnGround());
+		const auto start = body.GetFootPosition();
+		for (int i = 0; i < 300; ++i)
+		{
+			frames(0.2f, 0.2f);
+			const auto feet = body.GetFootPosition();
+			ASSERT_TRUE(controller.IsOnGround()) << "after " << (i + 1) * 0.2f << " s";
+			ASSERT_NEAR(feet.y, start.y, 1.0f) << "after " << (i + 1) * 0.2f << " s";
+			ASSERT_NEAR(feet.x, start.x, 1.0f);
+			ASSERT_NEAR(feet.z, start.z, 1.0f);
+		}
+
+		int health = controller.GetHealth();
+		for (const float step : { 1.0f / 60.0f, 0.5f })
+		{
+			SCOPED_TRACE(step);
+			// Just past the island's left edge (x = -600), in the air.
+			body.SetPosition({ -700.0f, 100.0f, 600.0f });
+			float time = 0.0f;
+			bool fell = false;
+			for (; time < 15.0f && !(fell && controller.IsOnGround()); time += step)
+			{
+				frames(step, step);
+				fell = fell || body.GetFootPosition().y < -1000.0f;
+			}
+			EXPECT_TRUE(fell);
+			EXPECT_EQ(controller.GetHealth(), health - 1) << "the restart box takes one point";
+			EXPECT_TRUE(controller.IsOnGround()) << "still falling after " << time << " s";
+			EXPECT_GT(body.GetFootPosition().y, -1.0f) << "respawned on a floor";
+			health = controller.GetHealth();
+		}
+		layer.OnDetach();
 	}
 }

@@ -71,6 +71,8 @@ namespace Phys
         float skin;
         float cosLimit;
         std::vector<RecordedHit> hits;
+        // The centre's path through the passes of the last run.
+        std::vector<btVector3> path;
 
         ControllerMover(Controller& aController, const ControllerFilters& aFilters)
             : controller(aController), filters(aFilters), world(aController.GetScene().GetWorld())
@@ -280,6 +282,7 @@ namespace Phys
         {
             std::uint8_t flags = 0;
             hits.clear();
+            path.assign(1, aPosition);
             aClimbedSteep = false;
             const btVector3 start = aPosition;
             const float step = aUseStep && aSide.length2() > 0.0f ? controller.myStepOffset : 0.0f;
@@ -301,6 +304,7 @@ namespace Phys
                     Record(hit, up, upLength);
                 }
                 aPosition += up * risen;
+                path.push_back(aPosition);
             }
 
             // Sideways, sliding along what stops it.
@@ -314,10 +318,12 @@ namespace Phys
                 if (!hit.hit)
                 {
                     aPosition += remaining;
+                    path.push_back(aPosition);
                     break;
                 }
                 const float moved = std::clamp(hit.distance - skin, 0.0f, length);
                 aPosition += direction * moved;
+                path.push_back(aPosition);
                 Record(hit, direction, length);
                 btVector3 normal = hit.normal;
                 if (!Walkable(normal))
@@ -360,7 +366,99 @@ namespace Phys
             {
                 aPosition -= up * downLength;
             }
+            path.push_back(aPosition);
             return flags;
+        }
+
+        static bool IsTrigger(const ShapeObject& aObject) { return aObject.inWorld && (aObject.shape->GetFlags() & ShapeFlag::TriggerShape) != 0; }
+
+        // Trigger shapes the shape swept through along the path, however fast
+        // it moved: the step's overlap test sees only where the move ended, so
+        // a long frame could carry a falling controller right through a thin
+        // volume. Handed to the scene, whose next step reports them.
+        void GatherPassedTriggers() const
+        {
+            const ShapeObject* self = nullptr;
+            for (const std::unique_ptr<ShapeObject>& object : controller.myActor->GetBody().shapeObjects)
+            {
+                if (object->shape == controller.myShape)
+                {
+                    self = object.get();
+                }
+            }
+            if (self == nullptr || !self->inWorld || path.size() < 2)
+            {
+                return;
+            }
+
+            // Only when a trigger's bounds meet the bounds of the whole path.
+            btVector3 pathMin = path.front();
+            btVector3 pathMax = path.front();
+            for (const btVector3& point : path)
+            {
+                pathMin.setMin(point);
+                pathMax.setMax(point);
+            }
+            btVector3 shapeMin;
+            btVector3 shapeMax;
+            shape->getAabb(btTransform(orientation, btVector3(0, 0, 0)), shapeMin, shapeMax);
+            struct Candidates final : btBroadphaseAabbCallback
+            {
+                std::vector<const ShapeObject*> found;
+                bool process(const btBroadphaseProxy* aProxy) override
+                {
+                    const auto* object = static_cast<const ShapeObject*>(aProxy->m_clientObject);
+                    if (IsTrigger(*object))
+                    {
+                        found.push_back(object);
+                    }
+                    return true;
+                }
+            } candidates;
+            world.queryBroadphase.aabbTest(pathMin + shapeMin, pathMax + shapeMax, candidates);
+            if (candidates.found.empty())
+            {
+                return;
+            }
+
+            struct Passed final : btCollisionWorld::ConvexResultCallback
+            {
+                const ShapeObject* self = nullptr;
+                const std::vector<const ShapeObject*>* candidates = nullptr;
+                std::vector<const ShapeObject*> found;
+
+                bool needsCollision(btBroadphaseProxy* aProxy) const override
+                {
+                    const auto* object = static_cast<const ShapeObject*>(aProxy->m_clientObject);
+                    return object->actor != self->actor && std::find(candidates->begin(), candidates->end(), object) != candidates->end() &&
+                           std::find(found.begin(), found.end(), object) == found.end();
+                }
+
+                btScalar addSingleResult(btCollisionWorld::LocalConvexResult& aResult, bool) override
+                {
+                    const auto* object = static_cast<const ShapeObject*>(aResult.m_hitCollisionObject);
+                    if (std::find(found.begin(), found.end(), object) == found.end())
+                    {
+                        found.push_back(object);
+                    }
+                    // Every shape along the way, not only the nearest.
+                    return m_closestHitFraction;
+                }
+            } passed;
+            passed.self = self;
+            passed.candidates = &candidates.found;
+            for (std::size_t i = 1; i < path.size(); ++i)
+            {
+                if ((path[i] - path[i - 1]).length2() < 1e-12f)
+                {
+                    continue;
+                }
+                world.query.convexSweepTest(shape.get(), btTransform(orientation, path[i - 1]), btTransform(orientation, path[i]), passed, 0.0f);
+            }
+            for (const ShapeObject* trigger : passed.found)
+            {
+                controller.GetScene().NoteTriggerPassed(trigger, self);
+            }
         }
 
         void Report() const
@@ -490,6 +588,7 @@ namespace Phys
         }
         myPosition = { position.x(), position.y(), position.z() };
         UpdateActorPose();
+        mover.GatherPassedTriggers();
         mover.Report();
         return flags;
     }

@@ -422,6 +422,7 @@ namespace Phys
 
     void Scene::OnShapeObjectRemoved(const void* aObject)
     {
+        std::erase_if(myPassedTriggers, [aObject](const auto& aPair) { return aPair.first == aObject || aPair.second == aObject; });
         for (auto it = myWorld->triggerPairs.begin(); it != myWorld->triggerPairs.end();)
         {
             const bool isTrigger = it->first.first == aObject;
@@ -543,6 +544,8 @@ namespace Phys
                 }
             }
         }
+        // Taken before the pairs that ended are dropped below.
+        const std::vector<TriggerPair> passed = TakePassedTriggers(current);
         for (auto it = myWorld->triggerPairs.begin(); it != myWorld->triggerPairs.end();)
         {
             if (current.contains(it->first))
@@ -559,6 +562,54 @@ namespace Phys
             it = myWorld->triggerPairs.erase(it);
         }
         myPendingPairs.insert(myPendingPairs.end(), started.begin(), started.end());
+        myPendingPairs.insert(myPendingPairs.end(), passed.begin(), passed.end());
+    }
+
+    void Scene::NoteTriggerPassed(const void* aTrigger, const void* aOther)
+    {
+        const std::pair<const void*, const void*> pair(aTrigger, aOther);
+        if (std::find(myPassedTriggers.begin(), myPassedTriggers.end(), pair) == myPassedTriggers.end())
+        {
+            myPassedTriggers.push_back(pair);
+        }
+    }
+
+    std::vector<TriggerPair> Scene::TakePassedTriggers(const std::map<TriggerKey, bool>& aCurrent)
+    {
+        // A pair overlapping now is reported with the others, and one that
+        // overlapped at the last step is reported lost with them if it
+        // ended. The rest were entered and left within a move: found, then lost.
+        std::vector<TriggerPair> passed;
+        for (const auto& [triggerObject, otherObject] : myPassedTriggers)
+        {
+            const auto* trigger = static_cast<const ShapeObject*>(triggerObject);
+            const auto* other = static_cast<const ShapeObject*>(otherObject);
+            const TriggerKey key(trigger, other);
+            if (aCurrent.contains(key) || myWorld->triggerPairs.contains(key) || !trigger->inWorld || !other->inWorld ||
+                (trigger->shape->GetFlags() & ShapeFlag::TriggerShape) == 0 || (other->shape->GetFlags() & ShapeFlag::SimulationShape) == 0)
+            {
+                continue;
+            }
+            std::uint32_t pairFlags = 0;
+            const std::uint32_t result = myDesc.filterShader(Attributes(*trigger), trigger->shape->GetSimulationFilterData(), Attributes(*other),
+                                                             other->shape->GetSimulationFilterData(), pairFlags, nullptr, 0);
+            if ((result & (FilterFlag::Kill | FilterFlag::Suppress)) != 0)
+            {
+                continue;
+            }
+            TriggerPair pair{ trigger->shape, trigger->actor, other->shape, other->actor, PairFlag::NotifyTouchFound, 0 };
+            if ((pairFlags & PairFlag::NotifyTouchFound) != 0)
+            {
+                passed.push_back(pair);
+            }
+            if ((pairFlags & PairFlag::NotifyTouchLost) != 0)
+            {
+                pair.status = PairFlag::NotifyTouchLost;
+                passed.push_back(pair);
+            }
+        }
+        myPassedTriggers.clear();
+        return passed;
     }
 
     bool Scene::FetchResults(bool)

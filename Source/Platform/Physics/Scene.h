@@ -3,6 +3,7 @@
 #include <Platform/Physics/Types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -155,14 +156,22 @@ namespace Phys
         SceneWorld& GetWorld() const { return *myWorld; }
         void OnActorShapesChanged(RigidActor& aActor);
         void OnShapeObjectRemoved(const void* aObject);
+        // A controller's move swept its shape object aOther through the
+        // trigger's shape object; the next step reports the pair even when
+        // the two no longer overlap by then (entered, then left).
+        void NoteTriggerPassed(const void* aTrigger, const void* aOther);
 
     private:
         void UpdateTriggers();
+        // The pairs controllers swept through since the last step that are not
+        // reported otherwise, as found-and-lost pairs; the notes are cleared.
+        std::vector<TriggerPair> TakePassedTriggers(const std::map<std::pair<const void*, const void*>, bool>& aCurrent);
 
         SceneDesc myDesc;
         float myLengthScale;
         std::unique_ptr<SceneWorld> myWorld;
         std::vector<RigidActor*> myActors;
         std::vector<TriggerPair> myPendingPairs;
+        std::vector<std::pair<const void*, const void*>> myPassedTriggers;
     };
 }

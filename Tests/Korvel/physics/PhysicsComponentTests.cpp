@@ -129,6 +129,40 @@ TEST_F(PhysicsTest, DynamicBoxSettlesAndKinematicBodiesFollowTheirTransforms)
     EXPECT_EQ(boxActor->GetGlobalPose().p.y, 200.0f);
 }
 
+// A long frame is simulated in steps of at most PhysicsScene::MaxStepTime:
+// a body falls through it as through the same time in short frames, and a
+// frame past the sub-step limit is cut short rather than taken whole.
+TEST_F(PhysicsTest, LongFramesAreSteppedInShortSteps)
+{
+    struct Case { const char* name; float frame; int frames; float sameAsFrame; int sameAsFrames; };
+    const Case cases[] = {
+        { "two half-second frames fall as ten tenths", 0.5f, 2, 0.1f, 10 },
+        { "0.3 s frames fall as three tenths each", 0.3f, 3, 0.1f, 9 },
+        { "a 5 s hitch counts as one second", 5.0f, 1, 0.1f, 10 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        float heights[2] = {};
+        for (int run = 0; run < 2; ++run)
+        {
+            myScene = std::make_unique<Scene>();
+            myScene->CreatePhysicsScene();
+            Actor body = AddBody(*this, *myScene, { 0, 100000, 0 }, RigidBodyType::Dynamic, Box(10, 10, 10), { 1, 0xFFFFFFFFu, 3, 0 });
+            myScene->Start();
+            for (int i = 0; i < (run == 0 ? c.frames : c.sameAsFrames); ++i)
+            {
+                myScene->LateUpdate(run == 0 ? c.frame : c.sameAsFrame);
+            }
+            PhysicsScene* physics = myScene->GetPhysicsScene();
+            heights[run] = physics->GetRigidActor(body.GetComponent<RigidBodyComponent>()->GetBody().GetActorIndex())->GetGlobalPose().p.y;
+            myScene->Clear();
+        }
+        EXPECT_LT(heights[0], 100000.0f - 100.0f);
+        EXPECT_NEAR(heights[0], heights[1], 0.5f);
+    }
+}
+
 TEST_F(PhysicsTest, CollidersArePlacedByScaleAndBadSizesGiveNoShape)
 {
     Actor actor = MakeActor("Scaled", { 0, 0, 0 });

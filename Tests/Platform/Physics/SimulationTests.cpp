@@ -189,3 +189,64 @@ TEST(PhysicsTriggers, ExceptionFromTheCallbackLeavesTheSceneWorking)
     world.Step();
     EXPECT_EQ(recorder.events, std::vector<std::string>{ "exit body" });
 }
+
+// A controller moved through a trigger within one move (a long frame of a
+// fall) is reported entering and leaving it at the next step; the sweep
+// covers only the path the controller really took.
+TEST(PhysicsTriggers, AControllerReportsTriggersItSweptThrough)
+{
+    struct TriggersTouch final : Phys::QueryFilterCallback
+    {
+        Phys::QueryHitType PreFilter(const Phys::FilterData&, const Phys::Shape* aShape, const Phys::RigidActor*, std::uint32_t&) override
+        {
+            return (aShape->GetFlags() & Phys::ShapeFlag::TriggerShape) != 0 ? Phys::QueryHitType::Touch : Phys::QueryHitType::Block;
+        }
+        Phys::QueryHitType PostFilter(const Phys::FilterData&, const Phys::RaycastHit&) override { return Phys::QueryHitType::Block; }
+    };
+    struct Case
+    {
+        const char* name;
+        Phys::Vec3 triggerHalf;
+        float floorTop; // a floor below the start, or none when above it
+        Phys::Vec3 start;
+        Phys::Vec3 move;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "falls through a thin volume", { 500, 20, 500 }, 1e9f, { 0, 500, 0 }, { 0, -1000, 0 }, { "enter walker", "exit walker" } },
+        { "falls into it", { 500, 20, 500 }, 1e9f, { 0, 500, 0 }, { 0, -500, 0 }, { "enter walker" } },
+        { "runs through a thin wall", { 20, 200, 500 }, 1e9f, { -500, 0, 0 }, { 1000, 0, 0 }, { "enter walker", "exit walker" } },
+        { "falls past its side", { 500, 20, 500 }, 1e9f, { 800, 500, 0 }, { 0, -1000, 0 }, {} },
+        { "lands on a floor above it", { 500, 20, 500 }, 200.0f, { 0, 500, 0 }, { 0, -1000, 0 }, {} },
+        { "lands on a floor below it", { 500, 20, 500 }, -300.0f, { 0, 500, 0 }, { 0, -3000, 0 }, { "enter walker", "exit walker" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        World world(&recorder);
+        char triggerName[] = "trigger";
+        world.AddStatic(At(0, 0, 0), Phys::BoxGeometry{ c.triggerHalf }, Trigger)->userData = triggerName;
+        if (c.floorTop < 1e8f)
+        {
+            world.AddStatic(At(0, c.floorTop - 50.0f, 0), Phys::BoxGeometry{ { 2000, 50, 2000 } });
+        }
+        Phys::Controller* walker = world.AddCapsuleController(c.start.x, c.start.y, c.start.z);
+        ASSERT_NE(walker, nullptr);
+        char walkerName[] = "walker";
+        walker->GetActor()->userData = walkerName;
+        world.Step();
+        ASSERT_TRUE(recorder.events.empty());
+
+        TriggersTouch filter;
+        Phys::ControllerFilters filters;
+        filters.filterCallback = &filter;
+        walker->Move(c.move, 0.01f, 0.5f, filters);
+        world.Step();
+        EXPECT_EQ(recorder.events, c.expected);
+        // Reported once: the next step has nothing new.
+        recorder.events.clear();
+        world.Step();
+        EXPECT_TRUE(recorder.events.empty());
+    }
+}

@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 
@@ -124,12 +126,17 @@ namespace Korvel
 
     void PhysicsScene::Step(float aDeltaTime)
     {
-        if (myScene == nullptr)
+        if (myScene == nullptr || !std::isfinite(aDeltaTime) || aDeltaTime <= 0.0f)
         {
             return;
         }
-        myScene->Simulate(aDeltaTime);
-        myScene->FetchResults(true);
+        const int steps = std::clamp(static_cast<int>(std::ceil(aDeltaTime / MaxStepTime - 1e-4f)), 1, MaxSubSteps);
+        const float step = std::min(aDeltaTime / static_cast<float>(steps), MaxStepTime);
+        for (int i = 0; i < steps; ++i)
+        {
+            myScene->Simulate(step);
+            myScene->FetchResults(true);
+        }
     }
 
     namespace

@@ -47,8 +47,14 @@ namespace Korvel
 
         // False, with a line on stdout, when the physics engine is not initialised.
         bool Init();
-        // One simulation step of aDeltaTime seconds, then the trigger reports.
+        // Simulates aDeltaTime seconds, each step followed by its trigger
+        // reports. A frame longer than MaxStepTime is cut into equal steps of
+        // at most that length, so bodies fall and collide at 2 frames a second
+        // as at 10; time past MaxSubSteps of them (a hitch, not a frame rate)
+        // is dropped.
         void Step(float aDeltaTime);
+        static constexpr float MaxStepTime = 0.1f;
+        static constexpr int MaxSubSteps = 10;
 
         // Closest hit along the unit direction within aMaxDistance, among
         // scene-query shapes sharing a bit with aLayerMask in their own layer
