@@ -314,7 +314,10 @@ void RegisterGameServices()
 	};
 	// Play cleared the menu before the level was found missing: the player
 	// goes back to it rather than to a black screen.
-	services.levelMissing = [](Korvel::LayerStack& aStack) { PushCanvas("MainMenu_Canvas", &aStack); };
+	services.levelMissing = [](Korvel::LayerStack& aStack) {
+		if (auto menu = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>("MainMenu_Canvas"))
+			aStack.PushLayer<Korvel::UILayer>(std::move(menu));
+	};
 	Korvel::SetScriptGameServices(std::move(services));
 	Korvel::SetPlayerTagHandler([](Korvel::Actor& aActor) { aActor.GetOrAddComponent<PlayerController>(); });
 	// The knights' behaviour trees give them the enemy component, and their
