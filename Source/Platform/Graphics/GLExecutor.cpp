@@ -1408,12 +1408,14 @@ namespace Gfx
 	{
 		glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, aCmd.text);
 		++myEventDepth;
+		myPassTimer.Begin(aCmd.text);
 	}
 
 	void GLExecutor::Do(const Cmd::EndEvent&)
 	{
 		if (myEventDepth == 0)
 			return;
+		myPassTimer.End();
 		glPopDebugGroup();
 		--myEventDepth;
 	}
@@ -1440,5 +1442,6 @@ namespace Gfx
 		glEnable(GL_FRAMEBUFFER_SRGB);
 		myBoundFramebuffer = UINT32_MAX;
 		myRasterizerDirty = true;
+		myPassTimer.FramePresented();
 	}
 }

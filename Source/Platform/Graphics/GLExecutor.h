@@ -2,6 +2,7 @@
 // The immediate context's GL side: D3D-style bound state, translated to GL
 // when a draw, clear or copy needs it. GL thread only.
 #include "Platform/Graphics/Commands.h"
+#include "Platform/Graphics/PassTimer.h"
 
 #include <array>
 #include <map>
@@ -178,6 +179,7 @@ namespace Gfx
 		std::array<uint32_t, MaxUniformBindings> myUniformBuffers{};
 		std::map<std::array<uint64_t, RenderTargetSlots + 1>, uint32_t> myFramebuffers;
 		uint32_t myEventDepth = 0;
+		PassTimer myPassTimer;
 		FixedState myFixed;
 		uint64_t myFixedStateCalls = 0;
 	};
