@@ -1514,10 +1514,56 @@ TEST_F(FrameTest, ForwardMaterialDrawsOverTheLitSceneAndIsLit)
 			EXPECT_GT(red, unlitRed + 25) << c.what << ": red " << red;
 		EXPECT_GT(pixel.g, 10) << c.what << ": the floor behind shows through";
 
+		// It does not read the lit-scene copy at t11, so none is made.
 		const std::vector<std::string> entries = ForwardAndParticleEntries(log);
-		const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "Set PSO: MI_RedGlass", "end", "Particles", "end"};
+		const std::vector<std::string> expected = {"Forward", "Set PSO: MI_RedGlass", "end", "Particles", "end"};
 		EXPECT_EQ(entries, expected) << c.what;
 	}
+}
+
+// A forward material that reads the lit-scene copy at t11 gets it, made
+// before any forward item draws: a square showing that copy shows the
+// lit floor behind it.
+TEST_F(FrameTest, ForwardMaterialReadingTheSceneCopySeesTheLitScene)
+{
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("korvel-scene-copy-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(folder);
+	std::ofstream(folder / "SeeThrough_PS.hlsl") << R"(#include "MeshInput.hlsli"
+Texture2D SceneCopy : register(t11);
+float4 main(MeshPixelInput aInput) : SV_Target
+{
+	return SceneCopy.Load(int3(aInput.Position.xy, 0));
+}
+)";
+	std::ofstream(folder / "M_SeeThrough.json") << R"({"Name": "M_SeeThrough",
+		"PSO": {"Domain": "Forward", "VertexShader": "Default_VS", "PixelShader": "SeeThrough_PS"}})";
+	AssetRegistry& registry = AssetManager::Get()->GetRegistry();
+	registry.RegisterFile(folder / "SeeThrough_PS.hlsl");
+	registry.RegisterFile(folder / "M_SeeThrough.json");
+	const std::shared_ptr<MaterialAsset> seeThrough = AssetManager::Get()->GetAsset<MaterialAsset>("M_SeeThrough");
+	std::filesystem::remove_all(folder);
+	ASSERT_TRUE(seeThrough);
+	EXPECT_TRUE(seeThrough->GetMaterial().ReadsSceneCopy());
+
+	AddScene();
+	AddDirectionalLight({0.2f, -1.0f, 0.3f}, 1.0f);
+	const Vector3f centre{-250.0f, 60.0f, -150.0f};
+	DrawFrame();
+	const Pixel behind = AtWorld(centre);
+
+	AddItem(MakeSquareFacingCamera("SM_SeeThrough", 50.0f), Matrix::CreateTranslation(centre));
+	myItems.back()->myModel->SetMaterial(0, seeThrough);
+	std::vector<std::string> log;
+	myList.SetAnnotationLog(&log);
+	DrawFrame();
+	myList.SetAnnotationLog(nullptr);
+	const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "Set PSO: M_SeeThrough", "end", "Particles", "end"};
+	EXPECT_EQ(ForwardAndParticleEntries(log), expected);
+	const Pixel shown = AtWorld(centre);
+	EXPECT_GT(behind.Sum(), 30) << "the lit floor";
+	EXPECT_NEAR(shown.r, behind.r, 3);
+	EXPECT_NEAR(shown.g, behind.g, 3);
+	EXPECT_NEAR(shown.b, behind.b, 3);
 }
 
 // A material's parameters are written where HLSL packs them: in
@@ -1628,7 +1674,7 @@ TEST_F(FrameTest, ParticlesShowAfterLightingAndHideBehindGeometry)
 	EXPECT_LT(openBefore.g, openBefore.r + 30);
 
 	const std::vector<std::string> entries = ForwardAndParticleEntries(log);
-	const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "end", "Particles", "Set PSO: MI_ParticleSprites", "end"};
+	const std::vector<std::string> expected = {"Forward", "end", "Particles", "Set PSO: MI_ParticleSprites", "end"};
 	EXPECT_EQ(entries, expected);
 
 	// A particle resting 5 units above the floor: soft, it all but vanishes
@@ -1799,7 +1845,7 @@ TEST_F(FrameTest, ForwardBatchesAndAnimatedModelsDrawInTheForwardPass)
 	EXPECT_GT(square.r - square.g, 25) << "the batch sees the directional light of the last light batch";
 	EXPECT_GT(bone.r - bone.g, 25) << "the skinned square stands where its bone put it";
 	const std::vector<std::string> entries = ForwardAndParticleEntries(log);
-	const std::vector<std::string> expected = {"Forward", "Set PSO: ResamplePSO", "Set PSO: MI_BatchedGlass", "Set PSO: MI_BatchedGlass", "end",
+	const std::vector<std::string> expected = {"Forward", "Set PSO: MI_BatchedGlass", "Set PSO: MI_BatchedGlass", "end",
 		"Particles", "end"};
 	EXPECT_EQ(entries, expected);
 }

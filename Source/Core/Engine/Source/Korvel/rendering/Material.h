@@ -68,6 +68,7 @@ namespace Korvel
 		std::vector<MaterialParameter> myParameters;
 		MaterialParameterIndex myParameterIndex;
 		MaterialTextureSlots myTextureSlots;
+		bool myReadsSceneCopy = false; // a stage binds the lit-scene copy at t11
 	};
 
 	// Reflects the three stages' bytecode (vertex, pixel, geometry; absent
@@ -131,6 +132,8 @@ namespace Korvel
 		const std::vector<MaterialParameter>& GetParameters() const { return myParameters; }
 		const std::array<std::shared_ptr<TextureAsset>, TextureSlotCount>& GetTextures() const { return myTextures; }
 		const TextureSlotMap& GetTextureSlots() const { return myTextureSlots; }
+		// Whether its shaders read the copy of the lit scene the forward pass makes.
+		bool ReadsSceneCopy() const { return myReadsSceneCopy; }
 
 	private:
 		// The pipeline build fills the layout.
@@ -150,6 +153,7 @@ namespace Korvel
 		ParameterIndex myParameterIndex;
 		std::array<std::shared_ptr<TextureAsset>, TextureSlotCount> myTextures;
 		TextureSlotMap myTextureSlots;
+		bool myReadsSceneCopy = false;
 	};
 
 	template <class T>

@@ -18,9 +18,11 @@ namespace Korvel
 		// Textures the frame itself binds above the material slots: the scene
 		// colour copy, the depth copies, the environment map, the BRDF lookup
 		// and the shadow maps. A shader naming them is not a fault.
+		constexpr uint32_t SceneCopyRegister = 11;
+
 		bool IsFrameTextureRegister(uint32_t aRegister)
 		{
-			return aRegister == 11 || aRegister == 20 || aRegister == 21 || aRegister == 98 || aRegister == 99 ||
+			return aRegister == SceneCopyRegister || aRegister == 20 || aRegister == 21 || aRegister == 98 || aRegister == 99 ||
 				(aRegister >= 100 && aRegister <= 118);
 		}
 	}
@@ -57,6 +59,7 @@ namespace Korvel
 			for (const ShaderTextureBinding& binding : infos[i].myTextures)
 			{
 				bindings.emplace_back(binding.myName, binding.myRegister);
+				layout.myReadsSceneCopy = layout.myReadsSceneCopy || binding.myRegister == SceneCopyRegister;
 			}
 			RegisterTextureSlots(aMaterialName, bindings, layout.myTextureSlots);
 		}

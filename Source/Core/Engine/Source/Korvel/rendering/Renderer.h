@@ -329,6 +329,7 @@ namespace Korvel
 		void DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
 			uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList);
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
+		bool ForwardPassReadsSceneCopy(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated) const;
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);
 		void RenderBloom(GraphicsCommandList& aList);
 		void RenderDebugView(GraphicsCommandList& aList);

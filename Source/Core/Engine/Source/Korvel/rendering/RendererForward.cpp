@@ -8,6 +8,7 @@
 #include "Korvel/rendering/Renderer.h"
 
 #include <Korvel/animation/AnimationTypes.h>
+#include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/MeshAsset.h>
 
 namespace Korvel
@@ -24,21 +25,50 @@ namespace Korvel
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::LightBatchIndex), &batch, sizeof(batch), 11, ShaderStageMask::Pixel);
 	}
 
+	bool Renderer::ForwardPassReadsSceneCopy(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated) const
+	{
+		// Sub-meshes without a material of their own draw deferred.
+		const auto modelReads = [](const Model* aModel) {
+			if (aModel == nullptr)
+				return false;
+			for (const std::shared_ptr<MaterialAsset>& material : aModel->GetMaterials())
+				if (material && material->GetMaterial().GetDomain() == MaterialDomain::Forward && material->GetMaterial().ReadsSceneCopy())
+					return true;
+			return false;
+		};
+		for (const RenderItem* item : aQueue.GetLitForwardItems())
+			if (modelReads(item->myModel.get()))
+				return true;
+		for (const InstanceBatch& batch : aQueue.GetForwardBatches())
+			for (const auto& runs : batch.myRuns)
+				for (const InstanceRun& run : runs)
+					if (run.myMaterial != nullptr && run.myMaterial->ReadsSceneCopy())
+						return true;
+		for (const AnimatedRenderItem* item : aAnimated)
+			if (modelReads(item->model.get()))
+				return true;
+		return false;
+	}
+
 	void Renderer::RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList)
 	{
 		aList.BeginEvent("Forward");
 		Texture* hdr = GetTarget("HDRBuffer");
 		Texture* sceneCopy = GetTarget("FullScreenBuffer");
 
-		// The lit scene as it is now, for materials that look through themselves.
-		aList.SetRenderTarget(nullptr, nullptr);
-		aList.BindShaderResource(hdr, 0, ShaderStageMask::Pixel);
-		aList.SetRenderTarget(sceneCopy, nullptr);
-		SetFixedPSO(FixedPipelineState::Resample, aList);
-		FullScreenDraw(aList);
-		aList.SetRenderTarget(nullptr, nullptr);
-		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-		aList.BindShaderResource(sceneCopy, 11, ShaderStageMask::Pixel);
+		// The lit scene as it is now, for materials that look through
+		// themselves: a full-screen copy made only when one is drawn.
+		if (ForwardPassReadsSceneCopy(aQueue, aAnimated))
+		{
+			aList.SetRenderTarget(nullptr, nullptr);
+			aList.BindShaderResource(hdr, 0, ShaderStageMask::Pixel);
+			aList.SetRenderTarget(sceneCopy, nullptr);
+			SetFixedPSO(FixedPipelineState::Resample, aList);
+			FullScreenDraw(aList);
+			aList.SetRenderTarget(nullptr, nullptr);
+			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+			aList.BindShaderResource(sceneCopy, 11, ShaderStageMask::Pixel);
+		}
 		aList.SetRenderTarget(hdr, &myDepthBuffer);
 
 		const std::vector<LightInstance*>& lights = aQueue.GetLights();

@@ -94,6 +94,7 @@ namespace Korvel
 		aMaterial.myParameters = std::move(layout.myParameters);
 		aMaterial.myParameterIndex = std::move(layout.myParameterIndex);
 		aMaterial.myTextureSlots = std::move(layout.myTextureSlots);
+		aMaterial.myReadsSceneCopy = layout.myReadsSceneCopy;
 		aMaterial.myPSO = aPSO;
 		return true;
 	}
