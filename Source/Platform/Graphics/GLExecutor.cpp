@@ -1428,6 +1428,7 @@ namespace Gfx
 	void GLExecutor::BlitToWindow(RenderTargetView& aBackBuffer, int aWidth, int aHeight)
 	{
 		Collect();
+		myPassTimer.Begin("Present");
 		RenderTargetView* views[1] = {&aBackBuffer};
 		const GLuint fbo = GetFramebuffer(1, views, nullptr);
 		const Texture& texture = *aBackBuffer.GetTexture();
@@ -1442,6 +1443,7 @@ namespace Gfx
 		glEnable(GL_FRAMEBUFFER_SRGB);
 		myBoundFramebuffer = UINT32_MAX;
 		myRasterizerDirty = true;
+		myPassTimer.End();
 		myPassTimer.FramePresented();
 	}
 }

@@ -150,6 +150,10 @@ namespace Korvel
 		}
 		// The render thread takes the context over on its first use.
 		myGraphicsDevice->ReleaseCurrent();
+		// Made off the GL thread, the screen-sized targets take their memory
+		// when the first scene frame uses them: filling some 130 MB at 720p
+		// (far more at larger sizes) would otherwise delay the splash screen.
+		ready = ready && CreateScreenTargets();
 		return ready;
 	}
 
@@ -171,12 +175,6 @@ namespace Korvel
 			return false;
 		if (!RenderBrdfLookupTable())
 			return false;
-		const auto [width, height] = GetBackBufferSize();
-		if (!myGraphicsDevice->CreateGBuffer("GBuffer", width, height, myGBuffer))
-		{
-			fmt::print("Renderer: failed to create the G-buffer\n");
-			return false;
-		}
 		if (!CreateSamplers())
 		{
 			fmt::print("Renderer: failed to create the samplers\n");
@@ -205,7 +203,7 @@ namespace Korvel
 		return true;
 	}
 
-	bool Renderer::CreateResources()
+	bool Renderer::CreateScreenTargets()
 	{
 		const uint32_t depthWidth = uint32_t(myDepthBuffer.myViewport.width);
 		const uint32_t depthHeight = uint32_t(myDepthBuffer.myViewport.height);
@@ -228,6 +226,17 @@ namespace Korvel
 				return false;
 			myTargets.push_back({target.name, std::move(texture)});
 		}
+		const auto [width, height] = GetBackBufferSize();
+		if (!myGraphicsDevice->CreateGBuffer("GBuffer", width, height, myGBuffer))
+		{
+			fmt::print("Renderer: failed to create the G-buffer\n");
+			return false;
+		}
+		return true;
+	}
+
+	bool Renderer::CreateResources()
+	{
 		myBlueNoise = AssetManager::Get() ? AssetManager::Get()->GetAsset<TextureAsset>("T_BlueNoise128") : nullptr;
 		if (!myBlueNoise)
 			fmt::print("Renderer: the blue-noise texture \"T_BlueNoise128\" is missing; ambient occlusion samples without noise\n");

@@ -143,9 +143,10 @@ namespace Korvel
 		bool CreateVertexBuffer(std::string_view aName, uint32_t aStride, uint32_t aCount, Buffer& aBuffer);
 		// Size: a multiple of 16 (else the program stops), at most 65536 bytes.
 		bool CreateConstantBuffer(ConstantBufferSlot aSlot, std::string_view aName, uint32_t aSize);
-		// The depth copies, screen targets, blue-noise texture, constant
-		// buffers and PostProcess data.
+		// The blue-noise texture, constant buffers and PostProcess data.
 		bool CreateResources();
+		// The depth copies, screen targets and G-buffer, sized to the window.
+		bool CreateScreenTargets();
 		// Fetches the built-in shaders through the asset manager and keeps
 		// them (an empty place for each that is missing or fails to compile).
 		void PreloadShaders();
