@@ -1,8 +1,11 @@
-// The engine's compile of its 38 preloaded shaders against a minimal HLSL
-// pipeline over the same libraries in the same program: one glslang parse
-// (includes served from the same folders), SPIR-V, and SPIRV-Cross GLSL with
-// combined samplers. The difference is what the engine adds: declarations
-// read from the source, register tables, reflection, the bytecode blob.
+// The engine's compile of its shaders (every file in Assets/Shaders/Engine)
+// against a minimal HLSL pipeline over the same libraries in the same
+// program: one glslang parse (includes served from the same folders),
+// SPIR-V, SPIRV-Tools' legalisation passes (which HLSL's SPIR-V needs before
+// any consumer takes it: opaque locals, inlined calls) and SPIRV-Cross GLSL
+// 450 with combined samplers. The difference is what the engine adds:
+// declarations read from the source, register tables, reflection, the
+// bytecode blob, and what it saves by legalising only the shaders that need it.
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/rendering/RendererPipelineStates.h>
 #include <Korvel/rendering/Shader.h>
@@ -10,10 +13,13 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/optimizer.hpp>
 #include <spirv_cross/spirv_glsl.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,15 +41,20 @@ namespace
 	const std::vector<EngineShader>& EngineShaders()
 	{
 		static const std::vector<EngineShader> shaders = [] {
+			std::vector<std::filesystem::path> files;
+			for (const auto& entry : std::filesystem::directory_iterator(AssetRoot / "Shaders/Engine"))
+				if (entry.path().extension() == ".hlsl")
+					files.push_back(entry.path());
+			std::sort(files.begin(), files.end());
 			std::vector<EngineShader> list;
-			for (const char* name : Korvel::PreloadedShaderNames)
+			for (const std::filesystem::path& entry : files)
 			{
 				EngineShader shader;
-				shader.name = name;
-				shader.path = (AssetRoot / "Shaders/Engine" / (shader.name + ".hlsl")).string();
+				shader.name = entry.stem().string();
+				shader.path = entry.string();
 				std::ifstream file(shader.path, std::ios::binary);
 				shader.source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-				shader.stage = Korvel::GetShaderStageFromName(name);
+				shader.stage = Korvel::GetShaderStageFromName(shader.name);
 				list.push_back(std::move(shader));
 			}
 			return list;
@@ -141,7 +152,17 @@ namespace
 		glslang::SpvOptions options;
 		options.disableOptimizer = true;
 		glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &options);
-		spirv_cross::CompilerGLSL glsl(std::move(spirv));
+		// Legalisation as glslang's own HLSL path runs it: the module is not
+		// valid before it, so without the validator.
+		spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_0);
+		optimizer.SetMessageConsumer([](spv_message_level_t, const char*, const spv_position_t&, const char*) {});
+		optimizer.RegisterLegalizationPasses();
+		spvtools::OptimizerOptions optimizerOptions;
+		optimizerOptions.set_run_validator(false);
+		std::vector<uint32_t> legal;
+		if (!optimizer.Run(spirv.data(), spirv.size(), &legal, optimizerOptions))
+			return false;
+		spirv_cross::CompilerGLSL glsl(std::move(legal));
 		spirv_cross::CompilerGLSL::Options glslOptions;
 		glslOptions.version = 450;
 		glslOptions.es = false;
@@ -160,39 +181,95 @@ namespace
 			return false;
 		}
 	}
+
+	bool EngineCompile(const EngineShader& aShader)
+	{
+		Korvel::Shader shader;
+		if (!Korvel::CompileShaderSource(aShader.name, aShader.stage, aShader.source, aShader.path, shader))
+			return false;
+		benchmark::DoNotOptimize(shader.GetBytecodeSize());
+		return true;
+	}
+
+	double ThreadCpuMs()
+	{
+		timespec now{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+	}
+
+	template <typename Compile>
+	bool CompileAll(benchmark::State& aState, Compile aCompile, const char* aWhich)
+	{
+		for (const EngineShader& s : EngineShaders())
+			if (!aCompile(s))
+			{
+				aState.SkipWithError((std::string(aWhich) + " compile failed: " + s.name).c_str());
+				return false;
+			}
+		return true;
+	}
 }
 
-// All 38 through the engine's compile step (sources already read).
-static void BM_CompileEngineShaders38_Engine(benchmark::State& aState)
+// Every engine shader through the engine's compile step (sources already read).
+static void BM_CompileEngineShaders_Engine(benchmark::State& aState)
 {
 	Korvel::SetAssetRoot(AssetRoot.string());
 	WarmUp();
 	for (auto _ : aState)
-		for (const EngineShader& s : EngineShaders())
-		{
-			Korvel::Shader shader;
-			if (!Korvel::CompileShaderSource(s.name, s.stage, s.source, s.path, shader))
-			{
-				aState.SkipWithError(("engine compile failed: " + s.name).c_str());
-				return;
-			}
-			benchmark::DoNotOptimize(shader.GetBytecodeSize());
-		}
+		if (!CompileAll(aState, EngineCompile, "engine"))
+			return;
 	aState.counters["shaders"] = static_cast<double>(EngineShaders().size());
 }
-BENCHMARK(BM_CompileEngineShaders38_Engine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CompileEngineShaders_Engine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// All 38 through the minimal pipeline.
-static void BM_CompileEngineShaders38_Minimal(benchmark::State& aState)
+// Every engine shader through the minimal pipeline.
+static void BM_CompileEngineShaders_Minimal(benchmark::State& aState)
 {
 	WarmUp();
 	for (auto _ : aState)
-		for (const EngineShader& s : EngineShaders())
-			if (!MinimalCompile(s))
-			{
-				aState.SkipWithError(("minimal compile failed: " + s.name).c_str());
-				return;
-			}
+		if (!CompileAll(aState, MinimalCompile, "minimal"))
+			return;
 	aState.counters["shaders"] = static_cast<double>(EngineShaders().size());
 }
-BENCHMARK(BM_CompileEngineShaders38_Minimal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CompileEngineShaders_Minimal)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The two in one run, alternating (engine-minimal, then minimal-engine) so
+// both see the same machine load, each timed in thread CPU time. "ratio":
+// the median of the engine / minimal ratios of adjacent sums.
+static void BM_CompileEngineShaders_EngineVsMinimal(benchmark::State& aState)
+{
+	Korvel::SetAssetRoot(AssetRoot.string());
+	WarmUp();
+	std::vector<double> engine, minimal, ratios;
+	for (auto _ : aState)
+	{
+		double pairTime = 0.0;
+		for (int order = 0; order < 2; ++order)
+		{
+			double engineMs = 0.0, minimalMs = 0.0;
+			for (int half = 0; half < 2; ++half)
+			{
+				const bool engineNow = (half == 0) == (order == 0);
+				const double start = ThreadCpuMs();
+				if (!(engineNow ? CompileAll(aState, EngineCompile, "engine") : CompileAll(aState, MinimalCompile, "minimal")))
+					return;
+				(engineNow ? engineMs : minimalMs) = ThreadCpuMs() - start;
+			}
+			engine.push_back(engineMs);
+			minimal.push_back(minimalMs);
+			ratios.push_back(engineMs / minimalMs);
+			pairTime += engineMs + minimalMs;
+		}
+		aState.SetIterationTime(pairTime * 1e-3);
+	}
+	auto median = [](std::vector<double> aValues) {
+		std::sort(aValues.begin(), aValues.end());
+		return aValues.empty() ? 0.0 : aValues.size() % 2 == 1 ? aValues[aValues.size() / 2] : 0.5 * (aValues[aValues.size() / 2 - 1] + aValues[aValues.size() / 2]);
+	};
+	aState.counters["shaders"] = static_cast<double>(EngineShaders().size());
+	aState.counters["engine_ms"] = median(engine);
+	aState.counters["minimal_ms"] = median(minimal);
+	aState.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_CompileEngineShaders_EngineVsMinimal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
