@@ -74,11 +74,13 @@ namespace Gfx
 		myFrameWallMs += wall - myFrameWallStart;
 		myFrameCpuStart = cpu;
 		myFrameWallStart = wall;
-		// Each table covers the last 100 frames, so a level's frames are not
-		// averaged with the menu's.
-		if (++myFrames == 100)
-		{
+		// Each table covers up to 100 frames, so a level's frames are not
+		// averaged with the menu's; it is written every 10 frames, so a short
+		// run or one that ends without clean-up still leaves one.
+		if (++myFrames % 10 == 0)
 			Write();
+		if (myFrames == 100)
+		{
 			myFrames = 0;
 			myFrameCpuMs = myFrameWallMs = 0.0;
 			for (Row& row : myRows)

@@ -20,7 +20,8 @@ namespace Gfx
 		bool IsOn() const { return myOn; }
 		void Begin(const char* aName);
 		void End();
-		// A frame was presented; every 100 frames the averages over them are written.
+		// A frame was presented; the averages over the last (up to) 100 frames
+		// are written every 10 frames.
 		void FramePresented();
 
 	private:
