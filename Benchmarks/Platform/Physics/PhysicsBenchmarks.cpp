@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -196,6 +198,78 @@ namespace
         aState.counters["sunk"] = sunk;
     }
     BENCHMARK(StepThousandBoxesBullet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+    double ThreadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    }
+
+    double Median(std::vector<double> aValues)
+    {
+        std::sort(aValues.begin(), aValues.end());
+        const std::size_t n = aValues.size();
+        return n == 0 ? 0.0 : (n % 2 == 1 ? aValues[n / 2] : 0.5 * (aValues[n / 2 - 1] + aValues[n / 2]));
+    }
+
+    // The layer against the peer in one program run: their episodes
+    // alternate (layer-peer, then peer-layer) so both see the same machine
+    // load and cache state, and each is timed in thread CPU time, which
+    // other processes' load does not stretch. "ratio": the median of the
+    // layer / peer ratios of adjacent episodes. Setting up and tearing down
+    // a world is not timed.
+    void StepThousandBoxesVsBullet(benchmark::State& aState)
+    {
+        const FloorMesh floor = MakeFloorPoints();
+        std::vector<btVector3> points;
+        for (const Phys::Vec3& point : floor.points)
+        {
+            points.emplace_back(point.x, point.y, point.z);
+        }
+        const std::vector<int> indices(floor.indices.begin(), floor.indices.end());
+        std::vector<btVector3> centres;
+        for (int i = 0; i < BoxCount; ++i)
+        {
+            const Phys::Vec3 centre = BoxCentre(i);
+            centres.emplace_back(centre.x, centre.y, centre.z);
+        }
+        auto layerEpisode = [&] {
+            auto world = std::make_unique<BoxWorld>();
+            const double start = ThreadCpuMs();
+            StepFirstSecond(*world);
+            return ThreadCpuMs() - start;
+        };
+        auto peerEpisode = [&] {
+            auto world = std::make_unique<PhysicsBenchmark::BulletBoxWorld>(points, indices, centres);
+            const double start = ThreadCpuMs();
+            StepFirstSecond(*world);
+            return ThreadCpuMs() - start;
+        };
+        layerEpisode();
+        peerEpisode();
+        std::vector<double> layer, peer, ratios;
+        for (auto _ : aState)
+        {
+            double pairTime = 0.0;
+            for (int order = 0; order < 2; ++order)
+            {
+                const double first = order == 0 ? layerEpisode() : peerEpisode();
+                const double second = order == 0 ? peerEpisode() : layerEpisode();
+                const double layerMs = order == 0 ? first : second;
+                const double peerMs = order == 0 ? second : first;
+                layer.push_back(layerMs);
+                peer.push_back(peerMs);
+                ratios.push_back(layerMs / peerMs);
+                pairTime += layerMs + peerMs;
+            }
+            aState.SetIterationTime(pairTime * 1e-3);
+        }
+        aState.counters["layer_ms"] = Median(layer);
+        aState.counters["bullet_ms"] = Median(peer);
+        aState.counters["ratio"] = Median(ratios);
+    }
+    BENCHMARK(StepThousandBoxesVsBullet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
     void RaycastsAgainstBoxes(benchmark::State& aState)
     {

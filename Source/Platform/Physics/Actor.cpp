@@ -115,7 +115,9 @@ namespace Phys
 
     Transform RigidActor::GetGlobalPose() const
     {
-        return FromBt(myBody->pose);
+        // A body a step moved holds the newer pose until something takes it.
+        const btRigidBody* body = myBody->body.get();
+        return FromBt(body != nullptr && body->getUserIndex3() != 0 ? body->getWorldTransform() : myBody->pose);
     }
 
     void RigidActor::SetGlobalPose(const Transform& aPose, bool aAutowake)
@@ -313,10 +315,27 @@ namespace Phys
         }
     }
 
+    void TakeSteppedPose(RigidActor& aActor)
+    {
+        ActorBody& state = aActor.GetBody();
+        if (!state.body || state.body->getUserIndex3() == 0)
+        {
+            return;
+        }
+        state.body->setUserIndex3(0);
+        state.pose = state.body->getWorldTransform();
+        PlaceShapeObjects(aActor);
+    }
+
     void RemoveActorFromWorlds(RigidActor& aActor)
     {
         ActorBody& state = aActor.GetBody();
         SceneWorld& world = aActor.GetScene()->GetWorld();
+        if (state.body && state.body->getUserIndex3() != 0)
+        {
+            TakeSteppedPose(aActor);
+            world.queryBroadphase.ForgetStepped(*state.body);
+        }
         if (state.body && state.bodyInWorld)
         {
             world.dynamics.removeRigidBody(state.body.get());
@@ -352,6 +371,10 @@ namespace Phys
         {
             world.query.addCollisionObject(object.get());
             object->inWorld = true;
+            if ((object->shape->GetFlags() & ShapeFlag::TriggerShape) != 0)
+            {
+                aActor.GetScene()->NoteTriggerShape();
+            }
         }
     }
 }

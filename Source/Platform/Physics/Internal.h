@@ -71,17 +71,41 @@ namespace Phys
         bool boundsPending = false;
     };
 
+    // Hands a body's stepped pose to its actor and places the actor's shape
+    // objects there; nothing when no step moved it since the last time.
+    void TakeSteppedPose(RigidActor& aActor);
+
     // The query world's broadphase. It keeps no pairs, so a moved object
     // needs only its tree leaf brought up to date, and that waits until a
     // query next walks the tree (every query of a collision world goes
     // through rayTest or aabbTest): a step moves hundreds of bodies, and a
-    // frame may step without asking anything.
+    // frame may step without asking anything. A stepped body waits the same
+    // way to place its shape objects: the step only lists it, touching
+    // nothing but the body the solver has just written.
     class QueryBroadphase final : public btDbvtBroadphase
     {
     public:
         explicit QueryBroadphase(btOverlappingPairCache* aPairs) : btDbvtBroadphase(aPairs) { m_deferedcollide = true; }
 
         void SetWorld(btCollisionWorld& aWorld) { myWorld = &aWorld; }
+        // A step moved the body (its user index 3 marks it listed).
+        void MarkStepped(btRigidBody& aBody)
+        {
+            if (aBody.getUserIndex3() == 0)
+            {
+                aBody.setUserIndex3(1);
+                myStepped.push_back(&aBody);
+            }
+        }
+        // A listed body leaving the world, its pose taken already.
+        void ForgetStepped(btRigidBody& aBody)
+        {
+            const auto it = std::find(myStepped.begin(), myStepped.end(), &aBody);
+            if (it != myStepped.end())
+            {
+                myStepped.erase(it);
+            }
+        }
         void MarkMoved(ShapeObject& aObject)
         {
             if (!aObject.boundsPending)
@@ -116,6 +140,7 @@ namespace Phys
 
     private:
         btCollisionWorld* myWorld = nullptr;
+        std::vector<btRigidBody*> myStepped;
         std::vector<ShapeObject*> myMoved;
     };
 

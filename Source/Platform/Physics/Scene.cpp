@@ -353,6 +353,11 @@ namespace Phys
 
     void QueryBroadphase::Flush()
     {
+        for (btRigidBody* body : myStepped)
+        {
+            TakeSteppedPose(*static_cast<RigidActor*>(body->getUserPointer()));
+        }
+        myStepped.clear();
         for (ShapeObject* object : myMoved)
         {
             object->boundsPending = false;
@@ -462,15 +467,17 @@ namespace Phys
         }
         // One step of exactly the given length.
         myWorld->dynamics.stepSimulation(aElapsedTime, 0);
-        for (RigidActor* actor : myActors)
+        // The bodies the step moved (simulated dynamic actors' bodies are the
+        // world's only non-static, non-kinematic ones); their actors take the
+        // poses when first asked.
+        btAlignedObjectArray<btRigidBody*>& bodies = myWorld->dynamics.getNonStaticRigidBodies();
+        for (int i = 0; i < bodies.size(); ++i)
         {
-            ActorBody& body = actor->GetBody();
-            if (actor->GetType() != RigidActor::Type::Dynamic || static_cast<RigidDynamic*>(actor)->IsKinematic() || !body.body || !body.body->isActive())
+            btRigidBody* body = bodies[i];
+            if (body->isActive() && !body->isStaticOrKinematicObject())
             {
-                continue;
+                myWorld->queryBroadphase.MarkStepped(*body);
             }
-            body.pose = body.body->getWorldTransform();
-            PlaceShapeObjects(*actor);
         }
         UpdateTriggers();
     }
@@ -504,6 +511,12 @@ namespace Phys
             }
         };
 
+        // A scene that never held a trigger shape has nothing to report; the
+        // walk over every actor's shapes is spared.
+        if (!myMayHaveTriggers && myWorld->triggerPairs.empty() && myPassedTriggers.empty())
+        {
+            return;
+        }
         std::map<TriggerKey, bool> current;
         std::vector<TriggerPair> started;
         for (RigidActor* actor : myActors)
@@ -516,6 +529,8 @@ namespace Phys
                 }
                 Overlaps overlaps;
                 overlaps.trigger = object.get();
+                // The trigger's own bounds are taken from its placement.
+                myWorld->queryBroadphase.Flush();
                 myWorld->query.contactTest(object.get(), overlaps);
                 // New pairs are reported in the order the actors were added.
                 std::stable_sort(overlaps.found.begin(), overlaps.found.end(), [this](const ShapeObject* aA, const ShapeObject* aB) {

@@ -160,6 +160,8 @@ namespace Phys
         // trigger's shape object; the next step reports the pair even when
         // the two no longer overlap by then (entered, then left).
         void NoteTriggerPassed(const void* aTrigger, const void* aOther);
+        // A trigger shape entered the scene's worlds or became one there.
+        void NoteTriggerShape() { myMayHaveTriggers = true; }
 
     private:
         void UpdateTriggers();
@@ -173,5 +175,6 @@ namespace Phys
         std::vector<RigidActor*> myActors;
         std::vector<TriggerPair> myPendingPairs;
         std::vector<std::pair<const void*, const void*>> myPassedTriggers;
+        bool myMayHaveTriggers = false;
     };
 }

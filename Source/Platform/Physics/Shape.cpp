@@ -83,7 +83,18 @@ namespace Phys
     void Shape::SetFlags(std::uint8_t aFlags)
     {
         const bool simulationChanged = ((myFlags ^ aFlags) & ShapeFlag::SimulationShape) != 0;
+        const bool becameTrigger = (myFlags & ShapeFlag::TriggerShape) == 0 && (aFlags & ShapeFlag::TriggerShape) != 0;
         myFlags = aFlags;
+        if (becameTrigger)
+        {
+            for (RigidActor* actor : myActors)
+            {
+                if (actor->GetScene() != nullptr)
+                {
+                    actor->GetScene()->NoteTriggerShape();
+                }
+            }
+        }
         if (simulationChanged)
         {
             NotifyActors();
