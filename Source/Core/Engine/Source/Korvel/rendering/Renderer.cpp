@@ -33,7 +33,7 @@ namespace Korvel
 			{"QuarterScreenBuffer", 0.25f, 0.0f},
 			{"QuarterScreenBuffer2", 0.25f, 0.0f},
 			{"FullScreenBuffer", 1.0f, 0.0f},
-			{"SSAOBuffer", 1.0f, 1.0f},
+			{"SSAOBuffer", 0.5f, 1.0f},
 			{"Debug_SSAOBuffer", 1.0f, 1.0f},
 			{"LuminanceBuffer", 1.0f, 0.0f},
 			{"LastFrameBloomBuffer", 1.0f, 0.0f},

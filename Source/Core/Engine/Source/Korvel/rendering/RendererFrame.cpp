@@ -15,13 +15,14 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace Korvel
 {
 	namespace
 	{
 		const char* const FrameClearedTargets[] = {"LuminanceBuffer", "FullScreenBuffer", "HalfScreenBuffer", "HalfScreenBuffer2",
-			"QuarterScreenBuffer", "QuarterScreenBuffer2", "SSAOBuffer"};
+			"QuarterScreenBuffer", "QuarterScreenBuffer2"};
 		const char* const LateClearedTargets[] = {"HDRBuffer", "Debug_SSAOBuffer", "RenderPassDebug"};
 	}
 
@@ -131,10 +132,19 @@ namespace Korvel
 		UpdateFrameBuffer(aCamera, aDeltaTime, aTotalTime, aList);
 
 		// 9. Projection into texture space for the screen-space passes.
+		// The ambient occlusion works in view space: its kernel goes up turned
+		// by the camera's rotation, once a frame instead of at every sample.
 		const CommonUtilities::Matrix4x4<float> toTexture = aCamera.GetProjection() * GetShadowTextureBias();
 		std::memcpy(myPostProcessData.myProjection, &toTexture, sizeof(myPostProcessData.myProjection));
-		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::PostProcess), &myPostProcessData, sizeof(myPostProcessData), 6,
-			ShaderStageMask::Pixel);
+		PostProcessData uploaded = myPostProcessData;
+		const CommonUtilities::Matrix4x4<float> view = aCamera.GetTransform().GetFastInverse();
+		for (size_t i = 0; i < std::size(uploaded.myKernel); ++i)
+			for (int c = 0; c < 3; ++c)
+			{
+				const float* k = myPostProcessData.myKernel[i];
+				uploaded.myKernel[i][c] = k[0] * view(0, c) + k[1] * view(1, c) + k[2] * view(2, c);
+			}
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::PostProcess), &uploaded, sizeof(uploaded), 6, ShaderStageMask::Pixel);
 
 		// 10. Sky, first and without depth, so everything later covers it.
 		{

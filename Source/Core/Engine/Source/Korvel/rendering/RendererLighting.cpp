@@ -76,37 +76,43 @@ namespace Korvel
 			aList.BindShaderResource(&myDeferredDepth, 20, ShaderStageMask::Pixel);
 			aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
 		}
+		Texture* occlusion = GetTarget("SSAOBuffer");
 		if (!mySSAO)
+		{
+			// The lighting reads no occlusion: the target's clear value, one.
+			aList.ClearRenderTarget(*occlusion);
 			return;
+		}
 
+		// At half size: the occlusion, blurred along x, then along y straight
+		// into "SSAOBuffer", also half size; the lighting reads it through the
+		// bilinear sampler a copy up to full size would have used. Every pass
+		// writes each of its pixels (the blend state of the opaque copy), so no
+		// target is cleared first.
 		PassRegion region(aList, "SSAO");
 		Texture* half = GetTarget("HalfScreenBuffer");
 		Texture* half2 = GetTarget("HalfScreenBuffer2");
+		const PipelineState* opaque = GetPipelineState(FixedPipelineState::Resample);
 		auto fullScreen = [&](Texture* aTarget, FixedPipelineState aState, const Texture* aSource) {
+			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 			aList.SetRenderTarget(aTarget, nullptr);
 			if (aSource)
 				aList.BindShaderResource(aSource, 0, ShaderStageMask::Pixel);
+			if (opaque)
+				aList.SetPSOOverride(*opaque, PSOOverrideFlags::BlendState);
 			SetFixedPSO(aState, aList);
 			FullScreenDraw(aList);
+			aList.ClearPSOOverride();
 		};
-		aList.SetRenderTarget(half, nullptr);
 		aList.BindShaderResource(myBlueNoise ? &myBlueNoise->GetTexture() : nullptr, 7, ShaderStageMask::Pixel);
-		SetFixedPSO(FixedPipelineState::SSAO, aList);
-		FullScreenDraw(aList);
+		fullScreen(half, FixedPipelineState::SSAO, nullptr);
 		// The unblurred copy only the "SSAO" debug view shows: a full-screen
 		// pass left out of every other frame.
 		if (myDebugView == 9)
 			fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, half);
 		fullScreen(half2, FixedPipelineState::SSAOBlurHorizontal, half);
-		aList.ClearRenderTarget(*half);
+		fullScreen(occlusion, FixedPipelineState::SSAOBlurVertical, half2);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-		fullScreen(half, FixedPipelineState::SSAOBlurVertical, half2);
-		aList.SetRenderTarget(GetTarget("SSAOBuffer"), nullptr);
-		aList.BindShaderResource(half, 0, ShaderStageMask::Pixel);
-		SetFixedPSO(FixedPipelineState::Resample, aList);
-		FullScreenDraw(aList);
-		aList.ClearRenderTarget(*half);
-		aList.ClearRenderTarget(*half2);
 	}
 
 	void Renderer::DrawScenePass(FixedPipelineState aState, const Texture& aTarget, const ScreenBounds& aBounds, GraphicsCommandList& aList)
