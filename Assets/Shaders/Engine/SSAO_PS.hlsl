@@ -38,6 +38,7 @@ float4 main(FullScreenPixel aInput) : SV_Target
 	const float radius = 30.0f;
 	const float2 toTexel = float2(0.5f * FB_Projection[0][0], -0.5f * FB_Projection[1][1]) * size;
 	float occlusion = 0.0f;
+	[unroll]
 	for (int i = 0; i < 14; ++i)
 	{
 		float3 direction = reflect(PP_Kernel[i].xyz, noise);

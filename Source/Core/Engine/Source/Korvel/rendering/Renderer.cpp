@@ -23,6 +23,7 @@ namespace Korvel
 			const char* name;
 			float scale;
 			float clear;
+			Gfx::Format format = Gfx::Format::R16G16B16A16_Float;
 		};
 
 		constexpr ScreenTarget ScreenTargets[] = {
@@ -33,7 +34,9 @@ namespace Korvel
 			{"QuarterScreenBuffer", 0.25f, 0.0f},
 			{"QuarterScreenBuffer2", 0.25f, 0.0f},
 			{"FullScreenBuffer", 1.0f, 0.0f},
-			{"SSAOBuffer", 0.5f, 1.0f},
+			// The ambient occlusion and its blur's scratch: one value in [0, 1].
+			{"SSAOBuffer", 0.5f, 1.0f, Gfx::Format::R16_Float},
+			{"SSAOBlurBuffer", 0.5f, 0.0f, Gfx::Format::R16_Float},
 			{"Debug_SSAOBuffer", 1.0f, 1.0f},
 			{"LuminanceBuffer", 1.0f, 0.0f},
 			{"LastFrameBloomBuffer", 1.0f, 0.0f},
@@ -221,7 +224,7 @@ namespace Korvel
 			auto texture = std::make_unique<Texture>();
 			const float clear[4] = {target.clear, target.clear, target.clear, target.clear};
 			if (!myGraphicsDevice->CreateTexture(target.name, float(clientWidth) * target.scale, float(clientHeight) * target.scale,
-					uint32_t(Gfx::Format::R16G16B16A16_Float), TextureFlags::ShaderResource | TextureFlags::RenderTarget,
+					uint32_t(target.format), TextureFlags::ShaderResource | TextureFlags::RenderTarget,
 					*texture, clear))
 				return false;
 			myTargets.push_back({target.name, std::move(texture)});

@@ -21,9 +21,15 @@ namespace Korvel
 {
 	namespace
 	{
-		const char* const FrameClearedTargets[] = {"LuminanceBuffer", "FullScreenBuffer", "HalfScreenBuffer", "HalfScreenBuffer2",
-			"QuarterScreenBuffer", "QuarterScreenBuffer2"};
-		const char* const LateClearedTargets[] = {"HDRBuffer", "Debug_SSAOBuffer", "RenderPassDebug"};
+		// Most screen targets are written whole (by opaque full-screen passes)
+		// before anything reads them, and the lighting passes read the G-buffer
+		// only where this frame's geometry wrote it: clearing those would cost
+		// a full-screen fill each for nothing. These keep their clears: the
+		// bloom blur adds onto its target, and the sky need not cover the
+		// scene.
+		const char* const FrameClearedTargets[] = {"QuarterScreenBuffer2", "HDRBuffer"};
+		// The debug views read every G-buffer pixel and the occlusion copy.
+		const char* const DebugClearedTargets[] = {"Debug_SSAOBuffer", "RenderPassDebug"};
 	}
 
 	bool Renderer::UpdateConstantBuffer(GraphicsCommandList& aList, uint8_t aKey, const void* aData, size_t aSize, uint32_t aRegister,
@@ -47,15 +53,17 @@ namespace Korvel
 	void Renderer::BeginFrame(GraphicsCommandList& aList)
 	{
 		ApplyLevelSky();
-		aList.ClearRenderTarget(myBackBuffer);
 		aList.ClearDepthStencil(myDepthBuffer);
 		for (const char* name : FrameClearedTargets)
 			if (Texture* target = GetTarget(name))
 				aList.ClearRenderTarget(*target);
-		aList.ClearGBuffer(myGBuffer);
-		for (const char* name : LateClearedTargets)
-			if (Texture* target = GetTarget(name))
-				aList.ClearRenderTarget(*target);
+		if (myDebugView != 0)
+		{
+			aList.ClearGBuffer(myGBuffer);
+			for (const char* name : DebugClearedTargets)
+				if (Texture* target = GetTarget(name))
+					aList.ClearRenderTarget(*target);
+		}
 		aList.BindSamplers(mySamplers.data(), uint32_t(mySamplers.size()), 0, ShaderStageMask::Pixel);
 		// Without an environment map the ambient light and the sky read black.
 		aList.BindShaderResource(myEnvironmentTexture ? &myEnvironmentTexture->GetTexture() : nullptr, 98, ShaderStageMask::Pixel);

@@ -84,14 +84,13 @@ namespace Korvel
 			return;
 		}
 
-		// At half size: the occlusion, blurred along x, then along y straight
-		// into "SSAOBuffer", also half size; the lighting reads it through the
-		// bilinear sampler a copy up to full size would have used. Every pass
-		// writes each of its pixels (the blend state of the opaque copy), so no
-		// target is cleared first.
+		// At half size and in one channel: the occlusion into "SSAOBuffer",
+		// blurred along x into "SSAOBlurBuffer" and along y back, where the
+		// lighting reads it through the bilinear sampler a copy up to full size
+		// would have used. Every pass writes each of its pixels (the blend state
+		// of the opaque copy), so no target is cleared first.
 		PassRegion region(aList, "SSAO");
-		Texture* half = GetTarget("HalfScreenBuffer");
-		Texture* half2 = GetTarget("HalfScreenBuffer2");
+		Texture* scratch = GetTarget("SSAOBlurBuffer");
 		const PipelineState* opaque = GetPipelineState(FixedPipelineState::Resample);
 		auto fullScreen = [&](Texture* aTarget, FixedPipelineState aState, const Texture* aSource) {
 			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
@@ -105,13 +104,13 @@ namespace Korvel
 			aList.ClearPSOOverride();
 		};
 		aList.BindShaderResource(myBlueNoise ? &myBlueNoise->GetTexture() : nullptr, 7, ShaderStageMask::Pixel);
-		fullScreen(half, FixedPipelineState::SSAO, nullptr);
+		fullScreen(occlusion, FixedPipelineState::SSAO, nullptr);
 		// The unblurred copy only the "SSAO" debug view shows: a full-screen
 		// pass left out of every other frame.
 		if (myDebugView == 9)
-			fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, half);
-		fullScreen(half2, FixedPipelineState::SSAOBlurHorizontal, half);
-		fullScreen(occlusion, FixedPipelineState::SSAOBlurVertical, half2);
+			fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, occlusion);
+		fullScreen(scratch, FixedPipelineState::SSAOBlurHorizontal, occlusion);
+		fullScreen(occlusion, FixedPipelineState::SSAOBlurVertical, scratch);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 	}
 
