@@ -9,7 +9,7 @@ PACKAGES=(
   libbullet-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   rapidjson-dev nlohmann-json3-dev libfmt-dev zlib1g-dev libstb-dev fonts-dejavu-core python3
-  libgtest-dev libgmock-dev libbenchmark-dev libsquish-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsquish-dev liblua5.4-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
 )
 
