@@ -39,12 +39,16 @@ namespace
 		{
 			++ourExecutions;
 			float value = 0.0f;
-			if (!GetPinData("Value", value))
+			if (!GetPinData(myValue, value))
 				return ScriptGraphNodeResult::Failure();
 			mySum += value;
-			return ExitViaPin("Output", Code::Finished);
+			return ExitViaPin(myOutput, Code::Finished);
 		}
 		double mySum = 0.0;
+
+	private:
+		ScriptGraphPinSlot myValue = DeclarePinSlot("Value");
+		ScriptGraphPinSlot myOutput = DeclarePinSlot("Output");
 	};
 
 	void RegisterBenchNodes()

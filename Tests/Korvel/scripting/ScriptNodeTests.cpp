@@ -11,6 +11,22 @@ namespace
 	{
 		void SetUp() override { RegisterScriptTestNodes(); }
 	};
+
+	// Reaches "Value" and "Done" through slots declared before the pins.
+	class TestSlotted : public ScriptGraphNode
+	{
+	public:
+		TestSlotted()
+		{
+			AddDataPin("Value", typeid(float), In, false);
+			AddExecPin("Done", Out, false);
+		}
+		std::string_view GetTitle() const override { return "Slotted"; }
+		std::string_view GetCategory() const override { return "Test"; }
+		ScriptGraphPinSlot myValue = DeclarePinSlot("Value");
+		ScriptGraphPinSlot myDone = DeclarePinSlot("Done");
+		ScriptGraphPinSlot myValueAgain = DeclarePinSlot("Value");
+	};
 }
 
 TEST_F(NodeTests, IdsAreConsecutiveAndMovesHandThemOver)
@@ -76,6 +92,75 @@ TEST_F(NodeTests, PinLookUpsTellApartNamesThatShareALengthOrAHead)
 		EXPECT_FALSE(node.HasPin("Index"));
 		EXPECT_TRUE(node.HasPin("Indey"));
 	}
+}
+
+TEST_F(NodeTests, PinSlotsAnswerAsTheLookUpByNameDoes)
+{
+	// After each change to the node's pins, on a node with few pins (walked)
+	// and one past the walk's limit (hashed).
+	struct Case
+	{
+		const char* myWhat;
+		void (*myChange)(TestSlotted&);
+		bool myFound;
+	};
+	const Case cases[] = {
+		{ "as built", [](TestSlotted&) {}, true },
+		{ "renamed away", [](TestSlotted& aNode) { aNode.RenamePin(aNode.GetPin("Value").GetId(), "Other"); }, false },
+		{ "renamed back", [](TestSlotted& aNode) {
+			 aNode.RenamePin(aNode.GetPin("Value").GetId(), "Other");
+			 aNode.RenamePin(aNode.GetPin("Other").GetId(), "Value");
+		 }, true },
+		{ "another pin renamed to it", [](TestSlotted& aNode) {
+			 aNode.RemovePin(aNode.GetPin("Value").GetId());
+			 aNode.AddDataPin("Spare", typeid(float), In, false);
+			 aNode.RenamePin(aNode.GetPin("Spare").GetId(), "Value");
+		 }, true },
+		{ "removed", [](TestSlotted& aNode) { aNode.RemovePin(aNode.GetPin("Value").GetId()); }, false },
+		{ "removed and added again", [](TestSlotted& aNode) {
+			 aNode.RemovePin(aNode.GetPin("Value").GetId());
+			 aNode.AddDataPin("Value", typeid(float), In, false);
+		 }, true },
+	};
+	for (const std::size_t extra : { std::size_t(0), std::size_t(20) })
+	{
+		for (const Case& test : cases)
+		{
+			SCOPED_TRACE(testing::Message() << test.myWhat << ", " << extra << " more pins");
+			TestSlotted node;
+			for (std::size_t i = 0; i < extra; ++i)
+				node.AddDataPin("Padding " + std::to_string(i), typeid(int), In, false);
+			test.myChange(node);
+			EXPECT_EQ(node.FindPin(node.myValue), node.FindPin("Value"));
+			EXPECT_EQ(node.FindPin(node.myValueAgain), node.FindPin("Value"));
+			EXPECT_EQ(node.FindPin(node.myValue) != nullptr, test.myFound);
+			EXPECT_EQ(node.GetSlotName(node.myValue), "Value");
+
+			// Reads, writes and failures through the slot match those by name.
+			node.SetPinValue(node.myValue, 2.5f);
+			float bySlot = 0.0f;
+			float byName = 0.0f;
+			EXPECT_EQ(node.GetPinData(node.myValue, bySlot), test.myFound);
+			const std::string slotError(node.GetErrorText());
+			EXPECT_EQ(node.GetPinData("Value", byName), test.myFound);
+			EXPECT_EQ(slotError, node.GetErrorText());
+			EXPECT_EQ(bySlot, byName);
+			EXPECT_EQ(bySlot, test.myFound ? 2.5f : 0.0f);
+			EXPECT_EQ(node.SetPinData(node.myValue, true), false);
+			const std::string slotWriteError(node.GetErrorText());
+			node.SetPinData("Value", true);
+			EXPECT_EQ(slotWriteError, node.GetErrorText());
+
+			const ScriptGraphNodeResult exit = node.ExitViaPin(node.myDone, Code::Finished);
+			EXPECT_EQ(exit.myPin, node.GetPin("Done").GetId());
+			EXPECT_EQ(exit.myExitPin, &node.GetPin("Done"));
+		}
+	}
+	// A slot made without a node names no pin.
+	TestSlotted node;
+	EXPECT_EQ(node.FindPin(ScriptGraphPinSlot()), nullptr);
+	float value = 0.0f;
+	EXPECT_FALSE(node.GetPinData(ScriptGraphPinSlot(), value));
 }
 
 TEST_F(NodeTests, PureAndScheduledNodesFollowTheirExecPins)

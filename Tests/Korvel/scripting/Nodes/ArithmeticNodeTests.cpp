@@ -303,3 +303,36 @@ TEST_F(NodeLibraryTest, ArithmeticInGraphTakesLinkedTypes)
 	EXPECT_EQ(RunNode(add), "Failed to get 'A' pin data! | Add");
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: pure node failed\nERROR: Failed to get 'A' pin data! | Square\n");
 }
+
+TEST_F(NodeLibraryTest, OperandsKeepTheValueTheyReadFromASharedSource)
+{
+	// Both inputs read one pure source, which runs again for the second: the
+	// first operand is the value of the first run.
+	struct Case
+	{
+		const char* myNode;
+		ScriptGraphNode& (*myAdd)(GraphMaker&);
+		float myExpected;
+	};
+	const auto add = []<class T>(std::type_identity<T>) { return +[](GraphMaker& aMaker) -> ScriptGraphNode& { return aMaker.Add<T>(); }; };
+	const Case cases[] = {
+		{ "Add", add(std::type_identity<SGNode_MathAdd>{}), 3.0f },
+		{ "Subtract", add(std::type_identity<SGNode_MathSubtract>{}), -1.0f },
+		{ "Min", add(std::type_identity<SGNode_MathMin>{}), 1.0f },
+		{ "Max", add(std::type_identity<SGNode_MathMax>{}), 2.0f },
+		{ "Multiply", add(std::type_identity<SGNode_MathMultiply>{}), 2.0f },
+		{ "Divide", add(std::type_identity<SGNode_MathDivide>{}), 0.5f },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myNode);
+		GraphMaker maker;
+		auto& source = maker.Add<TestCountingSource>();
+		ScriptGraphNode& node = c.myAdd(maker);
+		ASSERT_TRUE(maker.Link(source, "Value", node, "A"));
+		ASSERT_TRUE(maker.Link(source, "Value", node, "B"));
+		EXPECT_EQ(RunNode(node), "");
+		EXPECT_EQ(Read<float>(node, "Result"), c.myExpected);
+		EXPECT_EQ(source.myRuns, 2);
+	}
+}

@@ -49,11 +49,24 @@ public:
 	int myRuns = 0;
 };
 
+// Pure: "Value" is one more on each run, a source that differs from read
+// to read.
+class TestCountingSource : public ScriptGraphNode
+{
+public:
+	TestCountingSource() { AddDataPin("Value", typeid(float), Out, false); }
+	std::string_view GetTitle() const override { return "Counting Source"; }
+	std::string_view GetCategory() const override { return "Test"; }
+	ScriptGraphNodeResult Execute() override { return SetPinValue("Value", static_cast<float>(++myRuns)) ? Finish() : ScriptGraphNodeResult::Failure(); }
+	int myRuns = 0;
+};
+
 inline void RegisterNodeLibraryTestNodes()
 {
 	static const bool registered = [] {
 		RegisterScriptTestNodes();
 		GetScriptGraphRegistry().RegisterNode<TestBoolSource>("TestBoolSource");
+		GetScriptGraphRegistry().RegisterNode<TestCountingSource>("TestCountingSource");
 		return true;
 	}();
 	(void)registered;

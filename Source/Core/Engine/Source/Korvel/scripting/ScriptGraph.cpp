@@ -204,11 +204,14 @@ ScriptGraphPin* ScriptGraph::FollowFirstEdge(const ScriptGraphPin& aPin)
 	return myPins.at(edge.mySourcePinId == aPin.GetId() ? edge.myTargetPinId : edge.mySourcePinId);
 }
 
-ScriptGraphPin* ScriptGraph::FindResultPin(ScriptGraphNode& aNode, std::uint32_t aPinId)
+ScriptGraphPin* ScriptGraph::FindResultPin(ScriptGraphNode& aNode, const ScriptGraphNodeResult& aResult)
 {
-	if (ScriptGraphPin* own = aNode.FindPinById(aPinId))
+	// ExitViaPin hands over the node's own pin of that id.
+	if (aResult.myExitPin != nullptr && aResult.myExitPin->GetId() == aResult.myPin)
+		return aResult.myExitPin;
+	if (ScriptGraphPin* own = aNode.FindPinById(aResult.myPin))
 		return own;
-	const auto pin = myPins.find(aPinId);
+	const auto pin = myPins.find(aResult.myPin);
 	return pin == myPins.end() ? nullptr : pin->second;
 }
 
@@ -311,7 +314,7 @@ void ScriptGraph::RunQueue()
 				frame.myState = State::Done;
 				if (static_cast<std::int32_t>(result.myPin) <= 0)
 					break;
-				ScriptGraphPin* pin = FindResultPin(*node, result.myPin);
+				ScriptGraphPin* pin = FindResultPin(*node, result);
 				if (pin == nullptr || !pin->IsExec())
 				{
 					error = true;
@@ -324,7 +327,7 @@ void ScriptGraph::RunQueue()
 			case Code::InProgress:
 			{
 				frame.myState = State::Resumed;
-				ScriptGraphPin* pin = FindResultPin(*node, result.myPin);
+				ScriptGraphPin* pin = FindResultPin(*node, result);
 				if (pin == nullptr || !pin->IsExec())
 				{
 					error = true;

@@ -103,7 +103,7 @@ private:
 	// The other end of the pin's first edge, null when it has none.
 	ScriptGraphPin* FollowFirstEdge(const ScriptGraphPin& aPin);
 	// The pin a node's result names: one of its own, or any of the graph.
-	ScriptGraphPin* FindResultPin(ScriptGraphNode& aNode, std::uint32_t aPinId);
+	ScriptGraphPin* FindResultPin(ScriptGraphNode& aNode, const ScriptGraphNodeResult& aResult);
 
 	std::shared_ptr<GraphData> mySourceData;
 	std::atomic<bool> myRunning{ false };

@@ -76,6 +76,7 @@ ScriptGraphPin& ScriptGraphNode::AddPin(ScriptGraphPin&& aPin)
 	myPinNames.emplace(aPin.GetName(), id);
 	ScriptGraphPin& stored = myPins.emplace(id, std::move(aPin)).first->second;
 	myPinList.push_back(MakePinKey(stored));
+	ResolveSlots();
 	if (stored.IsDynamic())
 		OnDynamicPinAdded(stored);
 	return stored;
@@ -144,6 +145,7 @@ void ScriptGraphNode::RemovePin(std::uint32_t aPinId)
 	ScriptGraphPin copy = std::move(it->second);
 	myPinNames.erase(copy.GetName());
 	myPins.erase(it);
+	ResolveSlots();
 	if (copy.IsDynamic())
 		OnDynamicPinRemoved(copy);
 }
@@ -163,6 +165,24 @@ void ScriptGraphNode::RenamePin(std::uint32_t aPinId, std::string_view aNewName)
 		if (key.pin == &it->second)
 			key = MakePinKey(it->second);
 	}
+	ResolveSlots();
+}
+
+ScriptGraphPinSlot ScriptGraphNode::DeclarePinSlot(std::string_view aName)
+{
+	for (std::size_t i = 0; i < mySlots.size(); ++i)
+	{
+		if (mySlots[i].myName == aName)
+			return ScriptGraphPinSlot(static_cast<std::uint32_t>(i));
+	}
+	mySlots.push_back({ std::string(aName), FindPin(aName) });
+	return ScriptGraphPinSlot(static_cast<std::uint32_t>(mySlots.size() - 1));
+}
+
+void ScriptGraphNode::ResolveSlots()
+{
+	for (Slot& slot : mySlots)
+		slot.myPin = FindPin(slot.myName);
 }
 
 void ScriptGraphNode::RemoveDynamicPins()
@@ -181,7 +201,15 @@ ScriptGraphNodeResult ScriptGraphNode::ExitViaPin(std::string_view aName, Script
 {
 	const ScriptGraphPin& pin = GetPin(aName);
 	SCRIPT_GRAPH_REQUIRE(pin.IsExec(), "ExitViaPin names a data pin");
-	return { aCode, pin.GetId() };
+	return { aCode, pin.GetId(), const_cast<ScriptGraphPin*>(&pin) };
+}
+
+ScriptGraphNodeResult ScriptGraphNode::ExitViaPin(ScriptGraphPinSlot aSlot, ScriptGraphNodeResult::Code aCode)
+{
+	ScriptGraphPin* pin = FindPin(aSlot);
+	SCRIPT_GRAPH_REQUIRE(pin != nullptr, "GetPin with a name the node does not have");
+	SCRIPT_GRAPH_REQUIRE(pin->IsExec(), "ExitViaPin names a data pin");
+	return { aCode, pin->GetId(), pin };
 }
 
 ScriptGraphNodeResult ScriptGraphNode::Fail(std::string_view aMessage)
@@ -275,18 +303,55 @@ ScriptGraphPin* ScriptGraphNode::ResolvePin(ScriptGraphPin& aPin)
 
 bool ScriptGraphNode::GetWildcardPinData(std::string_view aName, ScriptGraphValue& aOut)
 {
-	ScriptGraphPin* pin = FindPin(aName);
-	if (pin == nullptr)
+	return GetWildcardPinDataAt(FindPin(aName), aName, aOut);
+}
+
+bool ScriptGraphNode::GetWildcardPinData(ScriptGraphPinSlot aSlot, ScriptGraphValue& aOut)
+{
+	return GetWildcardPinDataAt(FindPin(aSlot), GetSlotName(aSlot), aOut);
+}
+
+bool ScriptGraphNode::GetWildcardPinDataAt(ScriptGraphPin* aPin, std::string_view aName, ScriptGraphValue& aOut)
+{
+	if (aPin == nullptr)
 	{
 		FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
 		return false;
 	}
-	if (aOut.GetEntry() != pin->GetType())
-		aOut.Reset(*pin->GetType());
-	const bool ok = pin->IsOutput() ? pin->GetValue().CopyTo(aOut) : ReadPinValue(pin, aOut);
+	if (aOut.GetEntry() != aPin->GetType())
+		aOut.Reset(*aPin->GetType());
+	const bool ok = aPin->IsOutput() ? aPin->GetValue().CopyTo(aOut) : ReadPinValue(aPin, aOut);
 	if (!ok)
 		FailFormatted("Failed to get '{}' pin data! | {}", aName);
 	return ok;
+}
+
+const ScriptGraphValue* ScriptGraphNode::PeekWildcardPinData(std::string_view aName)
+{
+	return PeekWildcardPinDataAt(FindPin(aName), aName);
+}
+
+const ScriptGraphValue* ScriptGraphNode::PeekWildcardPinData(ScriptGraphPinSlot aSlot)
+{
+	return PeekWildcardPinDataAt(FindPin(aSlot), GetSlotName(aSlot));
+}
+
+const ScriptGraphValue* ScriptGraphNode::PeekWildcardPinDataAt(ScriptGraphPin* aPin, std::string_view aName)
+{
+	if (aPin == nullptr)
+	{
+		FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
+		return nullptr;
+	}
+	// What GetWildcardPinData copies: the source's value when it has the
+	// pin's own type.
+	const ScriptGraphPin* source = aPin->IsOutput() ? aPin : ResolvePin(*aPin);
+	if (source != nullptr && source->GetType() == aPin->GetType())
+		return &source->GetValue();
+	if (!aPin->IsOutput())
+		SetError("Failed to read pin value!");
+	FailFormatted("Failed to get '{}' pin data! | {}", aName);
+	return nullptr;
 }
 
 ScriptGraphNodeResult ScriptGraphNode::FailFormatted(std::string_view aMessage)

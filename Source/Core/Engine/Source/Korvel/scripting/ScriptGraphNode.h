@@ -5,6 +5,7 @@
 #include <Korvel/scripting/ScriptGraphHash.h>
 #include <Korvel/scripting/ScriptGraphLantentHandle.h>
 #include <Korvel/scripting/ScriptGraphPin.h>
+#include <Korvel/scripting/ScriptGraphPinSlot.h>
 
 #include <string>
 #include <string_view>
@@ -48,10 +49,13 @@ struct ScriptGraphNodeResult
 
 	Code myCode = Code::Finished;
 	std::uint32_t myPin = 0;
+	// The node's own pin that myPin names, when the node had it at hand; lets
+	// the interpreter skip the look-up by id.
+	ScriptGraphPin* myExitPin = nullptr;
 
 	// The Error result that Fail returns; for node code that already recorded
 	// its failure through a typed pin access.
-	static ScriptGraphNodeResult Failure() { return { Code::Error, 0 }; }
+	static ScriptGraphNodeResult Failure() { return { Code::Error, 0, nullptr }; }
 };
 
 class ScriptGraphNode : public NodeGraphObject
@@ -78,6 +82,7 @@ public:
 	virtual void RenamePin(std::uint32_t aPinId, std::string_view aNewName);
 	virtual void RemoveDynamicPins();
 	virtual ScriptGraphNodeResult ExitViaPin(std::string_view aName, ScriptGraphNodeResult::Code aCode);
+	ScriptGraphNodeResult ExitViaPin(ScriptGraphPinSlot aSlot, ScriptGraphNodeResult::Code aCode);
 	virtual ScriptGraphNodeResult Fail(std::string_view aMessage);
 
 	static const SchemaSet& GetSchemas();
@@ -103,6 +108,16 @@ public:
 	const ScriptGraphPin& GetPin(std::string_view aName) const;
 	ScriptGraphPin& GetPinById(std::uint32_t aPinId);
 	ScriptGraphPin* FindPin(std::string_view aName);
+	// The pin the slot names now; null when the node has no pin of that name.
+	ScriptGraphPin* FindPin(ScriptGraphPinSlot aSlot)
+	{
+		return aSlot.myIndex < mySlots.size() ? mySlots[aSlot.myIndex].myPin : nullptr;
+	}
+	bool HasPin(ScriptGraphPinSlot aSlot) { return FindPin(aSlot) != nullptr; }
+	std::string_view GetSlotName(ScriptGraphPinSlot aSlot) const
+	{
+		return aSlot.myIndex < mySlots.size() ? std::string_view(mySlots[aSlot.myIndex].myName) : std::string_view();
+	}
 	ScriptGraphPin* FindPinById(std::uint32_t aPinId);
 	PinMap& GetPins() { return myPins; }
 	const PinMap& GetPins() const { return myPins; }
@@ -126,13 +141,20 @@ public:
 	}
 
 	// Results.
-	ScriptGraphNodeResult Finish() const { return { ScriptGraphNodeResult::Code::Finished, 0 }; }
+	ScriptGraphNodeResult Finish() const { return { ScriptGraphNodeResult::Code::Finished, 0, nullptr }; }
 
-	// Typed pin access: primitives.
+	// Typed pin access: primitives. Each takes the pin's name or a slot of
+	// the node (DeclarePinSlot); the two behave alike.
 	template <class T>
 	bool ReadInputValue(std::string_view aName, T& aOut)
 	{
 		return ReadPinValue(FindPin(aName), aOut);
+	}
+
+	template <class T>
+	bool ReadInputValue(ScriptGraphPinSlot aSlot, T& aOut)
+	{
+		return ReadPinValue(FindPin(aSlot), aOut);
 	}
 
 	template <class T>
@@ -141,40 +163,45 @@ public:
 		return WritePinValue(FindPin(aName), aValue);
 	}
 
+	template <class T>
+	bool SetPinValue(ScriptGraphPinSlot aSlot, const T& aValue)
+	{
+		return WritePinValue(FindPin(aSlot), aValue);
+	}
+
 	// Typed pin access: the full form, whose failures name the pin and the
 	// node's title. On false the node has failed; return Failure().
 	template <class T>
 	bool GetPinData(std::string_view aName, T& aOut)
 	{
-		ScriptGraphPin* pin = FindPin(aName);
-		if (pin == nullptr)
-		{
-			FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
-			return false;
-		}
-		const bool ok = pin->IsOutput() ? pin->TryGetValue(aOut) : ReadPinValue(pin, aOut);
-		if (!ok)
-			FailFormatted("Failed to get '{}' pin data! | {}", aName);
-		return ok;
+		return GetPinDataAt(FindPin(aName), aName, aOut);
+	}
+
+	template <class T>
+	bool GetPinData(ScriptGraphPinSlot aSlot, T& aOut)
+	{
+		return GetPinDataAt(FindPin(aSlot), GetSlotName(aSlot), aOut);
 	}
 
 	bool GetWildcardPinData(std::string_view aName, ScriptGraphValue& aOut);
+	bool GetWildcardPinData(ScriptGraphPinSlot aSlot, ScriptGraphValue& aOut);
+	// The value a wildcard pin reads, without copying it: the source's own
+	// value, which has the pin's current type. Null when GetWildcardPinData
+	// would fail, after failing the same way. The value stays as it is only
+	// until the next read of any pin (that may run its pure source again).
+	const ScriptGraphValue* PeekWildcardPinData(std::string_view aName);
+	const ScriptGraphValue* PeekWildcardPinData(ScriptGraphPinSlot aSlot);
 
 	template <class T>
 	bool SetPinData(std::string_view aName, const T& aValue)
 	{
-		ScriptGraphPin* pin = FindPin(aName);
-		if (pin == nullptr)
-		{
-			FailFormatted("Failed to set '{}' pin! That pin does not exist! | {}", aName);
-			return false;
-		}
-		if (!WritePinValue(pin, aValue))
-		{
-			FailFormatted("Failed to set '{}' pin data! | {}", aName);
-			return false;
-		}
-		return true;
+		return SetPinDataAt(FindPin(aName), aName, aValue);
+	}
+
+	template <class T>
+	bool SetPinData(ScriptGraphPinSlot aSlot, const T& aValue)
+	{
+		return SetPinDataAt(FindPin(aSlot), GetSlotName(aSlot), aValue);
 	}
 
 	// Formats the message with the node's title as its only argument.
@@ -183,6 +210,11 @@ public:
 	ScriptGraphNodeResult FailFormatted(std::string_view aMessage, std::string_view aPinName);
 
 protected:
+	// A slot for the pin of this name, for the node's code to reach it by
+	// index; nodes declare theirs as members. Names declared twice share one
+	// slot.
+	ScriptGraphPinSlot DeclarePinSlot(std::string_view aName);
+
 	void SetError(std::string_view aText);
 	void ClearError();
 
@@ -225,6 +257,41 @@ protected:
 	ScriptGraphPin* ResolvePin(ScriptGraphPin& aPin);
 
 private:
+	template <class T>
+	bool GetPinDataAt(ScriptGraphPin* aPin, std::string_view aName, T& aOut)
+	{
+		if (aPin == nullptr)
+		{
+			FailFormatted("Failed to get '{}' pin! That pin does not exist! | {}", aName);
+			return false;
+		}
+		const bool ok = aPin->IsOutput() ? aPin->TryGetValue(aOut) : ReadPinValue(aPin, aOut);
+		if (!ok)
+			FailFormatted("Failed to get '{}' pin data! | {}", aName);
+		return ok;
+	}
+
+	template <class T>
+	bool SetPinDataAt(ScriptGraphPin* aPin, std::string_view aName, const T& aValue)
+	{
+		if (aPin == nullptr)
+		{
+			FailFormatted("Failed to set '{}' pin! That pin does not exist! | {}", aName);
+			return false;
+		}
+		if (!WritePinValue(aPin, aValue))
+		{
+			FailFormatted("Failed to set '{}' pin data! | {}", aName);
+			return false;
+		}
+		return true;
+	}
+
+	bool GetWildcardPinDataAt(ScriptGraphPin* aPin, std::string_view aName, ScriptGraphValue& aOut);
+	const ScriptGraphValue* PeekWildcardPinDataAt(ScriptGraphPin* aPin, std::string_view aName);
+	// Points the slots at the pins of their names after a pin change.
+	void ResolveSlots();
+
 	friend class ScriptGraph;
 
 	// Up to this many pins a look-up walks the list rather than hashing.
@@ -254,4 +321,10 @@ private:
 	};
 	static PinKey MakePinKey(ScriptGraphPin& aPin);
 	std::vector<PinKey> myPinList;
+	struct Slot
+	{
+		std::string myName;
+		ScriptGraphPin* myPin = nullptr;
+	};
+	std::vector<Slot> mySlots;
 };

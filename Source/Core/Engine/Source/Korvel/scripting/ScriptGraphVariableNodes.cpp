@@ -43,11 +43,21 @@ void VariableNode::BindVariable(ScriptGraphVariable* aVariable)
 			RenamePin(id, mySetPinName);
 		}
 	}
+	myGetPin = DeclarePinSlot(myGetPinName);
+	mySetPin = DeclarePinSlot(mySetPinName);
 }
 
 void VariableNode::WriteVariableToPin(std::string_view aPinName)
 {
 	ScriptGraphPin* pin = FindPin(aPinName);
+	if (pin == nullptr || myVariable == nullptr)
+		return;
+	myVariable->GetValue().CopyTo(pin->GetValue());
+}
+
+void VariableNode::WriteVariableToPin(ScriptGraphPinSlot aPin)
+{
+	ScriptGraphPin* pin = FindPin(aPin);
 	if (pin == nullptr || myVariable == nullptr)
 		return;
 	myVariable->GetValue().CopyTo(pin->GetValue());
@@ -61,7 +71,7 @@ SGNode_GetVariable::SGNode_GetVariable()
 
 ScriptGraphNodeResult SGNode_GetVariable::Execute()
 {
-	WriteVariableToPin(GetGetPinName());
+	WriteVariableToPin(GetGetPin());
 	return Finish();
 }
 
@@ -75,9 +85,10 @@ SGNode_SetVariable::SGNode_SetVariable()
 
 ScriptGraphNodeResult SGNode_SetVariable::Execute()
 {
-	const ScriptGraphPin* source = ResolvePin(GetSetPinName());
+	ScriptGraphPin* set = FindPin(GetSetPin());
+	const ScriptGraphPin* source = set != nullptr ? ResolvePin(*set) : nullptr;
 	if (source == nullptr || GetVariable() == nullptr || !source->GetValue().CopyTo(GetVariable()->GetValue()))
 		return Fail("Failed to read pin value!");
-	WriteVariableToPin(GetGetPinName());
-	return ExitViaPin("Output", ScriptGraphNodeResult::Code::Finished);
+	WriteVariableToPin(GetGetPin());
+	return ExitViaPin(myOutput, ScriptGraphNodeResult::Code::Finished);
 }

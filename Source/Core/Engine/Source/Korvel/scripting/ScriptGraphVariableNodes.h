@@ -23,10 +23,18 @@ public:
 	const std::string& GetGetPinName() const { return myGetPinName; }
 	const std::string& GetSetPinName() const { return mySetPinName; }
 
+protected:
+	// The pins of the names above, for the node's own runs.
+	ScriptGraphPinSlot GetGetPin() const { return myGetPin; }
+	ScriptGraphPinSlot GetSetPin() const { return mySetPin; }
+	void WriteVariableToPin(ScriptGraphPinSlot aPin);
+
 private:
 	ScriptGraphVariable* myVariable = nullptr;
 	std::string myGetPinName;
 	std::string mySetPinName;
+	ScriptGraphPinSlot myGetPin = DeclarePinSlot(myGetPinName);
+	ScriptGraphPinSlot mySetPin = DeclarePinSlot(mySetPinName);
 };
 
 class SGNode_GetVariable : public VariableNode
@@ -46,4 +54,7 @@ public:
 
 	std::string_view GetTitle() const override { return "SET"; }
 	ScriptGraphNodeResult Execute() override;
+
+private:
+	ScriptGraphPinSlot myOutput = DeclarePinSlot("Output");
 };

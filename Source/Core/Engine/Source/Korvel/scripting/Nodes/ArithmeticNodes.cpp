@@ -113,7 +113,8 @@ namespace
 		return result;
 	}
 
-	bool ReadPair(ScriptGraphNode& aNode, std::string_view aFirst, std::string_view aSecond, ScriptGraphValue& aA, ScriptGraphValue& aB)
+	template <class Pin>
+	bool ReadPair(ScriptGraphNode& aNode, Pin aFirst, Pin aSecond, ScriptGraphValue& aA, ScriptGraphValue& aB)
 	{
 		return aNode.GetWildcardPinData(aFirst, aA) && aNode.GetWildcardPinData(aSecond, aB);
 	}
@@ -175,33 +176,49 @@ namespace
 	ScriptGraphNodeResult NotHandled(ScriptGraphNode& aNode) { return aNode.FailFormatted(NodeMessages::NotHandled); }
 	ScriptGraphNodeResult DifferentTypes(ScriptGraphNode& aNode) { return aNode.FailFormatted(NodeMessages::DifferentTypes); }
 
-	// Shared body of the nodes whose one or two inputs take one type:
-	// reads them, checks they agree, and hands the type to aCompute.
-	template <class... Types, class F>
-	ScriptGraphNodeResult ExecuteSameType(ScriptGraphNode& aNode, std::string_view aFirst, std::string_view aSecond, F aCompute)
+	// Shared body of the nodes whose two inputs take one type: reads them,
+	// checks they agree, and hands the type to aCompute. The pins are named or
+	// slots. The first operand is copied before the second is read, since
+	// reading that may run the first one's pure source again.
+	template <class... Types, class Pin, class F>
+	ScriptGraphNodeResult ExecuteSameType(ScriptGraphNode& aNode, Pin aFirst, Pin aSecond, F aCompute)
 	{
-		ScriptGraphValue a;
-		ScriptGraphValue b;
-		if (!ReadPair(aNode, aFirst, aSecond, a, b))
+		const ScriptGraphValue* a = aNode.PeekWildcardPinData(aFirst);
+		if (a == nullptr)
 			return ScriptGraphNodeResult::Failure();
-		if (a.GetEntry() != b.GetEntry())
-			return DifferentTypes(aNode);
-		const Result result = Dispatch<Types...>(a, [&](auto aTag) {
+		const ScriptGraphTypeEntry* type = a->GetEntry();
+		// Reads the second operand; null when it failed or is of another type.
+		std::optional<ScriptGraphNodeResult> failure;
+		const auto readSecond = [&]() -> const ScriptGraphValue* {
+			const ScriptGraphValue* b = aNode.PeekWildcardPinData(aSecond);
+			if (b == nullptr)
+				failure = ScriptGraphNodeResult::Failure();
+			else if (b->GetEntry() != type)
+				failure = DifferentTypes(aNode);
+			return failure ? nullptr : b;
+		};
+		const Result result = Dispatch<Types...>(*a, [&](auto aTag) -> Result {
 			using T = typename decltype(aTag)::type;
-			return aCompute(a.Get<T>(), b.Get<T>());
+			const T first = a->Get<T>();
+			const ScriptGraphValue* b = readSecond();
+			if (b == nullptr)
+				return failure;
+			return aCompute(first, b->Get<T>());
 		});
-		return result ? *result : NotHandled(aNode);
+		if (result)
+			return *result;
+		return readSecond() == nullptr ? *failure : NotHandled(aNode);
 	}
 
-	template <class... Types, class F>
-	ScriptGraphNodeResult ExecuteUnary(ScriptGraphNode& aNode, F aCompute)
+	template <class... Types, class Pin, class F>
+	ScriptGraphNodeResult ExecuteUnary(ScriptGraphNode& aNode, Pin aInput, Pin aResult, F aCompute)
 	{
-		ScriptGraphValue a;
-		if (!aNode.GetWildcardPinData("A", a))
+		const ScriptGraphValue* a = aNode.PeekWildcardPinData(aInput);
+		if (a == nullptr)
 			return ScriptGraphNodeResult::Failure();
-		const Result result = Dispatch<Types...>(a, [&](auto aTag) {
+		const Result result = Dispatch<Types...>(*a, [&](auto aTag) {
 			using T = typename decltype(aTag)::type;
-			return WriteAndFinish(aNode, "Result", aCompute(a.Get<T>()));
+			return WriteAndFinish(aNode, aResult, aCompute(a->Get<T>()));
 		});
 		return result ? *result : NotHandled(aNode);
 	}
@@ -247,20 +264,20 @@ SGNode_MathDirectionToEuler::SGNode_MathDirectionToEuler()
 ScriptGraphNodeResult SGNode_MathAdd::Execute()
 {
 	return ExecuteSameType<float, int, std::string, Vector2<float>, Vector2<int>, Vector3<float>, Vector3<int>, Vector4<float>, Vector4<int>>(
-		*this, "A", "B", [this](const auto& aA, const auto& aB) { return WriteAndFinish(*this, "Result", AddAny(aA, aB)); });
+		*this, myA, myB, [this](const auto& aA, const auto& aB) { return WriteAndFinish(*this, myResult, AddAny(aA, aB)); });
 }
 
 ScriptGraphNodeResult SGNode_MathSubtract::Execute()
 {
 	return ExecuteSameType<float, int, Vector2<float>, Vector2<int>, Vector3<float>, Vector3<int>, Vector4<float>, Vector4<int>>(
-		*this, "A", "B", [this](const auto& aA, const auto& aB) { return WriteAndFinish(*this, "Result", SubtractAny(aA, aB)); });
+		*this, myA, myB, [this](const auto& aA, const auto& aB) { return WriteAndFinish(*this, myResult, SubtractAny(aA, aB)); });
 }
 
 ScriptGraphNodeResult SGNode_MathMultiply::Execute()
 {
 	ScriptGraphValue a;
 	ScriptGraphValue b;
-	if (!ReadPair(*this, "A", "B", a, b))
+	if (!ReadPair(*this, myA, myB, a, b))
 		return ScriptGraphNodeResult::Failure();
 	for (const auto& scale : { &TryScale<Vector2<float>, float>, &TryScale<Vector3<float>, float>, &TryScale<Vector4<float>, float>,
 			 &TryScale<Vector2<int>, int>, &TryScale<Vector3<int>, int>, &TryScale<Vector4<int>, int> })
@@ -282,7 +299,7 @@ ScriptGraphNodeResult SGNode_MathDivide::Execute()
 {
 	ScriptGraphValue a;
 	ScriptGraphValue b;
-	if (!ReadPair(*this, "A", "B", a, b))
+	if (!ReadPair(*this, myA, myB, a, b))
 		return ScriptGraphNodeResult::Failure();
 	for (const auto& divide : { &TryDivideFloatVector<Vector2<float>>, &TryDivideFloatVector<Vector3<float>>, &TryDivideFloatVector<Vector4<float>>,
 			 &TryDivideIntVector<Vector2<int>>, &TryDivideIntVector<Vector3<int>>, &TryDivideIntVector<Vector4<int>> })
@@ -308,7 +325,7 @@ ScriptGraphNodeResult SGNode_MathDivide::Execute()
 
 ScriptGraphNodeResult SGNode_MathPow::Execute()
 {
-	return ExecuteSameType<float, int>(*this, "Base", "Exponent", [this](auto aBase, auto aExponent) {
+	return ExecuteSameType<float, int>(*this, std::string_view("Base"), std::string_view("Exponent"), [this](auto aBase, auto aExponent) {
 		if constexpr (std::is_same_v<decltype(aBase), float>)
 			return WriteAndFinish(*this, "Result", std::pow(aBase, aExponent));
 		else // computed in double; the int keeps the truncated power, saturated to the int range
@@ -318,27 +335,27 @@ ScriptGraphNodeResult SGNode_MathPow::Execute()
 
 ScriptGraphNodeResult SGNode_MathMin::Execute()
 {
-	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return WriteAndFinish(*this, "Result", aB < aA ? aB : aA); });
+	return ExecuteSameType<float, int>(*this, myA, myB, [this](auto aA, auto aB) { return WriteAndFinish(*this, myResult, aB < aA ? aB : aA); });
 }
 
 ScriptGraphNodeResult SGNode_MathMax::Execute()
 {
-	return ExecuteSameType<float, int>(*this, "A", "B", [this](auto aA, auto aB) { return WriteAndFinish(*this, "Result", aA < aB ? aB : aA); });
+	return ExecuteSameType<float, int>(*this, myA, myB, [this](auto aA, auto aB) { return WriteAndFinish(*this, myResult, aA < aB ? aB : aA); });
 }
 
 ScriptGraphNodeResult SGNode_MathSquare::Execute()
 {
-	return ExecuteUnary<float, int>(*this, [](auto aA) { return Multiply(aA, aA); });
+	return ExecuteUnary<float, int>(*this, myA, myResult, [](auto aA) { return Multiply(aA, aA); });
 }
 
 ScriptGraphNodeResult SGNode_MathCube::Execute()
 {
-	return ExecuteUnary<float, int>(*this, [](auto aA) { return Multiply(Multiply(aA, aA), aA); });
+	return ExecuteUnary<float, int>(*this, myA, myResult, [](auto aA) { return Multiply(Multiply(aA, aA), aA); });
 }
 
 ScriptGraphNodeResult SGNode_MathAbs::Execute()
 {
-	return ExecuteUnary<float, int>(*this, [](auto aA) {
+	return ExecuteUnary<float, int>(*this, myA, myResult, [](auto aA) {
 		if constexpr (std::is_same_v<decltype(aA), float>)
 			return 0.0f > aA ? aA * -1.0f : aA; // keeps -0 and NaN as they are
 		else
@@ -351,7 +368,7 @@ ScriptGraphNodeResult SGNode_MathLerp::Execute()
 	ScriptGraphValue start;
 	ScriptGraphValue end;
 	float t = 0.0f;
-	if (!ReadPair(*this, "Start", "End", start, end) || !GetPinData("T", t))
+	if (!ReadPair(*this, std::string_view("Start"), std::string_view("End"), start, end) || !GetPinData("T", t))
 		return ScriptGraphNodeResult::Failure();
 	if (start.GetEntry() != end.GetEntry())
 		return DifferentTypes(*this);

@@ -3,7 +3,7 @@
 // wildcards; the graph gives them their types.
 #include <Korvel/scripting/ScriptGraphNode.h>
 
-#define KORVEL_MATH_NODE(Name, Title)                                                 \
+#define KORVEL_MATH_NODE(Name, Title, ...)                                            \
 	class SGNode_Math##Name : public ScriptGraphNode                                  \
 	{                                                                                 \
 	public:                                                                           \
@@ -11,7 +11,19 @@
 		std::string_view GetTitle() const override { return Title; }                  \
 		std::string_view GetCategory() const override { return "Math"; }              \
 		ScriptGraphNodeResult Execute() override;                                     \
+                                                                                      \
+	private:                                                                          \
+		__VA_ARGS__                                                                   \
 	};
+
+// The pins of the nodes of two operands, and of one.
+#define KORVEL_MATH_BINARY_SLOTS                                                      \
+	ScriptGraphPinSlot myA = DeclarePinSlot("A");                                     \
+	ScriptGraphPinSlot myB = DeclarePinSlot("B");                                     \
+	ScriptGraphPinSlot myResult = DeclarePinSlot("Result");
+#define KORVEL_MATH_UNARY_SLOTS                                                       \
+	ScriptGraphPinSlot myA = DeclarePinSlot("A");                                     \
+	ScriptGraphPinSlot myResult = DeclarePinSlot("Result");
 
 // A constant: its "Result" holds pi from construction on, and the base
 // Execute leaves it there.
@@ -23,17 +35,19 @@ public:
 	std::string_view GetCategory() const override { return "Math"; }
 };
 
-KORVEL_MATH_NODE(Add, "Add")
-KORVEL_MATH_NODE(Subtract, "Subtract")
-KORVEL_MATH_NODE(Multiply, "Multiply")
-KORVEL_MATH_NODE(Divide, "Divide")
+KORVEL_MATH_NODE(Add, "Add", KORVEL_MATH_BINARY_SLOTS)
+KORVEL_MATH_NODE(Subtract, "Subtract", KORVEL_MATH_BINARY_SLOTS)
+KORVEL_MATH_NODE(Multiply, "Multiply", KORVEL_MATH_BINARY_SLOTS)
+KORVEL_MATH_NODE(Divide, "Divide", KORVEL_MATH_BINARY_SLOTS)
 KORVEL_MATH_NODE(Pow, "Pow")
-KORVEL_MATH_NODE(Square, "Square")
-KORVEL_MATH_NODE(Cube, "Cube")
+KORVEL_MATH_NODE(Square, "Square", KORVEL_MATH_UNARY_SLOTS)
+KORVEL_MATH_NODE(Cube, "Cube", KORVEL_MATH_UNARY_SLOTS)
 KORVEL_MATH_NODE(Lerp, "Lerp")
-KORVEL_MATH_NODE(Min, "Min")
-KORVEL_MATH_NODE(Max, "Max")
-KORVEL_MATH_NODE(Abs, "Abs")
+KORVEL_MATH_NODE(Min, "Min", KORVEL_MATH_BINARY_SLOTS)
+KORVEL_MATH_NODE(Max, "Max", KORVEL_MATH_BINARY_SLOTS)
+KORVEL_MATH_NODE(Abs, "Abs", KORVEL_MATH_UNARY_SLOTS)
 KORVEL_MATH_NODE(DirectionToEuler, "Direction To Euler")
 
 #undef KORVEL_MATH_NODE
+#undef KORVEL_MATH_BINARY_SLOTS
+#undef KORVEL_MATH_UNARY_SLOTS

@@ -15,16 +15,16 @@ namespace
 	}
 
 	template <class Operation>
-	ScriptGraphNodeResult ExecuteBinary(ScriptGraphNode& aNode, Operation aOperation)
+	ScriptGraphNodeResult ExecuteBinary(ScriptGraphNode& aNode, ScriptGraphPinSlot aA, ScriptGraphPinSlot aB, ScriptGraphPinSlot aResult, Operation aOperation)
 	{
 		bool a = false;
 		bool b = false;
 		// Both reads always happen: each may evaluate (and report) its source.
-		const bool readA = aNode.ReadInputValue("A", a);
-		const bool readB = aNode.ReadInputValue("B", b);
+		const bool readA = aNode.ReadInputValue(aA, a);
+		const bool readB = aNode.ReadInputValue(aB, b);
 		if (!readA || !readB)
 			return aNode.Fail(NodeMessages::ReadInput);
-		aNode.SetPinValue("Result", static_cast<bool>(aOperation(a, b)));
+		aNode.SetPinValue(aResult, static_cast<bool>(aOperation(a, b)));
 		return aNode.Finish();
 	}
 
@@ -46,18 +46,18 @@ SGNode_BooleanNOT::SGNode_BooleanNOT()
 	AddDataPin("Result", typeid(bool), Out, true);
 }
 
-ScriptGraphNodeResult SGNode_BooleanAND::Execute() { return ExecuteBinary(*this, &And); }
-ScriptGraphNodeResult SGNode_BooleanOR::Execute() { return ExecuteBinary(*this, &Or); }
-ScriptGraphNodeResult SGNode_BooleanXOR::Execute() { return ExecuteBinary(*this, &Xor); }
-ScriptGraphNodeResult SGNode_BooleanNAND::Execute() { return ExecuteBinary(*this, &And); }
-ScriptGraphNodeResult SGNode_BooleanNOR::Execute() { return ExecuteBinary(*this, &Or); }
-ScriptGraphNodeResult SGNode_BooleanXNOR::Execute() { return ExecuteBinary(*this, &Xor); }
+ScriptGraphNodeResult SGNode_BooleanAND::Execute() { return ExecuteBinary(*this, myA, myB, myResult, &And); }
+ScriptGraphNodeResult SGNode_BooleanOR::Execute() { return ExecuteBinary(*this, myA, myB, myResult, &Or); }
+ScriptGraphNodeResult SGNode_BooleanXOR::Execute() { return ExecuteBinary(*this, myA, myB, myResult, &Xor); }
+ScriptGraphNodeResult SGNode_BooleanNAND::Execute() { return ExecuteBinary(*this, myA, myB, myResult, &And); }
+ScriptGraphNodeResult SGNode_BooleanNOR::Execute() { return ExecuteBinary(*this, myA, myB, myResult, &Or); }
+ScriptGraphNodeResult SGNode_BooleanXNOR::Execute() { return ExecuteBinary(*this, myA, myB, myResult, &Xor); }
 
 ScriptGraphNodeResult SGNode_BooleanNOT::Execute()
 {
 	bool a = false;
-	if (!ReadInputValue("A", a))
+	if (!ReadInputValue(myA, a))
 		return Fail(NodeMessages::ReadInput);
-	SetPinValue("Result", !a);
+	SetPinValue(myResult, !a);
 	return Finish();
 }

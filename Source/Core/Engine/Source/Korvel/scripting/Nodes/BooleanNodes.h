@@ -12,6 +12,11 @@
 		std::string_view GetTitle() const override { return Title; }                 \
 		std::string_view GetCategory() const override { return "Boolean Algebra"; }   \
 		ScriptGraphNodeResult Execute() override;                                     \
+                                                                                      \
+	private:                                                                          \
+		ScriptGraphPinSlot myA = DeclarePinSlot("A");                                 \
+		ScriptGraphPinSlot myB = DeclarePinSlot("B");                                 \
+		ScriptGraphPinSlot myResult = DeclarePinSlot("Result");                       \
 	};
 
 KORVEL_BOOLEAN_NODE(AND, "AND")

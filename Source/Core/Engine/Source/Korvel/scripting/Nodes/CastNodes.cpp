@@ -123,9 +123,10 @@ SGNode_CastsRadToDeg::SGNode_CastsRadToDeg()
 
 ScriptGraphNodeResult SGNode_CastsToString::Execute()
 {
-	ScriptGraphValue a;
-	if (!GetWildcardPinData("A", a))
+	const ScriptGraphValue* input = PeekWildcardPinData(myA);
+	if (input == nullptr)
 		return ScriptGraphNodeResult::Failure();
+	const ScriptGraphValue& a = *input;
 	std::string text;
 	if (a.Holds<bool>())
 		text = a.Get<bool>() ? "true" : "false";
@@ -133,31 +134,33 @@ ScriptGraphNodeResult SGNode_CastsToString::Execute()
 		&& !TryText<Vector2<int>>(a, text) && !TryText<Vector3<float>>(a, text) && !TryText<Vector3<int>>(a, text)
 		&& !TryText<Vector4<float>>(a, text) && !TryText<Vector4<int>>(a, text))
 		return FailFormatted(NodeMessages::NotHandled);
-	return WriteAndFinish(*this, "Result", text);
+	return WriteAndFinish(*this, myResult, text);
 }
 
 ScriptGraphNodeResult SGNode_CastsToInteger::Execute()
 {
-	ScriptGraphValue a;
-	if (!GetWildcardPinData("A", a))
+	const ScriptGraphValue* input = PeekWildcardPinData(myA);
+	if (input == nullptr)
 		return ScriptGraphNodeResult::Failure();
+	const ScriptGraphValue& a = *input;
 	// NaN and floats beyond the int range get a defined int (see NodeMath).
 	if (a.Holds<float>())
-		return WriteAndFinish(*this, "Result", NodeMath::TruncateToInt(a.Get<float>()));
+		return WriteAndFinish(*this, myResult, NodeMath::TruncateToInt(a.Get<float>()));
 	if (a.Holds<bool>())
-		return WriteAndFinish(*this, "Result", a.Get<bool>() ? 1 : 0);
+		return WriteAndFinish(*this, myResult, a.Get<bool>() ? 1 : 0);
 	return FailFormatted(NodeMessages::NotHandled);
 }
 
 ScriptGraphNodeResult SGNode_CastsToFloat::Execute()
 {
-	ScriptGraphValue a;
-	if (!GetWildcardPinData("A", a))
+	const ScriptGraphValue* input = PeekWildcardPinData(myA);
+	if (input == nullptr)
 		return ScriptGraphNodeResult::Failure();
+	const ScriptGraphValue& a = *input;
 	if (a.Holds<int>())
-		return WriteAndFinish(*this, "Result", static_cast<float>(a.Get<int>()));
+		return WriteAndFinish(*this, myResult, static_cast<float>(a.Get<int>()));
 	if (a.Holds<bool>())
-		return WriteAndFinish(*this, "Result", a.Get<bool>() ? 1.0f : 0.0f);
+		return WriteAndFinish(*this, myResult, a.Get<bool>() ? 1.0f : 0.0f);
 	return FailFormatted(NodeMessages::NotHandled);
 }
 

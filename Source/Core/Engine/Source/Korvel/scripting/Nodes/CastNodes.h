@@ -2,7 +2,7 @@
 // Pure nodes converting a value into another type or unit.
 #include <Korvel/scripting/ScriptGraphNode.h>
 
-#define KORVEL_CAST_NODE(Name, Title)                                                 \
+#define KORVEL_CAST_NODE(Name, Title, ...)                                            \
 	class SGNode_Casts##Name : public ScriptGraphNode                                 \
 	{                                                                                 \
 	public:                                                                           \
@@ -10,14 +10,23 @@
 		std::string_view GetTitle() const override { return Title; }                  \
 		std::string_view GetCategory() const override { return "Casts"; }             \
 		ScriptGraphNodeResult Execute() override;                                     \
+                                                                                      \
+	private:                                                                          \
+		__VA_ARGS__                                                                   \
 	};
 
-KORVEL_CAST_NODE(ToString, "To String")
-KORVEL_CAST_NODE(ToInteger, "To Integer")
-KORVEL_CAST_NODE(ToFloat, "To Float")
+// The pins of the casts from "A" to "Result".
+#define KORVEL_CAST_SLOTS                                                             \
+	ScriptGraphPinSlot myA = DeclarePinSlot("A");                                     \
+	ScriptGraphPinSlot myResult = DeclarePinSlot("Result");
+
+KORVEL_CAST_NODE(ToString, "To String", KORVEL_CAST_SLOTS)
+KORVEL_CAST_NODE(ToInteger, "To Integer", KORVEL_CAST_SLOTS)
+KORVEL_CAST_NODE(ToFloat, "To Float", KORVEL_CAST_SLOTS)
 KORVEL_CAST_NODE(MakeVectorF, "Make Float Vector")
 KORVEL_CAST_NODE(BreakVectorF, "Break Float Vector")
 KORVEL_CAST_NODE(DegToRad, "Deg To Rad")
 KORVEL_CAST_NODE(RadToDeg, "Rad To Deg")
 
 #undef KORVEL_CAST_NODE
+#undef KORVEL_CAST_SLOTS

@@ -15,11 +15,11 @@ namespace
 		aNode.AddDataPin("Result", typeid(bool), Out, true);
 	}
 
-	ScriptGraphNodeResult WriteResult(ScriptGraphNode& aNode, bool aValue)
+	ScriptGraphNodeResult WriteResult(ScriptGraphNode& aNode, ScriptGraphPinSlot aResult, bool aValue)
 	{
-		if (!aNode.HasPin("Result"))
+		if (!aNode.HasPin(aResult))
 			return aNode.FailFormatted(NodeMessages::SetPinMissing, "Result");
-		if (!aNode.SetPinValue("Result", aValue))
+		if (!aNode.SetPinValue(aResult, aValue))
 			return aNode.FailFormatted("Failed to set '{}' pin data! | {}", "Result");
 		return aNode.Finish();
 	}
@@ -35,22 +35,26 @@ namespace
 
 	// Reads A then B, checks they agree, then compares as the first matching
 	// type of the list. Actors are compared only where the node allows them.
+	// A is copied before B is read: that read may run A's source again.
 	template <bool CompareActors, class Compare>
-	ScriptGraphNodeResult ExecuteComparison(ScriptGraphNode& aNode, Compare aCompare)
+	ScriptGraphNodeResult ExecuteComparison(ScriptGraphNode& aNode, ScriptGraphPinSlot aA, ScriptGraphPinSlot aB, ScriptGraphPinSlot aResult, Compare aCompare)
 	{
 		ScriptGraphValue a;
-		ScriptGraphValue b;
-		if (!aNode.GetWildcardPinData("A", a) || !aNode.GetWildcardPinData("B", b))
+		if (!aNode.GetWildcardPinData(aA, a))
 			return ScriptGraphNodeResult::Failure();
+		const ScriptGraphValue* read = aNode.PeekWildcardPinData(aB);
+		if (read == nullptr)
+			return ScriptGraphNodeResult::Failure();
+		const ScriptGraphValue& b = *read;
 		if (a.GetEntry() != b.GetEntry())
 			return aNode.FailFormatted(NodeMessages::DifferentTypes);
 		bool result = false;
 		if (TryCompare<float>(a, b, aCompare, result) || TryCompare<int>(a, b, aCompare, result))
-			return WriteResult(aNode, result);
+			return WriteResult(aNode, aResult, result);
 		if constexpr (CompareActors)
 		{
 			if (a.Holds<Korvel::Actor>())
-				return WriteResult(aNode, a.Get<Korvel::Actor>() == b.Get<Korvel::Actor>());
+				return WriteResult(aNode, aResult, a.Get<Korvel::Actor>() == b.Get<Korvel::Actor>());
 		}
 		return aNode.FailFormatted(NodeMessages::NotHandled);
 	}
@@ -68,30 +72,30 @@ SGNode_MathComparisonsNotEqual::SGNode_MathComparisonsNotEqual() { AddComparison
 
 ScriptGraphNodeResult SGNode_MathComparisonsLess::Execute()
 {
-	return ExecuteComparison<false>(*this, [](auto aA, auto aB) { return aA < aB; });
+	return ExecuteComparison<false>(*this, myA, myB, myResult, [](auto aA, auto aB) { return aA < aB; });
 }
 
 ScriptGraphNodeResult SGNode_MathComparisonsMore::Execute()
 {
-	return ExecuteComparison<false>(*this, [](auto aA, auto aB) { return aA > aB; });
+	return ExecuteComparison<false>(*this, myA, myB, myResult, [](auto aA, auto aB) { return aA > aB; });
 }
 
 ScriptGraphNodeResult SGNode_MathComparisonsEqual::Execute()
 {
-	return ExecuteComparison<true>(*this, [](auto aA, auto aB) { return aA == aB; });
+	return ExecuteComparison<true>(*this, myA, myB, myResult, [](auto aA, auto aB) { return aA == aB; });
 }
 
 ScriptGraphNodeResult SGNode_MathComparisonsLessOrEqual::Execute()
 {
-	return ExecuteComparison<false>(*this, [](auto aA, auto aB) { return aA <= aB; });
+	return ExecuteComparison<false>(*this, myA, myB, myResult, [](auto aA, auto aB) { return aA <= aB; });
 }
 
 ScriptGraphNodeResult SGNode_MathComparisonsMoreOrEqual::Execute()
 {
-	return ExecuteComparison<false>(*this, [](auto aA, auto aB) { return aA >= aB; });
+	return ExecuteComparison<false>(*this, myA, myB, myResult, [](auto aA, auto aB) { return aA >= aB; });
 }
 
 ScriptGraphNodeResult SGNode_MathComparisonsNotEqual::Execute()
 {
-	return ExecuteComparison<false>(*this, [](auto aA, auto aB) { return aA != aB; });
+	return ExecuteComparison<false>(*this, myA, myB, myResult, [](auto aA, auto aB) { return aA != aB; });
 }

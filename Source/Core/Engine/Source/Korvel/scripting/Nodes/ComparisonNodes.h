@@ -11,6 +11,11 @@
 		std::string_view GetTitle() const override { return #Name; }                  \
 		std::string_view GetCategory() const override { return "Math Comparisons"; }  \
 		ScriptGraphNodeResult Execute() override;                                     \
+                                                                                      \
+	private:                                                                          \
+		ScriptGraphPinSlot myA = DeclarePinSlot("A");                                 \
+		ScriptGraphPinSlot myB = DeclarePinSlot("B");                                 \
+		ScriptGraphPinSlot myResult = DeclarePinSlot("Result");                       \
 	};
 
 KORVEL_COMPARISON_NODE(Less)

@@ -33,9 +33,9 @@ SGNode_FlowBranch::SGNode_FlowBranch()
 ScriptGraphNodeResult SGNode_FlowBranch::Execute()
 {
 	bool condition = false;
-	if (!ReadInputValue("Condition", condition))
+	if (!ReadInputValue(myCondition, condition))
 		return Fail(ReadInputFailed);
-	return ExitViaPin(condition ? "True" : "False", Code::Finished);
+	return ExitViaPin(condition ? myTrue : myFalse, Code::Finished);
 }
 
 SGNode_FlowCancelHandle::SGNode_FlowCancelHandle()
@@ -71,9 +71,9 @@ ScriptGraphNodeResult SGNode_FlowFor::DoOperation(std::uint32_t aEnteredPin, boo
 	if (!aResumed)
 	{
 		int first = 0;
-		if (!ReadInputValue("First Index", first))
+		if (!ReadInputValue(myFirstIndex, first))
 			return Fail(ReadInputFailed);
-		if (!SetPinValue("Index", WrappingAdd(first, -1)))
+		if (!SetPinValue(myIndex, WrappingAdd(first, -1)))
 			return Fail(WriteOutputFailed);
 		myHasCounted = false;
 	}
@@ -83,20 +83,20 @@ ScriptGraphNodeResult SGNode_FlowFor::DoOperation(std::uint32_t aEnteredPin, boo
 ScriptGraphNodeResult SGNode_FlowFor::Execute()
 {
 	int last = 0;
-	if (!ReadInputValue("Last Index", last))
+	if (!ReadInputValue(myLastIndex, last))
 		return Fail(ReadInputFailed);
 	int index = 0;
-	if (!ReadInputValue("Index", index))
+	if (!ReadInputValue(myIndex, index))
 		return Fail(ReadOutputFailed);
 	if (myHasCounted && index == std::numeric_limits<int>::max())
-		return ExitViaPin("Completed", Code::Finished);
+		return ExitViaPin(myCompleted, Code::Finished);
 	const int next = WrappingAdd(index, 1);
 	if (next > last)
-		return ExitViaPin("Completed", Code::Finished);
-	if (!SetPinValue("Index", next))
+		return ExitViaPin(myCompleted, Code::Finished);
+	if (!SetPinValue(myIndex, next))
 		return Fail(WriteOutputFailed);
 	myHasCounted = true;
-	return ExitViaPin("Loop Body", Code::InProgress);
+	return ExitViaPin(myLoopBody, Code::InProgress);
 }
 
 SGNode_FlowWhile::SGNode_FlowWhile()
@@ -110,9 +110,9 @@ SGNode_FlowWhile::SGNode_FlowWhile()
 ScriptGraphNodeResult SGNode_FlowWhile::Execute()
 {
 	bool condition = false;
-	if (!ReadInputValue("Condition", condition))
+	if (!ReadInputValue(myCondition, condition))
 		return Fail(ReadInputFailed);
 	if (condition)
-		return ExitViaPin("Loop Body", Code::InProgress);
-	return ExitViaPin("Completed", Code::Finished);
+		return ExitViaPin(myLoopBody, Code::InProgress);
+	return ExitViaPin(myCompleted, Code::Finished);
 }

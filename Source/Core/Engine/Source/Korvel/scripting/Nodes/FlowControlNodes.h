@@ -17,6 +17,11 @@ public:
 	SGNode_FlowBranch();
 	std::string_view GetTitle() const override { return "Branch"; }
 	ScriptGraphNodeResult Execute() override;
+
+private:
+	ScriptGraphPinSlot myCondition = DeclarePinSlot("Condition");
+	ScriptGraphPinSlot myTrue = DeclarePinSlot("True");
+	ScriptGraphPinSlot myFalse = DeclarePinSlot("False");
 };
 
 // Withdraws a latent handle, so the wait behind it never comes back.
@@ -43,6 +48,11 @@ private:
 	// at the smallest int holds the largest int before its first iteration,
 	// and one that has run with the largest int must end rather than wrap.
 	bool myHasCounted = false;
+	ScriptGraphPinSlot myFirstIndex = DeclarePinSlot("First Index");
+	ScriptGraphPinSlot myLastIndex = DeclarePinSlot("Last Index");
+	ScriptGraphPinSlot myIndex = DeclarePinSlot("Index");
+	ScriptGraphPinSlot myLoopBody = DeclarePinSlot("Loop Body");
+	ScriptGraphPinSlot myCompleted = DeclarePinSlot("Completed");
 };
 
 class SGNode_FlowWhile : public ScriptGraphFlowControlNode
@@ -51,4 +61,9 @@ public:
 	SGNode_FlowWhile();
 	std::string_view GetTitle() const override { return "While"; }
 	ScriptGraphNodeResult Execute() override;
+
+private:
+	ScriptGraphPinSlot myCondition = DeclarePinSlot("Condition");
+	ScriptGraphPinSlot myLoopBody = DeclarePinSlot("Loop Body");
+	ScriptGraphPinSlot myCompleted = DeclarePinSlot("Completed");
 };

@@ -21,10 +21,16 @@ inline const ScriptGraphNode::TypeSet& NodeNumberTypes()
 	return types;
 }
 
-// Writes the output through the full form and finishes; a refused write
-// has already failed the node.
+// Writes the output (named, or a slot of the node) through the full form and
+// finishes; a refused write has already failed the node.
 template <class T>
 ScriptGraphNodeResult WriteAndFinish(ScriptGraphNode& aNode, std::string_view aPin, const T& aValue)
+{
+	return aNode.SetPinData(aPin, aValue) ? aNode.Finish() : ScriptGraphNodeResult::Failure();
+}
+
+template <class T>
+ScriptGraphNodeResult WriteAndFinish(ScriptGraphNode& aNode, ScriptGraphPinSlot aPin, const T& aValue)
 {
 	return aNode.SetPinData(aPin, aValue) ? aNode.Finish() : ScriptGraphNodeResult::Failure();
 }
