@@ -6,7 +6,9 @@ Texture2D LastFrameBloom : register(t1);
 
 // This frame's blurred bright parts mixed half and half with the last
 // frame's, which steadies small bright spots that flicker from frame to
-// frame; the additive blend state adds the result onto the scene.
+// frame. Both are read at the same size through the bilinear filter, so
+// mixing them at half size before the scene reads the result is the same as
+// mixing at full size.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
 	const float3 bloom = Source.Sample(LinearClamp, aInput.UV).rgb;

@@ -1,7 +1,5 @@
-#include "Common.hlsli"
 #include "FullScreen.hlsli"
-
-Texture2D Source : register(t0);
+#include "ToneMapInput.hlsli"
 
 // Lottes' curve (GDC 2016): x^a / (x^(a d) b + c) with contrast a, shoulder
 // d, and b, c chosen so that mid grey 0.18 maps to 0.267 and the white point
@@ -17,7 +15,7 @@ float4 main(FullScreenPixel aInput) : SV_Target
 	const float b = (-pow(midIn, a) + pow(hdrMax, a) * midOut) / denominator;
 	const float c = (pow(hdrMax, a * d) * pow(midIn, a) - pow(hdrMax, a) * pow(midIn, a * d) * midOut) / denominator;
 
-	const float3 color = max(Source.Sample(PointClamp, aInput.UV).rgb, 0.0f);
+	const float3 color = max(SceneColor(aInput.UV), 0.0f);
 	const float3 mapped = pow(color, a) / (pow(color, a * d) * b + c);
 	return float4(pow(saturate(mapped), 1.0f / 2.2f), 1.0f);
 }

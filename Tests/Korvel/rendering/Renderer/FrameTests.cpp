@@ -1126,14 +1126,16 @@ TEST_F(PostProcessTest, PassOrderFollowsTheSwitches)
 	const std::vector<std::string> full = record();
 	EXPECT_EQ(postRegions(full), (std::vector<std::string>{"Luminance", "Bloom", "Tone mapping", "FXAA", "Transition"}));
 	EXPECT_TRUE(drawsOverlays(full));
-	// Bloom down to a quarter, blurred both ways, up to half size, added
-	// with the last frame's (read at half size through the bilinear sampler)
-	// and kept at full size for the next.
+	// The bright parts straight at a quarter of the size, blurred both ways
+	// and mixed with the last frame's at half size; the tone mapper adds
+	// the result as it reads the scene.
+	const auto luminance = std::find(full.begin(), full.end(), "Luminance");
+	ASSERT_NE(luminance, full.end());
+	EXPECT_EQ(*(luminance + 1), "Set PSO: LuminancePSO");
 	const auto bloom = std::find(full.begin(), full.end(), "Bloom");
 	ASSERT_NE(bloom, full.end());
 	const std::vector<std::string> bloomStates(bloom + 1, std::find(bloom, full.end(), "end"));
-	EXPECT_EQ(bloomStates, (std::vector<std::string>{"Set PSO: ResamplePSO", "Set PSO: ResamplePSO", "Set PSO: GaussianBlurHorizontalPSO",
-		"Set PSO: GaussianBlurVerticalPSO", "Set PSO: ResamplePSO", "Set PSO: BloomPSO", "Set PSO: ResamplePSO"}));
+	EXPECT_EQ(bloomStates, (std::vector<std::string>{"Set PSO: GaussianBlurHorizontalPSO", "Set PSO: GaussianBlurVerticalPSO", "Set PSO: BloomPSO"}));
 	// With anti-aliasing on, the tone mapper draws the scene straight into
 	// the copy the anti-aliasing reads; without it the scene is copied first.
 	const auto tonemap = std::find(full.begin(), full.end(), "Tone mapping");
@@ -1219,6 +1221,58 @@ TEST_F(PostProcessTest, GameBufferValuesReachTheTransition)
 		EXPECT_NEAR(corner.b, c.corner.b, 5) << c.what;
 		EXPECT_NEAR(centre.r, c.centre.r, 3) << c.what;
 		EXPECT_NEAR(centre.g, c.centre.g, 3) << c.what;
+	}
+}
+
+// With the default switches the anti-aliasing draws straight into the
+// output and the transition blends over that; while it would blend nothing
+// (nothing happened, or an interaction long enough ago) the pass is left
+// out. The frame's total time is 1 s.
+TEST_F(PostProcessTest, TransitionIsDrawnOverTheOutputWhileItShows)
+{
+	struct Case
+	{
+		const char* what;
+		float damage, fade, alert, interaction;
+		bool drawn;
+	};
+	const Case cases[] = {
+		{"nothing happened", 0.0f, 1.0f, 0.0f, 0.0f, false},
+		{"interacted 0.75 s ago", 0.0f, 1.0f, 0.0f, 0.25f, false},
+		{"interacted 0.25 s ago", 0.0f, 1.0f, 0.0f, 0.75f, true},
+		{"hurt just now", 1.0f, 1.0f, 0.0f, 0.0f, true},
+		{"an enemy is alerted", 0.0f, 1.0f, 1.0f, 0.0f, true},
+		{"fading", 0.0f, 0.25f, 0.0f, 0.0f, true},
+	};
+	Renderer& renderer = *Renderer::Get();
+	Pixel idleCorner{}, idleCentre{};
+	for (const Case& c : cases)
+	{
+		renderer.SetDamageTime(c.damage);
+		renderer.SetFadeValue(c.fade);
+		renderer.SetAlertState(c.alert);
+		renderer.SetInteractionTime(c.interaction);
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawSceneColor({0.5f, 0.5f, 0.5f});
+		myList.SetAnnotationLog(nullptr);
+		const auto transition = std::find(log.begin(), log.end(), "Transition");
+		ASSERT_NE(transition, log.end()) << c.what;
+		EXPECT_EQ(*(transition + 1) == "Set PSO: Transition_PSO", c.drawn) << c.what;
+
+		const Pixel corner = At(0, 0);
+		const Pixel centre = At(Width / 2, Height / 2);
+		if (&c == &cases[0])
+		{
+			idleCorner = corner;
+			idleCentre = centre;
+			EXPECT_GT(centre.Sum(), 3 * 150) << "mid grey, tone-mapped and gamma-encoded";
+		}
+		if (!c.drawn)
+			EXPECT_NEAR(corner.Sum(), idleCorner.Sum(), 1) << c.what;
+		else if (c.fade >= 1.0f)
+			EXPECT_GT(std::abs(corner.Sum() - idleCorner.Sum()), 30) << c.what;
+		EXPECT_NEAR(centre.Sum(), c.fade < 1.0f ? idleCentre.Sum() / 4 : idleCentre.Sum(), 6) << c.what;
 	}
 }
 

@@ -21,7 +21,7 @@ namespace Korvel
 		struct ScreenTarget
 		{
 			const char* name;
-			float scale;
+			float scale; // of the client size; 0: one texel
 			float clear;
 			Gfx::Format format = Gfx::Format::R16G16B16A16_Float;
 		};
@@ -38,8 +38,15 @@ namespace Korvel
 			{"SSAOBuffer", 0.5f, 1.0f, Gfx::Format::R16_Float},
 			{"SSAOBlurBuffer", 0.5f, 0.0f, Gfx::Format::R16_Float},
 			{"Debug_SSAOBuffer", 1.0f, 1.0f},
-			{"LuminanceBuffer", 1.0f, 0.0f},
-			{"LastFrameBloomBuffer", 1.0f, 0.0f},
+			// This frame's blurred bloom and the last one's; they trade names
+			// every bloom frame.
+			{"BloomBuffer", 0.25f, 0.0f},
+			{"LastFrameBloomBuffer", 0.25f, 0.0f},
+			// The tone-mapped scene the anti-aliasing reads: already in the
+			// display's range, so 8 bits hold it as the output does.
+			{"ToneMappedBuffer", 1.0f, 0.0f, Gfx::Format::R8G8B8A8_Unorm},
+			// Read as the bloom when there is none.
+			{"BlackTexture", 0.0f, 0.0f},
 		};
 
 		struct SamplerRow
@@ -223,8 +230,10 @@ namespace Korvel
 		{
 			auto texture = std::make_unique<Texture>();
 			const float clear[4] = {target.clear, target.clear, target.clear, target.clear};
-			if (!myGraphicsDevice->CreateTexture(target.name, float(clientWidth) * target.scale, float(clientHeight) * target.scale,
-					uint32_t(target.format), TextureFlags::ShaderResource | TextureFlags::RenderTarget,
+			const float width = target.scale > 0.0f ? float(clientWidth) * target.scale : 1.0f;
+			const float height = target.scale > 0.0f ? float(clientHeight) * target.scale : 1.0f;
+			if (!myGraphicsDevice->CreateTexture(target.name, width, height, uint32_t(target.format),
+					TextureFlags::ShaderResource | TextureFlags::RenderTarget,
 					*texture, clear))
 				return false;
 			myTargets.push_back({target.name, std::move(texture)});

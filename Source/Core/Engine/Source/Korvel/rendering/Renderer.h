@@ -332,11 +332,18 @@ namespace Korvel
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		bool ForwardPassReadsSceneCopy(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated) const;
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);
+		// Blurs the bright parts at a quarter of the size and leaves this
+		// frame's bloom, mixed with the last one's, in "HalfScreenBuffer".
 		void RenderBloom(GraphicsCommandList& aList);
+		// Whether the transition pass changes the picture at the Game Buffer's
+		// values and the frame's time.
+		bool TransitionShows() const;
 		void RenderDebugView(GraphicsCommandList& aList);
 		// Full-screen copy of aSource into aTarget (bilinear), left bound at t0.
 		void Resample(const Texture* aSource, const Texture* aTarget, GraphicsCommandList& aList);
-		void DrawTonemapped(const Texture* aSource, const Texture* aTarget, GraphicsCommandList& aList);
+		// aSource plus aBloom (smaller, bilinear; null: none) through the
+		// tone mapper of the current mode into aTarget.
+		void DrawTonemapped(const Texture* aSource, const Texture* aBloom, const Texture* aTarget, GraphicsCommandList& aList);
 		void RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList);
 
 		SDL_Window* myWindow = nullptr;
@@ -383,6 +390,8 @@ namespace Korvel
 		std::atomic<bool> myVsync{ true };
 		std::unique_ptr<TextMesh> myDebugText;
 		GameBufferData myGameBufferData;
+		// The total time the scene frame being recorded hands its shaders.
+		float myFrameTotalTime = 0.0f;
 		// The light count last reported as past the Light Buffer's records.
 		size_t myReportedLightCount = 0;
 		// Whether the last recorded frame drew the scene passes (the bloom

@@ -98,6 +98,7 @@ namespace Korvel
 	void Renderer::RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime)
 	{
 		myLastFrameHadScene = true;
+		myFrameTotalTime = aTotalTime;
 		// 1. Game Buffer.
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Game), &myGameBufferData, sizeof(myGameBufferData), 9,
 			ShaderStageMask::Vertex | ShaderStageMask::Pixel);

@@ -1,11 +1,15 @@
 // The post-processing chain, from the lit scene in "HDRBuffer" to the output
 // target: luminance, bloom (blurred at quarter size and mixed with the last
-// frame's bloom), tone mapping, FXAA, the transition pass and the final copy.
+// frame's bloom), tone mapping, FXAA, the transition pass and, where the
+// passes leave the scene in "HDRBuffer", the final copy.
 // A debug view replaces the end of the chain with one G-buffer channel or the
 // ambient occlusion, named on screen.
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/PassRegion.h"
 #include "Korvel/rendering/TextMesh.h"
+
+#include <string_view>
+#include <utility>
 
 namespace Korvel
 {
@@ -27,10 +31,17 @@ namespace Korvel
 		FullScreenDraw(aList);
 	}
 
-	// Draws aSource through the tone mapper of the current mode into aTarget:
-	// "Tonemap_Linear_PSO" with its pixel shader replaced by the mode's.
-	void Renderer::DrawTonemapped(const Texture* aSource, const Texture* aTarget, GraphicsCommandList& aList)
+	// Draws aSource and aBloom through the tone mapper of the current mode
+	// into aTarget: "Tonemap_Linear_PSO" with its pixel shader replaced by the
+	// mode's.
+	void Renderer::DrawTonemapped(const Texture* aSource, const Texture* aBloom, const Texture* aTarget, GraphicsCommandList& aList)
 	{
+		if (aBloom == nullptr)
+		{
+			Texture* black = GetTarget("BlackTexture");
+			aList.ClearRenderTarget(*black);
+			aBloom = black;
+		}
 		if (myTonemapMode < 3)
 			if (const PipelineState* tonemap = GetPipelineState(TonemapStates[myTonemapMode]))
 				aList.SetPSOOverride(*tonemap, PSOOverrideFlags::PixelShader);
@@ -38,54 +49,73 @@ namespace Korvel
 		aList.SetRenderTarget(aTarget, nullptr);
 		SetFixedPSO(FixedPipelineState::TonemapLinear, aList);
 		aList.BindShaderResource(aSource, 0, ShaderStageMask::Pixel);
+		aList.BindShaderResource(aBloom, 1, ShaderStageMask::Pixel);
 		FullScreenDraw(aList);
 		aList.ClearPSOOverride();
+		aList.BindShaderResource(nullptr, 1, ShaderStageMask::Pixel);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 	}
 
 	void Renderer::RenderBloom(GraphicsCommandList& aList)
 	{
-		Texture* hdr = GetTarget("HDRBuffer");
-		Texture* luminance = GetTarget("LuminanceBuffer");
-		Texture* half = GetTarget("HalfScreenBuffer");
 		Texture* quarter = GetTarget("QuarterScreenBuffer");
 		Texture* quarter2 = GetTarget("QuarterScreenBuffer2");
+		Texture* bloom = GetTarget("BloomBuffer");
 		Texture* lastBloom = GetTarget("LastFrameBloomBuffer");
+		Texture* half = GetTarget("HalfScreenBuffer");
 
-		// Down to a quarter, blurred along x then y (the blur adds onto
-		// cleared targets), and back up to half size.
-		Resample(luminance, half, aList);
-		Resample(half, quarter, aList);
+		// The bright parts, at a quarter of the size, blurred along x then y;
+		// each pass covers its whole target, so nothing is cleared first.
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 		aList.SetRenderTarget(quarter2, nullptr);
 		SetFixedPSO(FixedPipelineState::GaussianBlurHorizontal, aList);
 		aList.BindShaderResource(quarter, 0, ShaderStageMask::Pixel);
 		FullScreenDraw(aList);
-		aList.ClearRenderTarget(*quarter);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-		aList.SetRenderTarget(quarter, nullptr);
+		aList.SetRenderTarget(bloom, nullptr);
 		SetFixedPSO(FixedPipelineState::GaussianBlurVertical, aList);
 		aList.BindShaderResource(quarter2, 0, ShaderStageMask::Pixel);
 		FullScreenDraw(aList);
-		aList.ClearRenderTarget(*half);
-		aList.ClearRenderTarget(*quarter2);
-		Resample(quarter, half, aList);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 
-		// This frame's bloom mixed with the last one's, added onto the scene.
-		// The bloom pass reads the half-size bloom through the same bilinear
-		// sampler a copy up to full size would use, so that copy (a
-		// full-screen pass) is left out.
-		aList.SetRenderTarget(hdr, nullptr);
+		// Mixed with the last frame's up at half size, where the scene reads
+		// it through the bilinear filter: the bilinear reads and the mix are
+		// both linear, so this is the mix of two full-size bloom pictures
+		// without drawing them.
+		aList.SetRenderTarget(half, nullptr);
 		SetFixedPSO(FixedPipelineState::Bloom, aList);
-		aList.BindShaderResource(half, 0, ShaderStageMask::Pixel);
+		aList.BindShaderResource(bloom, 0, ShaderStageMask::Pixel);
 		aList.BindShaderResource(lastBloom, 1, ShaderStageMask::Pixel);
 		FullScreenDraw(aList);
 		aList.BindShaderResource(nullptr, 1, ShaderStageMask::Pixel);
-
-		// Kept for the next frame at full size; never cleared.
-		Resample(half, lastBloom, aList);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+
+		// This frame's blurred bloom is the next one's last; never cleared
+		// but by overlay frames.
+		NamedTarget* current = nullptr;
+		NamedTarget* last = nullptr;
+		for (NamedTarget& target : myTargets)
+		{
+			if (std::string_view(target.myName) == "BloomBuffer")
+				current = &target;
+			else if (std::string_view(target.myName) == "LastFrameBloomBuffer")
+				last = &target;
+		}
+		if (current && last)
+			std::swap(current->myTexture, last->myTexture);
+	}
+
+	bool Renderer::TransitionShows() const
+	{
+		// The shader's own terms at its inputs; a value that is not a number
+		// keeps the pass.
+		const GameBufferData& game = myGameBufferData;
+		const float now = myFrameTotalTime;
+		const bool hurt = !(game.myDamageTime <= 0.0f || 1.0f - (now - game.myDamageTime) <= 0.0f);
+		const bool interaction = !(game.myInteractionTime <= 0.0f || 1.0f - (now - game.myInteractionTime) * 2.0f <= 0.0f);
+		const bool alerted = !(game.myAlertState <= 0.0f);
+		const bool fading = !(game.myFadeValue >= 1.0f);
+		return hurt || interaction || alerted || fading;
 	}
 
 	void Renderer::RenderDebugView(GraphicsCommandList& aList)
@@ -106,7 +136,7 @@ namespace Korvel
 		if (myDebugView == 1)
 		{
 			Resample(debug, full, aList);
-			DrawTonemapped(full, debug, aList);
+			DrawTonemapped(full, nullptr, debug, aList);
 		}
 
 		Resample(debug, &myBackBuffer, aList);
@@ -121,18 +151,37 @@ namespace Korvel
 		Texture* hdr = GetTarget("HDRBuffer");
 		Texture* full = GetTarget("FullScreenBuffer");
 
+		// The tone mapper adds the bloom as it reads the scene; without one
+		// (or for the debug views, which show the lit scene) the bloom is
+		// added onto the scene.
+		const bool tonemap = myTonemapMode != 3;
+		const bool bloomInTonemap = tonemap && myDebugView == 0;
 		{
+			// The bright parts at a quarter of the size, for the bloom alone.
 			PassRegion luminance(aList, "Luminance");
-			aList.SetRenderTarget(GetTarget("LuminanceBuffer"), nullptr);
-			SetFixedPSO(FixedPipelineState::Luminance, aList);
-			aList.BindShaderResource(hdr, 0, ShaderStageMask::Pixel);
-			FullScreenDraw(aList);
+			if (myBloom)
+			{
+				aList.SetRenderTarget(GetTarget("QuarterScreenBuffer"), nullptr);
+				SetFixedPSO(FixedPipelineState::Luminance, aList);
+				aList.BindShaderResource(hdr, 0, ShaderStageMask::Pixel);
+				FullScreenDraw(aList);
+			}
 		}
 
+		const Texture* bloom = nullptr;
 		if (myBloom)
 		{
-			PassRegion bloom(aList, "Bloom");
+			PassRegion bloomRegion(aList, "Bloom");
 			RenderBloom(aList);
+			bloom = GetTarget("HalfScreenBuffer");
+			if (!bloomInTonemap)
+			{
+				aList.SetRenderTarget(hdr, nullptr);
+				SetFixedPSO(FixedPipelineState::ResampleAdditive, aList);
+				aList.BindShaderResource(bloom, 0, ShaderStageMask::Pixel);
+				FullScreenDraw(aList);
+				aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+			}
 		}
 
 		if (myDebugView != 0)
@@ -142,45 +191,57 @@ namespace Korvel
 			return false;
 		}
 
-		// With both on, the tone mapper writes straight into the scratch copy
-		// the anti-aliasing reads, and the anti-aliasing brings the scene back:
-		// two full-screen copies fewer for the same picture.
-		const bool tonemapIntoScratch = myTonemapMode != 3 && myFXAA;
-		if (myTonemapMode != 3)
+		// With both on, the tone mapper writes the scene in 8 bits for the
+		// anti-aliasing, which draws it straight into the output: no copies.
+		// Otherwise the scene ends in "HDRBuffer" as each pass leaves it.
+		const bool fxaaFromToneMapped = tonemap && myFXAA;
+		Texture* picture = hdr;
+		if (tonemap)
 		{
-			PassRegion tonemap(aList, "Tone mapping");
-			if (tonemapIntoScratch)
-				DrawTonemapped(hdr, full, aList);
+			PassRegion tonemapRegion(aList, "Tone mapping");
+			if (fxaaFromToneMapped)
+				DrawTonemapped(hdr, bloom, GetTarget("ToneMappedBuffer"), aList);
 			else
 			{
 				Resample(hdr, full, aList);
-				DrawTonemapped(full, hdr, aList);
+				DrawTonemapped(full, bloom, hdr, aList);
 			}
 		}
 
 		if (myFXAA)
 		{
 			PassRegion fxaa(aList, "FXAA");
-			if (!tonemapIntoScratch)
+			const Texture* source = full;
+			if (fxaaFromToneMapped)
+			{
+				source = GetTarget("ToneMappedBuffer");
+				picture = &myBackBuffer;
+			}
+			else
 				Resample(hdr, full, aList);
 			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-			aList.SetRenderTarget(hdr, nullptr);
+			aList.SetRenderTarget(picture, nullptr);
 			SetFixedPSO(FixedPipelineState::FXAA, aList);
-			aList.BindShaderResource(full, 0, ShaderStageMask::Pixel);
+			aList.BindShaderResource(source, 0, ShaderStageMask::Pixel);
 			FullScreenDraw(aList);
 			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 		}
 
 		{
-			// Works from the Game Buffer alone, blended over the scene.
+			// Works from the Game Buffer alone, blended over the scene; left
+			// out while it would blend nothing.
 			PassRegion transition(aList, "Transition");
-			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-			aList.SetRenderTarget(hdr, nullptr);
-			SetFixedPSO(FixedPipelineState::Transition, aList);
-			FullScreenDraw(aList);
+			if (TransitionShows())
+			{
+				aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+				aList.SetRenderTarget(picture, nullptr);
+				SetFixedPSO(FixedPipelineState::Transition, aList);
+				FullScreenDraw(aList);
+			}
 		}
 
-		Resample(hdr, &myBackBuffer, aList);
+		if (picture != &myBackBuffer)
+			Resample(hdr, &myBackBuffer, aList);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 		aList.SetRenderTarget(&myBackBuffer, nullptr);
 		return true;
