@@ -11,7 +11,7 @@ Texture2D LastFrameBloom : register(t1);
 // mixing at full size.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	const float3 bloom = Source.Sample(LinearClamp, aInput.UV).rgb;
-	const float3 last = LastFrameBloom.Sample(LinearClamp, aInput.UV).rgb;
+	const float3 bloom = Source.SampleLevel(LinearClamp, aInput.UV, 0.0f).rgb;
+	const float3 last = LastFrameBloom.SampleLevel(LinearClamp, aInput.UV, 0.0f).rgb;
 	return float4(lerp(bloom, last, 0.5f), 1.0f);
 }

@@ -13,31 +13,31 @@ float4 main(FullScreenPixel aInput) : SV_Target
 	const float ReduceMul = 1.0f / 8.0f;
 	const float SpanMax = 8.0f;
 
-	float width = 0.0f;
-	float height = 0.0f;
+	int width = 0;
+	int height = 0;
 	Source.GetDimensions(width, height);
-	const float2 texel = 1.0f / float2(width, height);
-	const float2 uv = aInput.UV;
-
-	const float lumaNW = Luminance(Source.Sample(PointClamp, uv + float2(-1.0f, -1.0f) * texel).rgb);
-	const float lumaNE = Luminance(Source.Sample(PointClamp, uv + float2(1.0f, -1.0f) * texel).rgb);
-	const float lumaSW = Luminance(Source.Sample(PointClamp, uv + float2(-1.0f, 1.0f) * texel).rgb);
-	const float lumaSE = Luminance(Source.Sample(PointClamp, uv + float2(1.0f, 1.0f) * texel).rgb);
-	const float3 center = Source.Sample(PointClamp, uv).rgb;
-	const float lumaM = Luminance(center);
-	const float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
-	const float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
+	const int2 last = int2(width, height) - 1;
+	const int2 at = int2(aInput.Position.xy);
+	const float lumaNW = Luminance(Source.Load(int3(clamp(at + int2(-1, -1), 0, last), 0)).rgb);
+	const float lumaNE = Luminance(Source.Load(int3(clamp(at + int2(1, -1), 0, last), 0)).rgb);
+	const float lumaSW = Luminance(Source.Load(int3(clamp(at + int2(-1, 1), 0, last), 0)).rgb);
+	const float lumaSE = Luminance(Source.Load(int3(clamp(at + int2(1, 1), 0, last), 0)).rgb);
 
 	// Perpendicular to the luma gradient, scaled so the shorter axis is one texel.
 	float2 direction = float2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNW + lumaSW) - (lumaNE + lumaSE));
+	const float3 center = Source.Load(int3(at, 0)).rgb;
+	const float lumaM = Luminance(center);
+	const float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
+	const float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
 	const float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.25f * ReduceMul, ReduceMin);
 	const float scale = 1.0f / (min(abs(direction.x), abs(direction.y)) + reduce);
-	direction = clamp(direction * scale, -SpanMax, SpanMax) * texel;
+	direction = clamp(direction * scale, -SpanMax, SpanMax) / float2(width, height);
 
-	const float3 near = 0.5f * (Source.Sample(LinearClamp, uv + direction * (1.0f / 3.0f - 0.5f)).rgb +
-		Source.Sample(LinearClamp, uv + direction * (2.0f / 3.0f - 0.5f)).rgb);
-	const float3 wide = near * 0.5f + 0.25f * (Source.Sample(LinearClamp, uv - direction * 0.5f).rgb +
-		Source.Sample(LinearClamp, uv + direction * 0.5f).rgb);
+	const float2 uv = aInput.UV;
+	const float3 near = 0.5f * (Source.SampleLevel(LinearClamp, uv + direction * (1.0f / 3.0f - 0.5f), 0.0f).rgb +
+		Source.SampleLevel(LinearClamp, uv + direction * (2.0f / 3.0f - 0.5f), 0.0f).rgb);
+	const float3 wide = near * 0.5f + 0.25f * (Source.SampleLevel(LinearClamp, uv - direction * 0.5f, 0.0f).rgb +
+		Source.SampleLevel(LinearClamp, uv + direction * 0.5f, 0.0f).rgb);
 	const float lumaWide = Luminance(wide);
 	return float4((lumaWide < lumaMin || lumaWide > lumaMax) ? near : wide, 1.0f);
 }

@@ -5,6 +5,6 @@
 // mappers replace this pixel shader through the pipeline-state override.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	const float3 color = SceneColor(aInput.UV);
+	const float3 color = SceneColor(aInput.Position, aInput.UV);
 	return float4(saturate(color), 1.0f);
 }

@@ -15,7 +15,11 @@ float4 main(FullScreenPixel aInput) : SV_Target
 	const float b = (-pow(midIn, a) + pow(hdrMax, a) * midOut) / denominator;
 	const float c = (pow(hdrMax, a * d) * pow(midIn, a) - pow(hdrMax, a) * pow(midIn, a * d) * midOut) / denominator;
 
-	const float3 color = max(SceneColor(aInput.UV), 0.0f);
-	const float3 mapped = pow(color, a) / (pow(color, a * d) * b + c);
-	return float4(pow(saturate(mapped), 1.0f / 2.2f), 1.0f);
+	// Worked in logarithms, where the powers are products: four logarithms
+	// and exponentials a channel in place of six. Clamping the logarithm at
+	// 0 clamps the curve at 1; black stays black (log2 0 = -infinity).
+	const float3 color = max(SceneColor(aInput.Position, aInput.UV), 0.0f);
+	const float3 logColor = log2(color);
+	const float3 logMapped = min(logColor * a - log2(exp2(logColor * (a * d)) * b + c), 0.0f);
+	return float4(exp2(logMapped * (1.0f / 2.2f)), 1.0f);
 }

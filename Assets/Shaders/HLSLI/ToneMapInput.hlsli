@@ -3,13 +3,14 @@
 #include "Common.hlsli"
 
 // The lit scene and its bloom, which the tone mappers add as they read the
-// scene: the bloom is a smaller texture read through the bilinear filter, or
-// a black one when there is none.
+// scene: the scene texel under the pixel (the target has the scene's size)
+// and the bloom, a smaller texture, through the bilinear filter (a black one
+// when there is none).
 Texture2D Source : register(t0);
 Texture2D Bloom : register(t1);
 
-float3 SceneColor(float2 aUV)
+float3 SceneColor(float4 aPosition, float2 aUV)
 {
-	return Source.Sample(PointClamp, aUV).rgb + Bloom.Sample(LinearClamp, aUV).rgb;
+	return Source.Load(int3(aPosition.xy, 0)).rgb + Bloom.SampleLevel(LinearClamp, aUV, 0.0f).rgb;
 }
 #endif
