@@ -7,13 +7,16 @@
 // geometry was drawn), the shaded normal, material (r ambient occlusion,
 // g roughness, b metalness), emissive colour, the vertex normal and the world
 // position (w: object id). A pixel without geometry keeps the cleared zeros.
-bool ReadSurface(float2 aUV, out Surface aSurface)
+// Read at a full-screen pass's pixel (its SV_Position) on a target of the
+// G-buffer's size: the pixel's own texels, loaded without a sampler's work.
+bool ReadSurfaceAt(float4 aPixel, out Surface aSurface)
 {
-	const float4 albedo = GB_Albedo.Sample(PointClamp, aUV);
-	const float4 material = GB_Material.Sample(PointClamp, aUV);
+	const int3 texel = int3(aPixel.xy, 0);
+	const float4 albedo = GB_Albedo.Load(texel);
+	const float4 material = GB_Material.Load(texel);
 	aSurface.Albedo = albedo.rgb;
-	aSurface.Normal = normalize(GB_PixelNormal.Sample(PointClamp, aUV).xyz + 1e-6f);
-	aSurface.Position = GB_WorldPosition.Sample(PointClamp, aUV).xyz;
+	aSurface.Normal = normalize(GB_PixelNormal.Load(texel).xyz + 1e-6f);
+	aSurface.Position = GB_WorldPosition.Load(texel).xyz;
 	aSurface.Occlusion = material.r;
 	aSurface.Roughness = clamp(material.g, 0.04f, 1.0f);
 	aSurface.Metalness = material.b;

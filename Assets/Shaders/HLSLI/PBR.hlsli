@@ -68,12 +68,14 @@ float RangeFalloff(float aDistance, float aRange)
 	return window * window / max(aDistance * aDistance, 1.0f);
 }
 
-// One light record's contribution to a surface: directional lights shine
-// along their direction, point lights fall off to their range, spot lights
-// also fade between their inner and outer cones.
-float3 ShadeLightRecord(Surface aSurface, float3 aToEye, LightData aLight)
+// One light record's contribution to a surface, for a light of aType (1
+// directional, 2 point, 4 spot): directional lights shine along their
+// direction, point lights fall off to their range, spot lights also fade
+// between their inner and outer cones. A literal aType leaves only its own
+// kind's code: the rasteriser runs both sides of a branch on the record.
+float3 ShadeLightOfType(Surface aSurface, float3 aToEye, LightData aLight, int aType)
 {
-	if (aLight.Type == 1)
+	if (aType == 1)
 	{
 		return ShadeLight(aSurface, aToEye, -normalize(aLight.Direction + 1e-6f), aLight.Color * aLight.Intensity);
 	}
@@ -81,10 +83,16 @@ float3 ShadeLightRecord(Surface aSurface, float3 aToEye, LightData aLight)
 	const float distance = length(toLight);
 	const float3 direction = toLight / max(distance, 1e-4f);
 	float attenuation = RangeFalloff(distance, aLight.Radius);
-	if (aLight.Type == 4)
+	if (aType == 4)
 	{
 		attenuation *= smoothstep(cos(aLight.OuterAngle), cos(aLight.InnerAngle), dot(-direction, normalize(aLight.Direction + 1e-6f)));
 	}
 	return ShadeLight(aSurface, aToEye, direction, aLight.Color * aLight.Intensity * attenuation);
+}
+
+// The same for a record of any kind.
+float3 ShadeLightRecord(Surface aSurface, float3 aToEye, LightData aLight)
+{
+	return ShadeLightOfType(aSurface, aToEye, aLight, aLight.Type);
 }
 #endif

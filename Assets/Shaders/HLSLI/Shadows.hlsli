@@ -6,8 +6,8 @@
 #include "CascadeBuffer.hlsli"
 
 // The shadow maps the lighting passes sample: one per spot light of the
-// batch (by batch position), one cube per point light of the batch, and the
-// shadow directional light's three cascades. All are depth maps compared
+// pass's list (by list position), one cube per point light of the list, and
+// the shadow directional light's three cascades. All are depth maps compared
 // through the comparison sampler, which already blends the four texels
 // around a point (a 2 x 2 percentage-closer filter in hardware).
 Texture2D SpotShadowMaps[8] : register(t100);
@@ -18,6 +18,56 @@ Texture2D CascadeShadowMaps[3] : register(t116);
 // faces, so small ones suffice.
 static const float FlatShadowBias = 0.0002f;
 static const float PerspectiveShadowBias = 0.00002f;
+
+// The comparisons of four depths with aDepth as the shadow sampler makes
+// them ("less or equal"); texels past the map's edges are its border, at
+// depth 1.
+float4 CompareRow(float aDepth, float4 aTexels, bool4 aInside)
+{
+	return aInside ? float4(aDepth <= aTexels) : float4(aDepth <= 1.0f, aDepth <= 1.0f, aDepth <= 1.0f, aDepth <= 1.0f);
+}
+
+// The 3 x 3 filter below made with a quarter of the texel reads. The nine
+// bilinear comparisons, one texel apart, cover the 4 x 4 texels around the
+// point and weigh them 1 - f, 1, 1 and f along each axis (f the point's place
+// between texel centres): four gathers of 2 x 2 depths read those sixteen
+// texels once, where the nine samples read thirty-six, and the same
+// comparisons with the same weights make the same sum. Only for a map named
+// in the code: llvmpipe's compiler crashes on a gather from a map picked at
+// run time (the spot lights' by list position).
+float FilterFlatShadowGathered(Texture2D aMap, float3 aCoord, float aBias)
+{
+	uint width, height, levels;
+	aMap.GetDimensions(0, width, height, levels);
+	const float2 size = float2(width, height);
+	const float2 texel = 1.0f / size;
+	// Texel i0 is the left (upper) one of a bilinear sample at the point;
+	// the gathers are centred on the corners between texels i0 - 1 and i0,
+	// and i0 + 1 and i0 + 2.
+	const float2 place = aCoord.xy * size - 0.5f;
+	const float2 first = floor(place);
+	const float2 f = place - first;
+	const float2 corner = (first + 1.0f) * texel;
+	const float depth = aCoord.z - aBias;
+	// Gather order: w (i, j), z (i + 1, j), x (i, j + 1), y (i + 1, j + 1).
+	const float4 upperLeft = aMap.Gather(PointClamp, corner - texel);
+	const float4 upperRight = aMap.Gather(PointClamp, corner + float2(texel.x, -texel.y));
+	const float4 lowerLeft = aMap.Gather(PointClamp, corner + float2(-texel.x, texel.y));
+	const float4 lowerRight = aMap.Gather(PointClamp, corner + texel);
+	const float4 columnIndex = first.x + float4(-1.0f, 0.0f, 1.0f, 2.0f);
+	const float4 rowIndex = first.y + float4(-1.0f, 0.0f, 1.0f, 2.0f);
+	const bool4 columnInside = columnIndex >= 0.0f && columnIndex < size.x;
+	const bool4 rowInside = rowIndex >= 0.0f && rowIndex < size.y;
+	const float4 columns = float4(1.0f - f.x, 1.0f, 1.0f, f.x);
+	const float4 rows = float4(1.0f - f.y, 1.0f, 1.0f, f.y);
+	const float4 lit = float4(
+		dot(CompareRow(depth, float4(upperLeft.w, upperLeft.z, upperRight.w, upperRight.z), columnInside && rowInside.x), columns),
+		dot(CompareRow(depth, float4(upperLeft.x, upperLeft.y, upperRight.x, upperRight.y), columnInside && rowInside.y), columns),
+		dot(CompareRow(depth, float4(lowerLeft.w, lowerLeft.z, lowerRight.w, lowerRight.z), columnInside && rowInside.z), columns),
+		dot(CompareRow(depth, float4(lowerLeft.x, lowerLeft.y, lowerRight.x, lowerRight.y), columnInside && rowInside.w), columns));
+	const bool outside = any(aCoord.xy < 0.0f) || any(aCoord.xy > 1.0f) || aCoord.z > 1.0f;
+	return outside ? 1.0f : dot(lit, rows) / 9.0f;
+}
 
 // Percentage-closer filtering over a 3 x 3 grid of texels: the fraction of
 // the nine (filtered) comparisons that find the point nearer than the
@@ -42,22 +92,20 @@ float FilterFlatShadow(Texture2D aMap, float3 aCoord, float aBias)
 }
 
 // The shadow directional light at a world position: the cascade whose
-// slice of the camera's depth holds the point.
+// slice of the camera's depth holds the point. All three are looked up,
+// through gathers, and one is kept: looking up only the point's own cascade
+// (a map picked at run time, also in a loop over the cascades) crashes
+// llvmpipe's shader compiler.
 float DirectionalShadow(float3 aPosition)
 {
 	const float depth = mul(float4(aPosition, 1.0f), FB_View).z;
 	const float4 coord0 = mul(float4(aPosition, 1.0f), CB_ShadowMatrices[0]);
 	const float4 coord1 = mul(float4(aPosition, 1.0f), CB_ShadowMatrices[1]);
 	const float4 coord2 = mul(float4(aPosition, 1.0f), CB_ShadowMatrices[2]);
-	if (depth < CB_Split0)
-	{
-		return FilterFlatShadow(CascadeShadowMaps[0], coord0.xyz, FlatShadowBias);
-	}
-	if (depth < CB_Split1)
-	{
-		return FilterFlatShadow(CascadeShadowMaps[1], coord1.xyz, FlatShadowBias);
-	}
-	return FilterFlatShadow(CascadeShadowMaps[2], coord2.xyz, FlatShadowBias);
+	const float lit0 = FilterFlatShadowGathered(CascadeShadowMaps[0], coord0.xyz, FlatShadowBias);
+	const float lit1 = FilterFlatShadowGathered(CascadeShadowMaps[1], coord1.xyz, FlatShadowBias);
+	const float lit2 = FilterFlatShadowGathered(CascadeShadowMaps[2], coord2.xyz, FlatShadowBias);
+	return depth < CB_Split0 ? lit0 : (depth < CB_Split1 ? lit1 : lit2);
 }
 
 // A spot light's shadow through its shadow matrix (view, projection and

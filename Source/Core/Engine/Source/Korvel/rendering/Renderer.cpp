@@ -121,6 +121,8 @@ namespace Korvel
 			state.reset();
 		for (std::unique_ptr<PipelineState>& state : myUnshadowedLightStates)
 			state.reset();
+		for (std::unique_ptr<PipelineState>& state : myAmbientDirectionalStates)
+			state.reset();
 		myBlueNoise.reset();
 		myEnvironmentTexture.reset();
 		myDefaultForwardMaterial.reset();

@@ -230,6 +230,8 @@ namespace Korvel
 		void UpdateLightBuffer(const std::vector<LightInstance*>& aLights, GraphicsCommandList& aList);
 		// Slots aFirst to aEnd - 1; at most eight (else the program stops).
 		void UploadLightBatch(uint32_t aFirst, uint32_t aEnd, GraphicsCommandList& aList);
+		// The given slots as the batch (at most eight).
+		void UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList);
 		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		void RenderDeferredLights(RenderQueue& aQueue, const Camera& aCamera, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
 		// A pass of the scene (see the pipeline-state table) onto aTarget within
@@ -353,6 +355,10 @@ namespace Korvel
 		// lookups, for batches without a caster of the kind (pixel shader
 		// overrides); null when their shaders are missing.
 		std::array<std::unique_ptr<PipelineState>, 3> myUnshadowedLightStates;
+		// The ambient pass and the first batch's directional pass in one draw,
+		// with and without the cascades (pixel shader and blend overrides of
+		// the directional pass); null when their shaders are missing.
+		std::array<std::unique_ptr<PipelineState>, 2> myAmbientDirectionalStates;
 		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;
 		Texture myBackBuffer;
 		Texture myDepthBuffer;

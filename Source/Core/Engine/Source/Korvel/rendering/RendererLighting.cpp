@@ -55,10 +55,19 @@ namespace Korvel
 	{
 		if (aFirst > aEnd || aEnd - aFirst > LightBatchSize)
 			BrokenPrecondition(fmt::format("a light batch from {} to {} is not a batch of at most eight lights", aFirst, aEnd));
-		LightBatchData batch;
+		int32_t slots[LightBatchSize] = {};
 		for (uint32_t i = aFirst; i < aEnd; ++i)
-			batch.mySlots[i - aFirst] = int32_t(i);
-		batch.myCount = int32_t(aEnd - aFirst);
+			slots[i - aFirst] = int32_t(i);
+		UploadLightList(slots, aEnd - aFirst, aList);
+	}
+
+	void Renderer::UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList)
+	{
+		if (aCount > LightBatchSize)
+			BrokenPrecondition(fmt::format("a light list of {} lights is not a batch of at most eight lights", aCount));
+		LightBatchData batch;
+		std::copy(aSlots, aSlots + aCount, batch.mySlots);
+		batch.myCount = int32_t(aCount);
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::LightBatchIndex), &batch, sizeof(batch), 11, ShaderStageMask::Pixel);
 	}
 
@@ -135,79 +144,87 @@ namespace Korvel
 		const ScreenView view{aCamera.GetTransform().GetFastInverse(), aCamera.GetProjection(), aCamera.GetNear(),
 			uint32_t(hdr->myViewport.width), uint32_t(hdr->myViewport.height)};
 		const ScreenBounds full = ScreenBounds::Full(view.width, view.height);
-		DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
 
 		const std::vector<LightInstance*>& lights = aQueue.GetLights();
 		const uint32_t count = uint32_t(std::min<size_t>(lights.size(), MaxLights));
+		// With directional lights in the first batch, the ambient pass is drawn
+		// by their pass, which then reads the G-buffer once for both.
+		bool ambientWithDirectional = false;
+		for (uint32_t i = 0; i < std::min(LightBatchSize, count); ++i)
+			ambientWithDirectional |= lights[i]->GetType() == LightType::Directional;
+		if (ambientWithDirectional)
+			SetFixedPSO(FixedPipelineState::DeferredAmbientLight, aList);
+		else
+			DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
+
 		for (uint32_t first = 0; first < count; first += LightBatchSize)
 		{
 			const uint32_t batchCount = std::min(LightBatchSize, count - first);
-			UploadLightBatch(first, first + batchCount, aList);
-
-			bool has[3] = {};       // directional, point, spot
-			bool shadowed[3] = {};  // the same among the shadow casters
-			bool casters[3] = {};   // kinds whose records say a light casts: their pass looks shadows up
-			const Texture* pointMaps[LightBatchSize] = {};
-			const Texture* spotMaps[LightBatchSize] = {};
+			// Each kind's pass gets the batch's lights of its kind alone, in
+			// batch order, and a point or spot light's shadow map at its place
+			// among them.
+			int32_t slots[3][LightBatchSize] = {};  // directional, point, spot
+			uint32_t counts[3] = {};
+			bool casters[3] = {};   // kinds with a light that casts: their pass looks shadows up
+			const Texture* maps[3][LightBatchSize] = {};
 			ScreenBounds reach[3];  // where each kind's lights reach on screen
 			for (uint32_t k = 0; k < batchCount; ++k)
 			{
 				LightInstance* light = lights[first + k];
 				const bool casts = light->myData.myCastsShadows != 0;
-				// A spot light's cone lies within the sphere of its range.
-				const float* position = light->myData.myPosition;
-				const ScreenBounds sphere = light->GetType() == LightType::Directional
-					? full
-					: GetSphereScreenBounds({position[0], position[1], position[2]}, light->myData.myRadius, view);
+				size_t kind = 0;
 				switch (light->GetType())
 				{
-				case LightType::Directional:
-					has[0] = true;
-					reach[0] = full;
-					casters[0] |= casts;
-					// The cascades belong to the frame's shadow light alone.
-					shadowed[0] |= casts && light == aShadowLight;
-					break;
-				case LightType::Point:
-					has[1] = true;
-					reach[1].Unite(sphere);
-					casters[1] |= casts;
-					shadowed[1] |= casts;
-					if (casts)
-						pointMaps[k] = static_cast<const PointLightInstance*>(light)->myShadowMap.get();
-					break;
-				case LightType::Spot:
-					has[2] = true;
-					reach[2].Unite(sphere);
-					casters[2] |= casts;
-					shadowed[2] |= casts;
-					if (casts)
-						spotMaps[k] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
-					break;
-				default:
-					break;
+				case LightType::Directional: kind = 0; break;
+				case LightType::Point: kind = 1; break;
+				case LightType::Spot: kind = 2; break;
+				default: continue;
 				}
+				const uint32_t place = counts[kind]++;
+				slots[kind][place] = int32_t(first + k);
+				if (kind == 0)
+				{
+					reach[0] = full;
+					// The cascades belong to the frame's shadow light alone.
+					casters[0] |= casts && light == aShadowLight;
+					continue;
+				}
+				// A spot light's cone lies within the sphere of its range.
+				const float* position = light->myData.myPosition;
+				reach[kind].Unite(GetSphereScreenBounds({position[0], position[1], position[2]}, light->myData.myRadius, view));
+				casters[kind] |= casts;
+				if (casts && kind == 1)
+					maps[1][place] = static_cast<const PointLightInstance*>(light)->myShadowMap.get();
+				if (casts && kind == 2)
+					maps[2][place] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
 			}
-			if (shadowed[0])
+			if (casters[0])
 				for (uint32_t i = 0; i < 3; ++i)
 					aList.BindShaderResource(aShadowLight->myShadowMaps[i].get(), 116 + i, ShaderStageMask::Pixel);
 			// A kind with no caster in the batch is lit by its pass without
 			// shadow lookups: the same light, without a lookup at every pixel.
 			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {
-				if (!casters[aKind] && myUnshadowedLightStates[aKind])
+				UploadLightList(slots[aKind], counts[aKind], aList);
+				const PipelineState* merged = aKind == 0 && first == 0 ? myAmbientDirectionalStates[casters[0] ? 0 : 1].get() : nullptr;
+				// Without its shaders the ambient pass is drawn on its own.
+				if (aKind == 0 && first == 0 && !merged)
+					DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
+				if (merged)
+					aList.SetPSOOverride(*merged, PSOOverrideFlags::PixelShader | PSOOverrideFlags::BlendState);
+				else if (!casters[aKind] && myUnshadowedLightStates[aKind])
 					aList.SetPSOOverride(*myUnshadowedLightStates[aKind], PSOOverrideFlags::PixelShader);
 				DrawScenePass(aState, *hdr, reach[aKind], aList);
 				aList.ClearPSOOverride();
 			};
-			if (has[0])
+			if (counts[0] != 0)
 				lightPass(FixedPipelineState::DeferredDirectionalLight, 0);
-			if (shadowed[1])
-				aList.BindShaderResources(pointMaps, LightBatchSize, 108, ShaderStageMask::Pixel);
-			if (has[1])
+			if (casters[1])
+				aList.BindShaderResources(maps[1], LightBatchSize, 108, ShaderStageMask::Pixel);
+			if (counts[1] != 0)
 				lightPass(FixedPipelineState::DeferredPointLight, 1);
-			if (shadowed[2])
-				aList.BindShaderResources(spotMaps, LightBatchSize, 100, ShaderStageMask::Pixel);
-			if (has[2])
+			if (casters[2])
+				aList.BindShaderResources(maps[2], LightBatchSize, 100, ShaderStageMask::Pixel);
+			if (counts[2] != 0)
 				lightPass(FixedPipelineState::DeferredSpotLight, 2);
 		}
 	}

@@ -192,6 +192,14 @@ namespace Korvel
 			if (!CreateFixedPipelineState(row, shader, myUnshadowedLightStates[kind]))
 				myUnshadowedLightStates[kind].reset();
 		}
+		// Made from the ambient pass's row: written, not added.
+		size_t ambientRow = 0;
+		while (FixedPipelineRows[ambientRow].member != FixedPipelineState::DeferredAmbientLight)
+			++ambientRow;
+		const char* const ambientDirectionalShaders[2] = {"Deferred_AmbientDirectionalLight_PS", "Deferred_AmbientDirectionalLightUnshadowed_PS"};
+		for (size_t i = 0; i < 2; ++i)
+			if (!CreateFixedPipelineState(ambientRow, ambientDirectionalShaders[i], myAmbientDirectionalStates[i]))
+				myAmbientDirectionalStates[i].reset();
 		return true;
 	}
 

@@ -1,0 +1,25 @@
+#ifndef AMBIENT_LIGHT_HLSLI
+#define AMBIENT_LIGHT_HLSLI
+#include "GBufferSurface.hlsli"
+
+// Ambient light from the environment map: diffuse from a blurry mip along
+// the normal, specular from the mip that matches the roughness along the
+// reflection, scaled by the BRDF lookup. Darkened by the material's and the
+// screen-space ambient occlusion (at aUV).
+float3 AmbientLight(Surface aSurface, float3 aToEye, float2 aUV)
+{
+	const float nDotV = max(dot(aSurface.Normal, aToEye), 1e-4f);
+	uint width, height, mips;
+	EnvironmentMap.GetDimensions(0, width, height, mips);
+	const float maxMip = float(mips) - 1.0f;
+
+	const float3 fresnel = FresnelSchlickRoughness(nDotV, SurfaceF0(aSurface), aSurface.Roughness);
+	const float3 diffuse = EnvironmentMap.SampleLevel(TrilinearWrap, aSurface.Normal, maxMip).rgb * aSurface.Albedo;
+	const float3 reflected = reflect(-aToEye, aSurface.Normal);
+	const float3 prefiltered = EnvironmentMap.SampleLevel(TrilinearWrap, reflected, aSurface.Roughness * maxMip).rgb;
+	const float2 brdf = BrdfLookup.Sample(LinearClamp, float2(nDotV, aSurface.Roughness)).rg;
+	const float3 specular = prefiltered * (fresnel * brdf.x + brdf.y);
+	const float occlusion = aSurface.Occlusion * AmbientOcclusion.Sample(LinearClamp, aUV).r;
+	return ((1.0f - fresnel) * (1.0f - aSurface.Metalness) * diffuse + specular) * occlusion;
+}
+#endif
