@@ -8,23 +8,16 @@
 // pixel by the blue-noise texture (bound at t7 during this pass). It works in
 // view space (the kernel arrives rotated into it) and rebuilds positions from
 // the scene's depth copy: one float a sample instead of a world position, and
-// no matrix per sample. Distances and angles are those of world space.
+// no matrix per sample. Distances and angles are those of world space. What
+// does not change across the samples is worked out once, leaving a sample
+// with few divisions.
 Texture2D BlueNoise : register(t7);
 Texture2D SceneDepth : register(t20);
-
-// The view-space point seen at a full-size texel at a depth-buffer depth.
-float3 ViewPositionAt(float2 aTexel, float aDepth, float2 aInverseSize)
-{
-	const float z = FB_Projection[3][2] / (aDepth - FB_Projection[2][2]);
-	const float2 ndc = float2(aTexel.x * aInverseSize.x * 2.0f - 1.0f, 1.0f - aTexel.y * aInverseSize.y * 2.0f);
-	return float3(ndc.x * z / FB_Projection[0][0], ndc.y * z / FB_Projection[1][1], z);
-}
 
 float4 main(FullScreenPixel aInput) : SV_Target
 {
 	float2 size = 0.0f;
 	SceneDepth.GetDimensions(size.x, size.y);
-	const float2 inverseSize = 1.0f / size;
 	const float2 lastTexel = size - 1.0f;
 	// The full-size pixel a point sample at this pixel's centre picks.
 	const int2 centre = int2(clamp(aInput.UV * size, 0.0f, lastTexel));
@@ -32,11 +25,23 @@ float4 main(FullScreenPixel aInput) : SV_Target
 	// Where nothing was drawn nothing occludes.
 	if (depth >= 1.0f)
 		return float4(1.0f, 1.0f, 1.0f, 1.0f);
-	const float3 position = ViewPositionAt(float2(centre) + 0.5f, depth, inverseSize);
+
+	// A texel at a depth-buffer depth lies at view depth z = scale / (depth -
+	// offset), on the ray (texel * rayStep + rayOrigin, 1) scaled by z.
+	const float depthScale = FB_Projection[3][2];
+	const float depthOffset = FB_Projection[2][2];
+	const float2 rayStep = float2(2.0f / (size.x * FB_Projection[0][0]), -2.0f / (size.y * FB_Projection[1][1]));
+	const float2 rayOrigin = float2(-1.0f / FB_Projection[0][0], 1.0f / FB_Projection[1][1]) + 0.5f * rayStep;
+	// And a view-space point projects to the texel toTexel * xy / z + size / 2.
+	const float2 toTexel = float2(0.5f * FB_Projection[0][0], -0.5f * FB_Projection[1][1]) * size;
+	const float2 middle = 0.5f * size;
+
+	const float centreZ = depthScale / (depth - depthOffset);
+	const float3 position = float3((float2(centre) * rayStep + rayOrigin) * centreZ, centreZ);
 	const float3 normal = mul(GB_VertexNormal.Load(int3(centre, 0)).xyz, (float3x3)FB_View);
 	const float3 noise = mul(normalize(BlueNoise.Sample(PointWrap, aInput.Position.xy / 128.0f).xyz * 2.0f - 1.0f), (float3x3)FB_View);
 	const float radius = 30.0f;
-	const float2 toTexel = float2(0.5f * FB_Projection[0][0], -0.5f * FB_Projection[1][1]) * size;
+	const float inverseReach = 1.0f / (radius * 2.0f);
 	float occlusion = 0.0f;
 	[unroll]
 	for (int i = 0; i < 14; ++i)
@@ -44,12 +49,11 @@ float4 main(FullScreenPixel aInput) : SV_Target
 		float3 direction = reflect(PP_Kernel[i].xyz, noise);
 		direction *= sign(dot(direction, normal));
 		const float3 target = position + direction * radius;
-		const float2 texel = clamp(target.xy / target.z * toTexel + 0.5f * size, 0.0f, lastTexel);
-		const float2 occluderTexel = floor(texel);
-		const float occluderDepth = SceneDepth.Load(int3(int2(occluderTexel), 0)).r;
-		const float3 toOccluder = ViewPositionAt(occluderTexel + 0.5f, occluderDepth, inverseSize) - position;
+		const float2 occluderTexel = floor(clamp(target.xy * (1.0f / target.z) * toTexel + middle, 0.0f, lastTexel));
+		const float occluderZ = depthScale / (SceneDepth.Load(int3(int2(occluderTexel), 0)).r - depthOffset);
+		const float3 toOccluder = float3((occluderTexel * rayStep + rayOrigin) * occluderZ, occluderZ) - position;
 		const float distance = length(toOccluder);
-		occlusion += saturate(dot(normal, toOccluder / max(distance, 1e-4f)) - 0.1f) * saturate(1.0f - distance / (radius * 2.0f));
+		occlusion += saturate(dot(normal, toOccluder) / max(distance, 1e-4f) - 0.1f) * saturate(1.0f - distance * inverseReach);
 	}
 	return float4((1.0f - occlusion / 14.0f).xxx, 1.0f);
 }
