@@ -24,10 +24,9 @@ namespace Korvel
 		// Most screen targets are written whole (by opaque full-screen passes)
 		// before anything reads them, and the lighting passes read the G-buffer
 		// only where this frame's geometry wrote it: clearing those would cost
-		// a full-screen fill each for nothing. These keep their clears: the
-		// bloom blur adds onto its target, and the sky need not cover the
-		// scene.
-		const char* const FrameClearedTargets[] = {"QuarterScreenBuffer2", "HDRBuffer"};
+		// a full-screen fill each for nothing. The lit scene keeps its clear:
+		// the sky need not cover it.
+		const char* const FrameClearedTargets[] = {"HDRBuffer"};
 		// The debug views read every G-buffer pixel and the occlusion copy.
 		const char* const DebugClearedTargets[] = {"Debug_SSAOBuffer", "RenderPassDebug"};
 	}
