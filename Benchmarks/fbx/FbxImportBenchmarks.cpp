@@ -1,6 +1,9 @@
 // Import of 100,000-triangle binary FBX meshes, reported as time per import,
 // file MB/s and the heap the import holds at its peak (file bytes, scene,
-// working tables and the result together) against the file's size.
+// working tables and the result together) against the file's size
+// (peak_per_file) and against the size of the same file written without
+// compressed arrays (peak_per_content: the two differ for compressed files,
+// whose arrays take several times their bytes once read).
 //
 // Two shapes: a flat grid with normals and UVs per control point (arrays
 // compressed), and a smooth hill of 224 x 224 quads (100,352 triangles,
@@ -67,7 +70,7 @@ void operator delete[](void* aPointer, size_t) noexcept { Release(aPointer); }
 namespace
 {
 	// A grid of quads: 50,000 quads become 100,000 triangles.
-	std::string FlatGridFile(int aQuadsX, int aQuadsY)
+	std::string FlatGridFile(int aQuadsX, int aQuadsY, bool aCompressed)
 	{
 		SceneWriter w;
 		const int64_t node = w.AddNode("Grid", "Mesh");
@@ -91,7 +94,7 @@ namespace
 		m.uvs = { uvs };
 		w.AddMesh(node, m);
 		w.Connect(w.AddMaterial("Ground"), node);
-		return w.Binary({ 7400, true });
+		return w.Binary({ 7400, aCompressed });
 	}
 
 	// A smooth hill of n x n quads; normals from the surface. Per control
@@ -142,7 +145,7 @@ namespace
 	// normals per corner, the UV set indexed per corner with one entry per
 	// distinct UV, a material element mapped AllSame): a smooth torus of
 	// 224 x 224 quads (100,352 triangles) with a UV seam where it closes.
-	std::string BlenderShapedFile()
+	std::string BlenderShapedFile(bool aCompressed)
 	{
 		constexpr int n = 224;
 		constexpr double pi = 3.14159265358979323846;
@@ -186,12 +189,13 @@ namespace
 		m.materialIndices = { 0 };
 		w.AddMesh(node, m);
 		w.Connect(w.AddMaterial("M_Big"), node);
-		return w.Binary({ 7400, true });
+		return w.Binary({ 7400, aCompressed });
 	}
 
 	struct MeshFile
 	{
-		explicit MeshFile(std::string aBytes, const char* aTag) : bytes(std::move(aBytes))
+		// aContentBytes: the file's size with plain arrays (0: it has them).
+		MeshFile(std::string aBytes, const char* aTag, size_t aContentBytes = 0) : bytes(std::move(aBytes)), contentBytes(aContentBytes == 0 ? bytes.size() : aContentBytes)
 		{
 			path = std::filesystem::temp_directory_path() / ("korvel_fbx_bench_" + std::to_string(::getpid()) + "_" + aTag + ".fbx");
 			std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -200,12 +204,13 @@ namespace
 		~MeshFile() { std::filesystem::remove(path); }
 
 		std::string bytes;
+		size_t contentBytes;
 		std::filesystem::path path;
 	};
 
 	MeshFile& FlatGrid()
 	{
-		static MeshFile file(FlatGridFile(250, 200), "flat");
+		static MeshFile file(FlatGridFile(250, 200, true), "flat", FlatGridFile(250, 200, false).size());
 		return file;
 	}
 
@@ -218,7 +223,7 @@ namespace
 
 	MeshFile& BlenderShaped()
 	{
-		static MeshFile file(BlenderShapedFile(), "blender");
+		static MeshFile file(BlenderShapedFile(true), "blender", BlenderShapedFile(false).size());
 		return file;
 	}
 
@@ -226,7 +231,7 @@ namespace
 	{
 		size_t bytes = 0;
 		for (const FbxSubMesh& s : aData.subMeshes)
-			bytes += s.vertices.capacity() * sizeof(FbxVertex) + s.indices.capacity() * sizeof(uint32_t);
+			bytes += s.vertices.CapacityBytes() + s.indices.capacity() * sizeof(uint32_t);
 		return bytes;
 	}
 
@@ -253,6 +258,7 @@ namespace
 		aState.counters["file_MB"] = fileBytes / 1e6;
 		aState.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 		aState.counters["peak_per_file"] = static_cast<double>(peak) / fileBytes;
+		aState.counters["peak_per_content"] = static_cast<double>(peak) / static_cast<double>(aFile.contentBytes);
 		aState.counters["result_MB"] = static_cast<double>(result) / 1e6;
 		aState.counters["vertices"] = static_cast<double>(vertices);
 	}

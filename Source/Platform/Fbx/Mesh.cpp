@@ -284,12 +284,15 @@ namespace Korvel::Fbx
 			return std::acos(std::clamp(Dot(u, v) / (lu * lv), -1.0, 1.0));
 		}
 
+		// 72 bytes: a mesh has about one per control point, all held at once.
 		struct Frame
 		{
 			int32_t polygon = 0; // a corner that has the frame: its polygon and position in it
 			int32_t corner = 0;
-			int64_t normalEntry = -1; // that corner's entries of the normal and UV elements
-			int64_t uvEntry = -1;
+			// That corner's entries of the normal and UV elements (entries are
+			// corner or control-point numbers or int32 indices: they fit).
+			int32_t normalEntry = -1;
+			int32_t uvEntry = -1;
 			uint32_t next = UINT32_MAX; // the next frame at the same position
 			bool mirrored = false;
 			Vec3 tangent, bitangent;
@@ -317,10 +320,10 @@ namespace Korvel::Fbx
 		// Frames are found through their position: each group of control
 		// points at one position keeps a short list of its frames, told apart
 		// by normal, UV and mirroring.
-		const std::vector<int32_t> pointGroup = GroupByPosition(controlPoints);
+		std::vector<int32_t> pointGroup = GroupByPosition(controlPoints);
 		std::vector<uint32_t> groupFrames(controlPoints.size(), UINT32_MAX);
 		std::vector<Frame> frames;
-		frames.reserve(controlPoints.size() + controlPoints.size() / 4);
+		frames.reserve(controlPoints.size());
 		// Each corner's frame; each control point's frame while it has one (a
 		// second frame at one control point makes the output per corner).
 		std::vector<int32_t> cornerFrame(cornerCount, 0);
@@ -395,7 +398,10 @@ namespace Korvel::Fbx
 				if (frame == UINT32_MAX)
 				{
 					frame = static_cast<uint32_t>(frames.size());
-					frames.push_back({ p, k, normalEntry, uvEntry, head, mirrored, {}, {} });
+					// Seams add a few frames: grow by a quarter, not double.
+					if (frames.size() == frames.capacity())
+						frames.reserve(frames.capacity() + frames.capacity() / 4 + 16);
+					frames.push_back({ p, k, static_cast<int32_t>(normalEntry), static_cast<int32_t>(uvEntry), head, mirrored, {}, {} });
 					head = frame;
 				}
 				frames[frame].tangent = frames[frame].tangent + cornerT[static_cast<size_t>(k)];
@@ -409,6 +415,12 @@ namespace Korvel::Fbx
 		// One frame per control point (a smooth surface without seams): the
 		// output maps by control point and needs no index arrays.
 		const bool byControlPoint = std::none_of(pointFrame.begin(), pointFrame.end(), [](int32_t f) { return f == severalFrames; });
+		// The lookup tables are done with: freed before the output is made.
+		std::vector<int32_t>().swap(pointFrame);
+		std::vector<uint32_t>().swap(groupFrames);
+		std::vector<int32_t>().swap(pointGroup);
+		if (byControlPoint)
+			std::vector<int32_t>().swap(cornerFrame);
 		LayerElement tangentOut, binormalOut;
 		for (LayerElement* e : { &tangentOut, &binormalOut })
 		{

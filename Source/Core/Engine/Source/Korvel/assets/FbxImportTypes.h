@@ -1,6 +1,7 @@
 #pragma once
 // Engine-independent records that FBX imports hand to the asset classes.
 #include <CommonUtilities/Matrix4x4.h>
+#include <Korvel/assets/FbxVertexList.h>
 
 #include <array>
 #include <cstdint>
@@ -81,23 +82,9 @@ namespace Korvel
 		std::unordered_map<std::string, FbxSocket> sockets;
 	};
 
-	// 45 four-byte words: the importer's vertex before it becomes a MeshVertex.
-	struct FbxVertex
-	{
-		std::array<float, 4> position{ 0, 0, 0, 1 };
-		std::array<std::array<float, 4>, 4> colors{};
-		std::array<std::array<float, 2>, 4> uvs{};
-		std::array<float, 3> normal{};
-		std::array<float, 3> tangent{};
-		std::array<float, 3> binormal{};
-		std::array<uint32_t, 4> boneIndices{};
-		std::array<float, 4> boneWeights{};
-	};
-	static_assert(sizeof(FbxVertex) == 45 * 4);
-
 	struct FbxSubMesh
 	{
-		std::vector<FbxVertex> vertices;
+		FbxVertexList vertices;
 		std::vector<uint32_t> indices;
 		int32_t materialIndex = 0;
 		std::string name;

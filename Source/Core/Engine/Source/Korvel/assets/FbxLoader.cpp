@@ -130,12 +130,15 @@ namespace Korvel
 		void GrowBounds(FbxMeshData& aData, const std::vector<FbxSubMesh>& aSubMeshes)
 		{
 			for (const FbxSubMesh& subMesh : aSubMeshes)
-				for (const FbxVertex& v : subMesh.vertices)
+				for (size_t v = 0; v < subMesh.vertices.size(); ++v)
+				{
+					const std::array<float, 3> position = subMesh.vertices.PositionAt(v);
 					for (int i = 0; i < 3; ++i)
 					{
-						aData.boundsMin[i] = std::min(aData.boundsMin[i], v.position[i]);
-						aData.boundsMax[i] = std::max(aData.boundsMax[i], v.position[i]);
+						aData.boundsMin[i] = std::min(aData.boundsMin[i], position[i]);
+						aData.boundsMax[i] = std::max(aData.boundsMax[i], position[i]);
 					}
+				}
 		}
 	}
 

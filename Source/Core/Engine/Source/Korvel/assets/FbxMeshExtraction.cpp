@@ -201,6 +201,17 @@ namespace Korvel
 
 	uint32_t FbxWeldMap::FindOrAdd(const std::vector<FbxVertex>& aVertices, const FbxVertex& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded)
 	{
+		return FindOrAddIn(aVertices, aVertex, aHash, aNewIndex, outAdded);
+	}
+
+	uint32_t FbxWeldMap::FindOrAdd(const FbxVertexList& aVertices, const FbxVertex& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded)
+	{
+		return FindOrAddIn(aVertices, aVertex, aHash, aNewIndex, outAdded);
+	}
+
+	template <typename Vertices>
+	uint32_t FbxWeldMap::FindOrAddIn(const Vertices& aVertices, const FbxVertex& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded)
+	{
 		if ((myCount + 1) * 2 > mySlots.size())
 			Grow();
 		size_t slot = static_cast<size_t>(aHash) & (mySlots.size() - 1);
@@ -377,6 +388,19 @@ namespace Korvel
 				slotPolygons += inSlot(p, slotMaterial) ? 1 : 0;
 			subMesh.indices.reserve(slotPolygons * 3);
 
+			// The groups the mesh's elements fill, known before any vertex
+			// comes: the packed list never repacks on the way.
+			uint32_t groups = 0;
+			const std::pair<bool, uint32_t> present[] = { { !mesh.normals.empty(), FbxVertexList::Normal }, { !mesh.tangents.empty(), FbxVertexList::Tangent },
+				{ !mesh.binormals.empty(), FbxVertexList::Binormal }, { skinned, FbxVertexList::Skin } };
+			for (const auto& [has, group] : present)
+				groups |= has ? group : 0u;
+			for (uint32_t j = 0; j < 4; ++j)
+			{
+				groups |= j < mesh.uvs.size() ? FbxVertexList::UVs << j : 0u;
+				groups |= j < mesh.colors.size() ? FbxVertexList::Colors << j : 0u;
+			}
+
 			FbxVertex vertex;
 			bool overInfluenced = false, uninfluenced = false;
 			auto emitNotes = [&] {
@@ -388,7 +412,7 @@ namespace Korvel
 
 			if (!aWeld)
 			{
-				subMesh.vertices.reserve(slotPolygons * 3);
+				subMesh.vertices.Reserve(slotPolygons * 3, groups);
 				for (int32_t p = 0; p < polygonCount; ++p)
 				{
 					if (!inSlot(p, slotMaterial))
@@ -413,7 +437,13 @@ namespace Korvel
 				constexpr uint32_t none = UINT32_MAX;
 				std::vector<uint32_t> firstOfPoint(mesh.controlPoints.size(), none); // control point -> newest candidate
 				std::vector<uint32_t> nextOfPoint;                                    // candidate -> older candidate of its point
-				std::vector<std::pair<int32_t, int32_t>> candidateCorner;             // candidate -> (p, k)
+				// candidate -> its first corner, p * 4 + k (a file's arrays hold
+				// far fewer than 2^30 polygons); pass 2 puts the welded index in
+				// its place. Both lists grow by a quarter from the control point
+				// count, which a smooth mesh's candidates match.
+				std::vector<uint32_t> candidateCorner;
+				candidateCorner.reserve(mesh.controlPoints.size());
+				nextOfPoint.reserve(mesh.controlPoints.size());
 				for (int32_t p = 0; p < polygonCount; ++p)
 				{
 					if (!inSlot(p, slotMaterial))
@@ -422,12 +452,17 @@ namespace Korvel
 					{
 						const int32_t c = mesh.PolygonVertex(p, k);
 						uint32_t candidate = firstOfPoint[static_cast<size_t>(c)];
-						while (candidate != none && !keys.SameKey(p, k, candidateCorner[candidate].first, candidateCorner[candidate].second))
+						while (candidate != none && !keys.SameKey(p, k, static_cast<int32_t>(candidateCorner[candidate] >> 2), static_cast<int32_t>(candidateCorner[candidate] & 3)))
 							candidate = nextOfPoint[candidate];
 						if (candidate == none)
 						{
 							candidate = static_cast<uint32_t>(candidateCorner.size());
-							candidateCorner.push_back({ p, k });
+							if (candidateCorner.size() == candidateCorner.capacity())
+							{
+								candidateCorner.reserve(candidateCorner.size() + candidateCorner.size() / 4 + 16);
+								nextOfPoint.reserve(candidateCorner.capacity());
+							}
+							candidateCorner.push_back(static_cast<uint32_t>(p) << 2 | static_cast<uint32_t>(k));
 							nextOfPoint.push_back(firstOfPoint[static_cast<size_t>(c)]);
 							firstOfPoint[static_cast<size_t>(c)] = candidate;
 						}
@@ -439,26 +474,25 @@ namespace Korvel
 
 				// Pass 2: assemble each candidate once and weld equal vertices,
 				// in corner order so the first corner's vertex is kept.
-				std::vector<uint32_t> welded(candidateCorner.size());
-				subMesh.vertices.reserve(candidateCorner.size());
+				subMesh.vertices.Reserve(candidateCorner.size(), groups);
 				FbxWeldMap table(candidateCorner.size());
 				for (size_t i = 0; i < candidateCorner.size(); ++i)
 				{
-					const auto [p, k] = candidateCorner[i];
+					const int32_t p = static_cast<int32_t>(candidateCorner[i] >> 2), k = static_cast<int32_t>(candidateCorner[i] & 3);
 					if (!assemble(p, k, vertex, overInfluenced, uninfluenced))
 					{
 						aResult.error = "Invalid Reference Mode!";
 						return false;
 					}
 					bool added = false;
-					welded[i] = table.FindOrAdd(subMesh.vertices, vertex, HashFbxVertex(vertex), static_cast<uint32_t>(subMesh.vertices.size()), added);
+					candidateCorner[i] = table.FindOrAdd(subMesh.vertices, vertex, HashFbxVertex(vertex), static_cast<uint32_t>(subMesh.vertices.size()), added);
 					if (!added)
 						continue;
 					subMesh.vertices.push_back(vertex);
 					emitNotes();
 				}
 				for (uint32_t& index : subMesh.indices)
-					index = welded[index];
+					index = candidateCorner[index];
 			}
 			if (!subMesh.vertices.empty())
 				aOut.push_back(std::move(subMesh));

@@ -22,8 +22,11 @@ namespace Korvel
 		// records aVertex's hash under aNewIndex (where the caller stores it)
 		// and returns aNewIndex with outAdded set.
 		uint32_t FindOrAdd(const std::vector<FbxVertex>& aVertices, const FbxVertex& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded);
+		uint32_t FindOrAdd(const FbxVertexList& aVertices, const FbxVertex& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded);
 
 	private:
+		template <typename Vertices>
+		uint32_t FindOrAddIn(const Vertices& aVertices, const FbxVertex& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded);
 		void Grow();
 
 		static constexpr uint32_t theEmpty = UINT32_MAX;
