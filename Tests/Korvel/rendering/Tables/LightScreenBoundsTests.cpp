@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace Korvel;
 using Vector3f = CommonUtilities::Vector3<float>;
@@ -155,4 +156,45 @@ TEST(LightScreenBounds, UniteTakesTheOuterEdgesAndSkipsEmptyBounds)
 	const ScreenBounds full = ScreenBounds::Full(Width, Height);
 	EXPECT_EQ(full.right, int32_t(Width));
 	EXPECT_EQ(full.maxDepth, 1.0f);
+}
+
+// Groups hold the lights whose bounds overlap, also through a light that
+// joins two earlier groups; touching edges (right and bottom exclusive) do
+// not overlap, and empty bounds join nothing.
+TEST(LightScreenBounds, OverlappingLightsAreGroupedTogether)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<ScreenBounds> bounds;
+		std::vector<uint32_t> members;
+		std::vector<ScreenBounds> groupBounds;
+	};
+	const Case cases[] = {
+		{"apart", {{0, 0, 10, 10, 0.5f}, {20, 0, 30, 10, 0.25f}}, {0b01, 0b10}, {{0, 0, 10, 10, 0.5f}, {20, 0, 30, 10, 0.25f}}},
+		{"edges touching", {{0, 0, 10, 10, 0.5f}, {10, 0, 20, 10, 0.5f}, {0, 10, 10, 20, 0.5f}}, {0b001, 0b010, 0b100},
+			{{0, 0, 10, 10, 0.5f}, {10, 0, 20, 10, 0.5f}, {0, 10, 10, 20, 0.5f}}},
+		{"overlapping", {{0, 0, 10, 10, 0.5f}, {5, 5, 15, 15, 0.75f}}, {0b11}, {{0, 0, 15, 15, 0.75f}}},
+		{"joined by a later light", {{0, 0, 10, 10, 0.5f}, {20, 0, 30, 10, 0.5f}, {40, 0, 50, 10, 0.5f}, {5, 0, 25, 5, 0.5f}},
+			{0b1011, 0b0100}, {{0, 0, 30, 10, 0.5f}, {40, 0, 50, 10, 0.5f}}},
+		{"a union reaching a group the light alone misses", {{0, 0, 10, 20, 0.5f}, {12, 15, 20, 20, 0.5f}, {8, 0, 14, 5, 0.5f}},
+			{0b111}, {{0, 0, 20, 20, 0.5f}}},
+		{"empty bounds", {{}, {0, 0, 10, 10, 0.5f}, {}}, {0b010}, {{0, 0, 10, 10, 0.5f}}},
+		{"none", {}, {}, {}},
+	};
+	for (const Case& c : cases)
+	{
+		const std::vector<LightGroup> groups = GroupOverlappingLights(c.bounds.data(), uint32_t(c.bounds.size()));
+		ASSERT_EQ(groups.size(), c.members.size()) << c.what;
+		for (size_t i = 0; i < groups.size(); ++i)
+		{
+			EXPECT_EQ(groups[i].members, c.members[i]) << c.what << " group " << i;
+			const ScreenBounds& expected = c.groupBounds[i];
+			EXPECT_EQ(groups[i].bounds.left, expected.left) << c.what;
+			EXPECT_EQ(groups[i].bounds.top, expected.top) << c.what;
+			EXPECT_EQ(groups[i].bounds.right, expected.right) << c.what;
+			EXPECT_EQ(groups[i].bounds.bottom, expected.bottom) << c.what;
+			EXPECT_EQ(groups[i].bounds.maxDepth, expected.maxDepth) << c.what;
+		}
+	}
 }

@@ -101,4 +101,39 @@ namespace Korvel
 			return {};
 		return bounds;
 	}
+
+	std::vector<LightGroup> GroupOverlappingLights(const ScreenBounds* aBounds, uint32_t aCount)
+	{
+		auto overlap = [](const ScreenBounds& aA, const ScreenBounds& aB) {
+			return aA.left < aB.right && aB.left < aA.right && aA.top < aB.bottom && aB.top < aA.bottom;
+		};
+		std::vector<LightGroup> groups;
+		for (uint32_t k = 0; k < std::min(aCount, 32u); ++k)
+		{
+			if (aBounds[k].IsEmpty())
+				continue;
+			LightGroup joined{aBounds[k], 1u << k};
+			// A light can join groups that did not overlap before; the union
+			// grows, so the search starts again until nothing more joins.
+			for (bool merged = true; merged;)
+			{
+				merged = false;
+				for (auto group = groups.begin(); group != groups.end(); ++group)
+					if (overlap(group->bounds, joined.bounds))
+					{
+						joined.bounds.Unite(group->bounds);
+						joined.members |= group->members;
+						groups.erase(group);
+						merged = true;
+						break;
+					}
+			}
+			groups.push_back(joined);
+		}
+		// In the order of their first members.
+		std::sort(groups.begin(), groups.end(), [](const LightGroup& aA, const LightGroup& aB) {
+			return (aA.members & (~aA.members + 1)) < (aB.members & (~aB.members + 1));
+		});
+		return groups;
+	}
 }

@@ -7,6 +7,7 @@
 #include <CommonUtilities/Vector3.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Korvel
 {
@@ -40,4 +41,17 @@ namespace Korvel
 	// reaches past the near plane (the camera inside it included), empty when
 	// it lies wholly behind it or off the target.
 	ScreenBounds GetSphereScreenBounds(const CommonUtilities::Vector3<float>& aCentre, float aRadius, const ScreenView& aView);
+
+	// Lights whose bounds overlap, directly or through others: the union of
+	// their bounds and bit k set for each member k.
+	struct LightGroup
+	{
+		ScreenBounds bounds;
+		uint32_t members = 0;
+	};
+
+	// The groups of the first aCount (at most 32) bounds, in the order of their
+	// first members; lights with empty bounds belong to none. A pixel outside
+	// a group's bounds lies outside each member's.
+	std::vector<LightGroup> GroupOverlappingLights(const ScreenBounds* aBounds, uint32_t aCount);
 }

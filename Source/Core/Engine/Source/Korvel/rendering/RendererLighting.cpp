@@ -168,6 +168,7 @@ namespace Korvel
 			bool casters[3] = {};   // kinds with a light that casts: their pass looks shadows up
 			const Texture* maps[3][LightBatchSize] = {};
 			ScreenBounds reach[3];  // where each kind's lights reach on screen
+			ScreenBounds lightReach[3][LightBatchSize];  // where each point or spot light reaches
 			for (uint32_t k = 0; k < batchCount; ++k)
 			{
 				LightInstance* light = lights[first + k];
@@ -191,7 +192,8 @@ namespace Korvel
 				}
 				// A spot light's cone lies within the sphere of its range.
 				const float* position = light->myData.myPosition;
-				reach[kind].Unite(GetSphereScreenBounds({position[0], position[1], position[2]}, light->myData.myRadius, view));
+				lightReach[kind][place] = GetSphereScreenBounds({position[0], position[1], position[2]}, light->myData.myRadius, view);
+				reach[kind].Unite(lightReach[kind][place]);
 				casters[kind] |= casts;
 				if (casts && kind == 1)
 					maps[1][place] = static_cast<const PointLightInstance*>(light)->myShadowMap.get();
@@ -204,7 +206,8 @@ namespace Korvel
 			// A kind with no caster in the batch is lit by its pass without
 			// shadow lookups: the same light, without a lookup at every pixel.
 			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {
-				UploadLightList(slots[aKind], counts[aKind], aList);
+				if (aKind == 0)
+					UploadLightList(slots[0], counts[0], aList);
 				const PipelineState* merged = aKind == 0 && first == 0 ? myAmbientDirectionalStates[casters[0] ? 0 : 1].get() : nullptr;
 				// Without its shaders the ambient pass is drawn on its own.
 				if (aKind == 0 && first == 0 && !merged)
@@ -213,17 +216,42 @@ namespace Korvel
 					aList.SetPSOOverride(*merged, PSOOverrideFlags::PixelShader | PSOOverrideFlags::BlendState);
 				else if (!casters[aKind] && myUnshadowedLightStates[aKind])
 					aList.SetPSOOverride(*myUnshadowedLightStates[aKind], PSOOverrideFlags::PixelShader);
-				DrawScenePass(aState, *hdr, reach[aKind], aList);
+				if (aKind == 0)
+				{
+					DrawScenePass(aState, *hdr, reach[0], aList);
+					aList.ClearPSOOverride();
+					return;
+				}
+				// Lights whose rectangles do not overlap are drawn apart, each
+				// group of overlapping ones cut to its own rectangle and depth:
+				// a pixel outside a group's rectangle gets exactly nothing from
+				// its lights, so it gets the same sum, with fewer pixels and
+				// fewer lights to go through. A light off the screen is left out.
+				SetFixedPSO(aState, aList);
+				for (const LightGroup& group : GroupOverlappingLights(lightReach[aKind], counts[aKind]))
+				{
+					int32_t groupSlots[LightBatchSize] = {};
+					const Texture* groupMaps[LightBatchSize] = {};
+					uint32_t groupCount = 0;
+					for (uint32_t place = 0; place < counts[aKind]; ++place)
+						if (group.members & (1u << place))
+						{
+							groupMaps[groupCount] = maps[aKind][place];
+							groupSlots[groupCount++] = slots[aKind][place];
+						}
+					UploadLightList(groupSlots, groupCount, aList);
+					if (casters[aKind])
+						aList.BindShaderResources(groupMaps, LightBatchSize, aKind == 1 ? 108 : 100, ShaderStageMask::Pixel);
+					const ScreenBounds& bounds = group.bounds;
+					aList.SetPassBounds(*hdr, {bounds.left, bounds.top, bounds.right, bounds.bottom}, bounds.maxDepth);
+					FullScreenDraw(aList);
+				}
 				aList.ClearPSOOverride();
 			};
 			if (counts[0] != 0)
 				lightPass(FixedPipelineState::DeferredDirectionalLight, 0);
-			if (casters[1])
-				aList.BindShaderResources(maps[1], LightBatchSize, 108, ShaderStageMask::Pixel);
 			if (counts[1] != 0)
 				lightPass(FixedPipelineState::DeferredPointLight, 1);
-			if (casters[2])
-				aList.BindShaderResources(maps[2], LightBatchSize, 100, ShaderStageMask::Pixel);
 			if (counts[2] != 0)
 				lightPass(FixedPipelineState::DeferredSpotLight, 2);
 		}
