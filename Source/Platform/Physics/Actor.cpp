@@ -117,7 +117,7 @@ namespace Phys
     {
         // A body a step moved holds the newer pose until something takes it.
         const btRigidBody* body = myBody->body.get();
-        return FromBt(body != nullptr && body->getUserIndex3() != 0 ? body->getWorldTransform() : myBody->pose);
+        return FromBt(body != nullptr && body->getUserIndex3() == theSteppedMark ? body->getWorldTransform() : myBody->pose);
     }
 
     void RigidActor::SetGlobalPose(const Transform& aPose, bool aAutowake)
@@ -318,7 +318,7 @@ namespace Phys
     void TakeSteppedPose(RigidActor& aActor)
     {
         ActorBody& state = aActor.GetBody();
-        if (!state.body || state.body->getUserIndex3() == 0)
+        if (!state.body || state.body->getUserIndex3() != theSteppedMark)
         {
             return;
         }
@@ -331,7 +331,7 @@ namespace Phys
     {
         ActorBody& state = aActor.GetBody();
         SceneWorld& world = aActor.GetScene()->GetWorld();
-        if (state.body && state.body->getUserIndex3() != 0)
+        if (state.body && state.body->getUserIndex3() == theSteppedMark)
         {
             TakeSteppedPose(aActor);
             world.queryBroadphase.ForgetStepped(*state.body);

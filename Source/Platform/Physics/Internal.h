@@ -71,6 +71,10 @@ namespace Phys
         bool boundsPending = false;
     };
 
+    // A body's user index 3 holds this while the query broadphase lists it
+    // as stepped (Bullet starts every object's user indices at -1).
+    constexpr int theSteppedMark = 1;
+
     // Hands a body's stepped pose to its actor and places the actor's shape
     // objects there; nothing when no step moved it since the last time.
     void TakeSteppedPose(RigidActor& aActor);
@@ -88,12 +92,12 @@ namespace Phys
         explicit QueryBroadphase(btOverlappingPairCache* aPairs) : btDbvtBroadphase(aPairs) { m_deferedcollide = true; }
 
         void SetWorld(btCollisionWorld& aWorld) { myWorld = &aWorld; }
-        // A step moved the body (its user index 3 marks it listed).
+        // A step moved the body.
         void MarkStepped(btRigidBody& aBody)
         {
-            if (aBody.getUserIndex3() == 0)
+            if (aBody.getUserIndex3() != theSteppedMark)
             {
-                aBody.setUserIndex3(1);
+                aBody.setUserIndex3(theSteppedMark);
                 myStepped.push_back(&aBody);
             }
         }

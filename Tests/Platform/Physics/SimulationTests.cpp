@@ -110,6 +110,47 @@ TEST(PhysicsSimulation, GravityCanBeSwitchedOffAndStepsMustBePositive)
     EXPECT_LT(falling->GetGlobalPose().p.y, 150.0f);
 }
 
+// Rays, overlaps and the reported pose find a falling body where the steps
+// left it, whether queries come after every step, after several, or the
+// body is taken out of the scene first.
+TEST(PhysicsSimulation, QueriesFindSimulatedBodiesWhereTheStepsLeftThem)
+{
+    struct Case
+    {
+        const char* name;
+        int stepsBetweenQueries;
+        bool removeBeforeQuery;
+    };
+    for (const Case& c : { Case{ "a query every step", 1, false }, Case{ "a query every 7 steps", 7, false }, Case{ "removed first", 20, true } })
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.AddStatic(At(0, 0, 0), Phys::TriangleMeshGeometry{ MakeFloorMesh(1000.0f) });
+        Phys::RigidDynamic* box = world.AddDynamic(At(300, 400, 0), Phys::BoxGeometry{ { 20, 20, 20 } });
+        for (int round = 0; round < 3; ++round)
+        {
+            const float before = box->GetGlobalPose().p.y;
+            world.Step(c.stepsBetweenQueries);
+            const Phys::Transform pose = box->GetGlobalPose();
+            EXPECT_LT(pose.p.y, before);
+            if (c.removeBeforeQuery)
+            {
+                world.scene->RemoveActor(*box);
+                EXPECT_EQ(box->GetGlobalPose().p.y, pose.p.y);
+                world.scene->AddActor(*box);
+            }
+            Phys::RaycastBuffer hits;
+            ASSERT_TRUE(world.scene->Raycast({ pose.p.x, 1000, pose.p.z }, { 0, -1, 0 }, 2000.0f, hits));
+            EXPECT_EQ(hits.block.actor, box);
+            EXPECT_NEAR(hits.block.distance, 1000.0f - (pose.p.y + 20.0f), 0.5f);
+            if (c.removeBeforeQuery)
+            {
+                break;
+            }
+        }
+    }
+}
+
 TEST(PhysicsSimulation, KinematicBodiesGoWhereTheyAreSetAndRaysFollow)
 {
     World world;
