@@ -93,11 +93,13 @@ namespace Korvel
 			return;
 		}
 
-		// At half size and in one channel: the occlusion into "SSAOBuffer",
-		// blurred along x into "SSAOBlurBuffer" and along y back, where the
-		// lighting reads it through the bilinear sampler a copy up to full size
-		// would have used. Every pass writes each of its pixels (the blend state
-		// of the opaque copy), so no target is cleared first.
+		// In one channel: the occlusion at quarter size into "SSAOKernelBuffer",
+		// blurred along x at quarter size into "SSAOBlurBuffer" and along y up
+		// to half size into "SSAOBuffer", where the lighting reads it through
+		// the bilinear sampler a copy up to full size would have used. The
+		// blurs span as many screen pixels as at half size. Every pass writes
+		// each of its pixels (the blend state of the opaque copy), so no target
+		// is cleared first.
 		PassRegion region(aList, "SSAO");
 		Texture* scratch = GetTarget("SSAOBlurBuffer");
 		const PipelineState* opaque = GetPipelineState(FixedPipelineState::Resample);
@@ -113,12 +115,13 @@ namespace Korvel
 			aList.ClearPSOOverride();
 		};
 		aList.BindShaderResource(myBlueNoise ? &myBlueNoise->GetTexture() : nullptr, 7, ShaderStageMask::Pixel);
-		fullScreen(occlusion, FixedPipelineState::SSAO, nullptr);
+		Texture* kernel = GetTarget("SSAOKernelBuffer");
+		fullScreen(kernel, FixedPipelineState::SSAO, nullptr);
 		// The unblurred copy only the "SSAO" debug view shows: a full-screen
 		// pass left out of every other frame.
 		if (myDebugView == 9)
-			fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, occlusion);
-		fullScreen(scratch, FixedPipelineState::SSAOBlurHorizontal, occlusion);
+			fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, kernel);
+		fullScreen(scratch, FixedPipelineState::SSAOBlurHorizontal, kernel);
 		fullScreen(occlusion, FixedPipelineState::SSAOBlurVertical, scratch);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 	}
