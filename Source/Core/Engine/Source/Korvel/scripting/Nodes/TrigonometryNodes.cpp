@@ -33,26 +33,26 @@ namespace
 	}
 
 	template <class Function>
-	ScriptGraphNodeResult ExecuteAngle(ScriptGraphNode& aNode, Function aFunction)
+	ScriptGraphNodeResult ExecuteAngle(ScriptGraphNode& aNode, ScriptGraphPinSlot aAngle, ScriptGraphPinSlot aResult, Function aFunction)
 	{
 		float angle = 0.0f;
-		if (!aNode.GetPinData("Angle", angle))
+		if (!aNode.GetPinData(aAngle, angle))
 			return ScriptGraphNodeResult::Failure();
-		if (!aNode.HasPin("Result"))
+		if (!aNode.HasPin(aResult))
 			return aNode.FailFormatted(NodeMessages::SetPinMissing, "Result");
-		return WriteAndFinish(aNode, "Result", aFunction(angle));
+		return WriteAndFinish(aNode, aResult, aFunction(angle));
 	}
 
 	template <class Function>
-	ScriptGraphNodeResult ExecuteAtan2(ScriptGraphNode& aNode, Function aFunction)
+	ScriptGraphNodeResult ExecuteAtan2(ScriptGraphNode& aNode, ScriptGraphPinSlot aA, ScriptGraphPinSlot aB, ScriptGraphPinSlot aResult, Function aFunction)
 	{
 		float a = 0.0f;
 		float b = 0.0f;
-		if (!aNode.GetPinData("A", a) || !aNode.GetPinData("B", b))
+		if (!aNode.GetPinData(aA, a) || !aNode.GetPinData(aB, b))
 			return ScriptGraphNodeResult::Failure();
-		if (!aNode.HasPin("Result"))
+		if (!aNode.HasPin(aResult))
 			return aNode.FailFormatted(NodeMessages::SetPinMissing, "Result");
-		return WriteAndFinish(aNode, "Result", aFunction(a, b));
+		return WriteAndFinish(aNode, aResult, aFunction(a, b));
 	}
 }
 
@@ -65,30 +65,30 @@ SGNode_MathAtan2D::SGNode_MathAtan2D() { AddAtan2Pins(*this); }
 
 ScriptGraphNodeResult SGNode_MathCos::Execute()
 {
-	return ExecuteAngle(*this, [](float aAngle) { return std::cos(aAngle); });
+	return ExecuteAngle(*this, myAngle, myResult, [](float aAngle) { return std::cos(aAngle); });
 }
 
 ScriptGraphNodeResult SGNode_MathSin::Execute()
 {
-	return ExecuteAngle(*this, [](float aAngle) { return std::sin(aAngle); });
+	return ExecuteAngle(*this, myAngle, myResult, [](float aAngle) { return std::sin(aAngle); });
 }
 
 ScriptGraphNodeResult SGNode_MathAtan2::Execute()
 {
-	return ExecuteAtan2(*this, [](float aA, float aB) { return std::atan2(aA, aB); });
+	return ExecuteAtan2(*this, myA, myB, myResult, [](float aA, float aB) { return std::atan2(aA, aB); });
 }
 
 ScriptGraphNodeResult SGNode_MathCosD::Execute()
 {
-	return ExecuteAngle(*this, [](float aAngle) { return std::cos(DegreesToRadians(aAngle)); });
+	return ExecuteAngle(*this, myAngle, myResult, [](float aAngle) { return std::cos(DegreesToRadians(aAngle)); });
 }
 
 ScriptGraphNodeResult SGNode_MathSinD::Execute()
 {
-	return ExecuteAngle(*this, [](float aAngle) { return std::sin(DegreesToRadians(aAngle)); });
+	return ExecuteAngle(*this, myAngle, myResult, [](float aAngle) { return std::sin(DegreesToRadians(aAngle)); });
 }
 
 ScriptGraphNodeResult SGNode_MathAtan2D::Execute()
 {
-	return ExecuteAtan2(*this, [](float aA, float aB) { return std::atan2(aA, aB) * DegreesPerRadian; });
+	return ExecuteAtan2(*this, myA, myB, myResult, [](float aA, float aB) { return std::atan2(aA, aB) * DegreesPerRadian; });
 }
