@@ -290,7 +290,7 @@ ScriptGraphNodeResult SGNode_MathMultiply::Execute()
 	// Two vectors of one type have no product here: they reach NotHandled.
 	const Result result = Dispatch<float, int>(a, [&](auto aTag) {
 		using T = typename decltype(aTag)::type;
-		return WriteAndFinish(*this, "Result", Multiply(a.Get<T>(), b.Get<T>()));
+		return WriteAndFinish(*this, myResult, Multiply(a.Get<T>(), b.Get<T>()));
 	});
 	return result ? *result : NotHandled(*this);
 }
@@ -310,26 +310,26 @@ ScriptGraphNodeResult SGNode_MathDivide::Execute()
 	if (a.GetEntry() != b.GetEntry())
 		return DifferentTypes(*this);
 	if (a.Holds<float>())
-		return WriteAndFinish(*this, "Result", a.Get<float>() / b.Get<float>());
+		return WriteAndFinish(*this, myResult, a.Get<float>() / b.Get<float>());
 	if (a.Holds<int>())
 	{
-		if (!HasPin("Result"))
+		if (!HasPin(myResult))
 			return FailFormatted(NodeMessages::SetPinMissing, "Result");
 		const std::string_view problem = CheckIntDivision(a.Get<int>(), b.Get<int>());
 		if (!problem.empty())
 			return FailFormatted(problem);
-		return WriteAndFinish(*this, "Result", a.Get<int>() / b.Get<int>());
+		return WriteAndFinish(*this, myResult, a.Get<int>() / b.Get<int>());
 	}
 	return NotHandled(*this);
 }
 
 ScriptGraphNodeResult SGNode_MathPow::Execute()
 {
-	return ExecuteSameType<float, int>(*this, std::string_view("Base"), std::string_view("Exponent"), [this](auto aBase, auto aExponent) {
+	return ExecuteSameType<float, int>(*this, myBase, myExponent, [this](auto aBase, auto aExponent) {
 		if constexpr (std::is_same_v<decltype(aBase), float>)
-			return WriteAndFinish(*this, "Result", std::pow(aBase, aExponent));
+			return WriteAndFinish(*this, myResult, std::pow(aBase, aExponent));
 		else // computed in double; the int keeps the truncated power, saturated to the int range
-			return WriteAndFinish(*this, "Result", NodeMath::TruncateToInt(std::pow(static_cast<double>(aBase), static_cast<double>(aExponent))));
+			return WriteAndFinish(*this, myResult, NodeMath::TruncateToInt(std::pow(static_cast<double>(aBase), static_cast<double>(aExponent))));
 	});
 }
 
@@ -368,7 +368,7 @@ ScriptGraphNodeResult SGNode_MathLerp::Execute()
 	ScriptGraphValue start;
 	ScriptGraphValue end;
 	float t = 0.0f;
-	if (!ReadPair(*this, std::string_view("Start"), std::string_view("End"), start, end) || !GetPinData("T", t))
+	if (!ReadPair(*this, myStart, myEnd, start, end) || !GetPinData(myT, t))
 		return ScriptGraphNodeResult::Failure();
 	if (start.GetEntry() != end.GetEntry())
 		return DifferentTypes(*this);
@@ -380,9 +380,9 @@ ScriptGraphNodeResult SGNode_MathLerp::Execute()
 	const Result result = Dispatch<float, Vector2<float>, Vector3<float>, Vector4<float>>(start, [&](auto aTag) {
 		using T = typename decltype(aTag)::type;
 		if constexpr (std::is_same_v<T, float>)
-			return WriteAndFinish(*this, "Result", lerp(start.Get<float>(), end.Get<float>()));
+			return WriteAndFinish(*this, myResult, lerp(start.Get<float>(), end.Get<float>()));
 		else
-			return WriteAndFinish(*this, "Result", Zip(start.Get<T>(), end.Get<T>(), lerp));
+			return WriteAndFinish(*this, myResult, Zip(start.Get<T>(), end.Get<T>(), lerp));
 	});
 	return result ? *result : NotHandled(*this);
 }
@@ -390,9 +390,9 @@ ScriptGraphNodeResult SGNode_MathLerp::Execute()
 ScriptGraphNodeResult SGNode_MathDirectionToEuler::Execute()
 {
 	Vector3<float> direction;
-	if (!GetPinData("Direction", direction))
+	if (!GetPinData(myDirection, direction))
 		return ScriptGraphNodeResult::Failure();
-	if (!HasPin("Euler"))
+	if (!HasPin(myEuler))
 		return FailFormatted(NodeMessages::SetPinMissing, "Euler");
 	const float lengthSqr = direction.y * direction.y + direction.x * direction.x + direction.z * direction.z;
 	Vector3<float> unit;
@@ -402,5 +402,5 @@ ScriptGraphNodeResult SGNode_MathDirectionToEuler::Execute()
 		unit = { direction.x * reciprocal, direction.y * reciprocal, direction.z * reciprocal };
 	}
 	const Vector3<float> euler(std::asin(-unit.y), std::atan2(unit.x, unit.z), 0.0f);
-	return WriteAndFinish(*this, "Euler", euler);
+	return WriteAndFinish(*this, myEuler, euler);
 }

@@ -43,31 +43,31 @@ namespace
 		return true;
 	}
 
+	// Writes the components the vector has to the pins X, Y, Z, W.
 	template <class Vector>
-	ScriptGraphNodeResult WriteComponents(ScriptGraphNode& aNode, const Vector& aVector)
+	ScriptGraphNodeResult WriteComponents(ScriptGraphNode& aNode, const ScriptGraphPinSlot* aPins, const Vector& aVector)
 	{
-		if (!aNode.SetPinData("X", aVector.x) || !aNode.SetPinData("Y", aVector.y))
+		if (!aNode.SetPinData(aPins[0], aVector.x) || !aNode.SetPinData(aPins[1], aVector.y))
 			return ScriptGraphNodeResult::Failure();
 		if constexpr (requires { aVector.z; })
 		{
-			if (!aNode.SetPinData("Z", aVector.z))
+			if (!aNode.SetPinData(aPins[2], aVector.z))
 				return ScriptGraphNodeResult::Failure();
 		}
 		if constexpr (requires { aVector.w; })
 		{
-			if (!aNode.SetPinData("W", aVector.w))
+			if (!aNode.SetPinData(aPins[3], aVector.w))
 				return ScriptGraphNodeResult::Failure();
 		}
 		return aNode.Finish();
 	}
 
 	// Reads the components the vector has, in the order X, Y, Z, W.
-	bool ReadComponents(ScriptGraphNode& aNode, float* aOut, int aCount)
+	bool ReadComponents(ScriptGraphNode& aNode, const ScriptGraphPinSlot* aPins, float* aOut, int aCount)
 	{
-		static constexpr std::string_view names[] = { "X", "Y", "Z", "W" };
 		for (int i = 0; i < aCount; ++i)
 		{
-			if (!aNode.GetPinData(names[i], aOut[i]))
+			if (!aNode.GetPinData(aPins[i], aOut[i]))
 				return false;
 		}
 		return true;
@@ -168,46 +168,46 @@ ScriptGraphNodeResult SGNode_CastsMakeVectorF::Execute()
 {
 	// "Vector" is this node's output: reading it only tells its current type.
 	ScriptGraphValue vector;
-	if (!GetWildcardPinData("Vector", vector))
+	if (!GetWildcardPinData(myVector, vector))
 		return ScriptGraphNodeResult::Failure();
 	float c[4] = {};
 	if (vector.Holds<Vector2<float>>())
-		return ReadComponents(*this, c, 2) ? WriteAndFinish(*this, "Vector", Vector2<float>(c[0], c[1])) : ScriptGraphNodeResult::Failure();
+		return ReadComponents(*this, myComponents, c, 2) ? WriteAndFinish(*this, myVector, Vector2<float>(c[0], c[1])) : ScriptGraphNodeResult::Failure();
 	if (vector.Holds<Vector3<float>>())
-		return ReadComponents(*this, c, 3) ? WriteAndFinish(*this, "Vector", Vector3<float>(c[0], c[1], c[2])) : ScriptGraphNodeResult::Failure();
+		return ReadComponents(*this, myComponents, c, 3) ? WriteAndFinish(*this, myVector, Vector3<float>(c[0], c[1], c[2])) : ScriptGraphNodeResult::Failure();
 	if (vector.Holds<Vector4<float>>())
-		return ReadComponents(*this, c, 4) ? WriteAndFinish(*this, "Vector", Vector4<float>(c[0], c[1], c[2], c[3])) : ScriptGraphNodeResult::Failure();
+		return ReadComponents(*this, myComponents, c, 4) ? WriteAndFinish(*this, myVector, Vector4<float>(c[0], c[1], c[2], c[3])) : ScriptGraphNodeResult::Failure();
 	return FailFormatted(NodeMessages::NotHandled);
 }
 
 ScriptGraphNodeResult SGNode_CastsBreakVectorF::Execute()
 {
 	ScriptGraphValue vector;
-	if (!GetWildcardPinData("Vector", vector))
+	if (!GetWildcardPinData(myVector, vector))
 		return ScriptGraphNodeResult::Failure();
 	if (vector.Holds<Vector2<float>>())
-		return WriteComponents(*this, vector.Get<Vector2<float>>());
+		return WriteComponents(*this, myComponents, vector.Get<Vector2<float>>());
 	if (vector.Holds<Vector3<float>>())
-		return WriteComponents(*this, vector.Get<Vector3<float>>());
+		return WriteComponents(*this, myComponents, vector.Get<Vector3<float>>());
 	if (vector.Holds<Vector4<float>>())
-		return WriteComponents(*this, vector.Get<Vector4<float>>());
+		return WriteComponents(*this, myComponents, vector.Get<Vector4<float>>());
 	return FailFormatted(NodeMessages::NotHandled);
 }
 
 ScriptGraphNodeResult SGNode_CastsDegToRad::Execute()
 {
 	float degrees = 0.0f;
-	if (!GetPinData("Deg", degrees))
+	if (!GetPinData(myDegrees, degrees))
 		return ScriptGraphNodeResult::Failure();
 	const float product = degrees * PiFloat;
-	return WriteAndFinish(*this, "Rad", product / 180.0f);
+	return WriteAndFinish(*this, myRadians, product / 180.0f);
 }
 
 ScriptGraphNodeResult SGNode_CastsRadToDeg::Execute()
 {
 	float radians = 0.0f;
-	if (!GetPinData("Rad", radians))
+	if (!GetPinData(myRadians, radians))
 		return ScriptGraphNodeResult::Failure();
 	const float product = radians * 180.0f;
-	return WriteAndFinish(*this, "Deg", product / PiFloat);
+	return WriteAndFinish(*this, myDegrees, product / PiFloat);
 }

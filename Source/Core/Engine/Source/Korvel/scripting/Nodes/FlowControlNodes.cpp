@@ -48,11 +48,11 @@ SGNode_FlowCancelHandle::SGNode_FlowCancelHandle()
 ScriptGraphNodeResult SGNode_FlowCancelHandle::Execute()
 {
 	ScriptGraphLantentHandle handle;
-	if (!ReadInputValue("Handle", handle))
+	if (!ReadInputValue(myHandle, handle))
 		return Fail(ReadInputFailed);
 	ScriptGraph* graph = GetGraph();
 	if (handle.myId != 0 && graph != nullptr && graph->ReleaseLatentHandle(handle.myId))
-		return ExitViaPin("Output", Code::Finished);
+		return ExitViaPin(myOutput, Code::Finished);
 	return Fail("Failed to unregister latent handle!");
 }
 

@@ -31,6 +31,10 @@ public:
 	SGNode_FlowCancelHandle();
 	std::string_view GetTitle() const override { return "Cancel Handle"; }
 	ScriptGraphNodeResult Execute() override;
+
+private:
+	ScriptGraphPinSlot myHandle = DeclarePinSlot("Handle");
+	ScriptGraphPinSlot myOutput = DeclarePinSlot("Output");
 };
 
 // Runs "Loop Body" with "Index" from "First Index" to "Last Index", both
