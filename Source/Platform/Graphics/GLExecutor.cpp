@@ -1255,15 +1255,14 @@ namespace Gfx
 			if (!RealizeBuffer(buffer) || buffer.myGL == 0)
 				return;
 			const uint32_t size = buffer.GetDesc().byteWidth;
-			// Discard: new storage, so draws still reading the old contents do not wait.
-			if (aCmd.size == size)
-				glNamedBufferData(buffer.myGL, size, aCmd.data, GL_DYNAMIC_DRAW);
-			else
-			{
-				glNamedBufferData(buffer.myGL, size, nullptr, GL_DYNAMIC_DRAW);
-				if (aCmd.size > 0)
-					glNamedBufferSubData(buffer.myGL, 0, std::min(aCmd.size, size), aCmd.data);
-			}
+			// Discard: new storage, so draws still reading the old contents do
+			// not wait. Given its data in the same call, Mesa writes the old
+			// storage in place, which makes llvmpipe finish every queued draw
+			// that reads the buffer first; orphaned without data, the buffer
+			// gets new storage and the write that follows waits for nothing.
+			glNamedBufferData(buffer.myGL, size, nullptr, GL_DYNAMIC_DRAW);
+			if (aCmd.size > 0)
+				glNamedBufferSubData(buffer.myGL, 0, std::min(aCmd.size, size), aCmd.data);
 			return;
 		}
 		Texture& texture = *As<Texture>(aCmd.resource);

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 namespace Korvel
 {
 	namespace
@@ -48,6 +50,7 @@ namespace Korvel
 	void RHICommandList::Begin()
 	{
 		myFinishedList.reset();
+		myLastWrites.clear();
 		ClearPSOOverride();
 		if (myContext)
 			myContext->ClearState();
@@ -58,6 +61,7 @@ namespace Korvel
 		if (!myContext)
 			return false;
 		myFinishedList.reset();
+		myLastWrites.clear();
 		std::shared_ptr<Gfx::CommandList> list;
 		if (myContext->FinishCommandList(false, list) && list)
 		{
@@ -237,11 +241,26 @@ namespace Korvel
 		RequireRecording("UpdateBuffer");
 		if (!aBuffer.myBuffer || aBuffer.myKind == BufferKind::None || aBuffer.mySize < aSize)
 			return false;
+		// Within one list the buffer holds what the list last wrote to it
+		// (lists run whole, one after another), so the same bytes again need
+		// no upload; a larger buffer is not worth comparing.
+		constexpr size_t ComparedBytes = 16384;
+		const uint8_t* bytes = static_cast<const uint8_t*>(aData);
+		const bool compared = aSize > 0 && aSize <= ComparedBytes;
+		if (compared)
+		{
+			const auto found = myLastWrites.find(aBuffer.myBuffer);
+			if (found != myLastWrites.end() && found->second.size() == aSize && std::memcmp(found->second.data(), bytes, aSize) == 0)
+				return true;
+		}
+		myLastWrites.erase(aBuffer.myBuffer);
 		Gfx::MappedSubresource mapped;
 		if (!myContext->Map(aBuffer.myBuffer, 0, Gfx::MapType::WriteDiscard, mapped))
 			return false;
 		if (aSize > 0)
 			std::memcpy(mapped.data, aData, aSize);
+		if (compared)
+			myLastWrites[aBuffer.myBuffer].assign(bytes, bytes + aSize);
 		myContext->Unmap(aBuffer.myBuffer, 0);
 		return true;
 	}

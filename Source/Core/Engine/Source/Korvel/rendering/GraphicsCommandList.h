@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Korvel
@@ -117,6 +118,9 @@ namespace Korvel
 		std::string myName;
 		std::shared_ptr<Gfx::CommandList> myFinishedList;
 		std::vector<std::string>* myAnnotationLog = nullptr;
+		// The bytes this recording last wrote to each small buffer: a write of
+		// the same bytes again is left out (each one is a driver upload).
+		std::unordered_map<std::shared_ptr<Gfx::Buffer>, std::vector<uint8_t>> myLastWrites;
 	};
 
 	class GraphicsCommandList : public RHICommandList
