@@ -1697,6 +1697,46 @@ TEST_F(FrameTest, SkyFillsWhereNothingWasDrawn)
 	EXPECT_NEAR(AtWorld({300.0f, 0.0f, -300.0f}).Sum(), floor.Sum(), 6) << "the floor covers the sky";
 }
 
+// A flat environment map seen through the default sky material is one
+// colour everywhere: the sky pass clears to it instead of drawing, with the
+// same pixels as the drawn sky box.
+TEST_F(FrameTest, AFlatSkyIsClearedToTheColourItWouldDraw)
+{
+	AddScene();
+	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+	ASSERT_TRUE(Renderer::Get()->GetEnvironmentTexture());
+	ASSERT_TRUE(Renderer::Get()->GetEnvironmentTexture()->GetTexture().myUniformTexel) << "the default cube map is one colour";
+
+	const auto skyEntries = [](const std::vector<std::string>& aLog) {
+		const auto from = std::find(aLog.begin(), aLog.end(), "Sky");
+		return std::vector<std::string>(from, std::find(from, aLog.end(), "G-buffer"));
+	};
+	std::vector<std::string> log;
+	myList.SetAnnotationLog(&log);
+	DrawFrame();
+	myList.SetAnnotationLog(nullptr);
+	const Pixel cleared = At(Width / 2, 2);
+	const Pixel clearedCorner = At(2, 2);
+	EXPECT_EQ(skyEntries(log), (std::vector<std::string>{"Sky", "end"})) << "no sky draw";
+
+	// A sky box turned ever so slightly is drawn as before.
+	RenderItem& sky = *Renderer::Get()->GetSkyboxItem();
+	const Matrix upright = sky.myTransform;
+	sky.myTransform(0, 1) = 1e-6f;
+	log.clear();
+	myList.SetAnnotationLog(&log);
+	DrawFrame();
+	myList.SetAnnotationLog(nullptr);
+	sky.myTransform = upright;
+	EXPECT_EQ(skyEntries(log), (std::vector<std::string>{"Sky", "Set PSO: M_Default_Skybox", "end"}));
+	const Pixel drawn = At(Width / 2, 2);
+	EXPECT_EQ(cleared.r, drawn.r);
+	EXPECT_EQ(cleared.g, drawn.g);
+	EXPECT_EQ(cleared.b, drawn.b);
+	EXPECT_EQ(clearedCorner.Sum(), At(2, 2).Sum());
+	EXPECT_GT(drawn.Sum(), 30);
+}
+
 // Particles are drawn after the lighting into the lit scene, tested against
 // the scene's depth: one in the open shows, one behind the cube is hidden,
 // and a soft one just above the floor fades where it meets it.

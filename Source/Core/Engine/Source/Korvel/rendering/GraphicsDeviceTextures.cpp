@@ -4,6 +4,7 @@
 #include "Korvel/rendering/GraphicsDevice.h"
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/Shader.h"
+#include "Korvel/rendering/UniformTexel.h"
 
 #include <Korvel/assets/AssetPaths.h>
 
@@ -138,6 +139,7 @@ namespace Korvel
 			aTexture.myTexture = std::move(texture);
 		}
 		aTexture.myShaderResourceView = std::move(view);
+		aTexture.myUniformTexel = FindUniformTexel(aData, aSize, desc);
 		return true;
 	}
 

@@ -16,6 +16,7 @@
 #include <CommonUtilities/Matrix4x4.h>
 
 #include <array>
+#include <optional>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -331,6 +332,10 @@ namespace Korvel
 		// the same light and casters.
 		void DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
 			uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList);
+		// The colour the default sky would draw at every pixel when the
+		// environment map is flat and the sky box covers the view; otherwise
+		// nothing.
+		std::optional<std::array<float, 4>> UniformSkyColour(const Camera& aCamera) const;
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		bool ForwardPassReadsSceneCopy(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated) const;
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);

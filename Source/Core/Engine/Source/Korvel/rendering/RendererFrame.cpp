@@ -10,11 +10,18 @@
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/PassRegion.h"
 
+#include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/MaterialAsset.h>
+#include <Korvel/assets/MeshAsset.h>
+#include <Korvel/assets/ShaderAsset.h>
 #include <Korvel/assets/TextureAsset.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <iterator>
 
 namespace Korvel
@@ -94,6 +101,48 @@ namespace Korvel
 			ShaderStageMask::Vertex | ShaderStageMask::Geometry | ShaderStageMask::Pixel);
 	}
 
+	std::optional<std::array<float, 4>> Renderer::UniformSkyColour(const Camera& aCamera) const
+	{
+		if (!mySkyboxItem || !mySkyboxItem->myModel || !myEnvironmentTexture || !myEnvironmentTexture->GetTexture().myUniformTexel)
+			return std::nullopt;
+		const Model& model = *mySkyboxItem->myModel;
+		AssetManager* assets = AssetManager::Get();
+		if (assets == nullptr || model.GetMaterialCount() == 0 || !model.GetMeshAsset())
+			return std::nullopt;
+		const std::shared_ptr<MaterialAsset>& material = model.GetMaterials()[0];
+		const Mesh& mesh = model.GetMeshAsset()->GetRenderMesh();
+		if (!material || material != assets->GetDefaultSkyboxMaterial() || mesh.GetSubMeshes().size() != 1 || mesh.GetSubMeshes()[0].materialIndex > 0)
+			return std::nullopt;
+		const MaterialPSO& pso = material->GetMaterial().GetPSO();
+		if (!pso.PixelShader || pso.PixelShader->GetName() != "Skybox_PS" || material->GetMaterial().GetPipelineState().myName.empty())
+			return std::nullopt;
+		// The sky box, unrotated and unscaled about the camera, must hold the
+		// near plane's corners inside and reach no farther than the far plane.
+		const CommonUtilities::Matrix4x4<float>& transform = mySkyboxItem->myTransform;
+		for (int row = 0; row < 3; ++row)
+			for (int column = 0; column < 3; ++column)
+				if (transform(row, column) != (row == column ? 1.0f : 0.0f))
+					return std::nullopt;
+		const Mesh::Box& box = mesh.GetBox();
+		float inner = std::numeric_limits<float>::max();
+		float outer = 0.0f;
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			inner = std::min({inner, -box[size_t(axis)], box[size_t(axis) + 3]});
+			outer += std::max(box[size_t(axis)] * box[size_t(axis)], box[size_t(axis) + 3] * box[size_t(axis) + 3]);
+		}
+		const CommonUtilities::Matrix4x4<float>& projection = aCamera.GetProjection();
+		if (projection(0, 0) <= 0.0f || projection(1, 1) <= 0.0f || projection(3, 3) != 0.0f)
+			return std::nullopt;
+		const float nearCorner = aCamera.GetNear() *
+			std::sqrt(1.0f + 1.0f / (projection(0, 0) * projection(0, 0)) + 1.0f / (projection(1, 1) * projection(1, 1)));
+		if (!(inner > nearCorner) || !(std::sqrt(outer) < aCamera.GetFar()))
+			return std::nullopt;
+		std::array<float, 4> colour = *myEnvironmentTexture->GetTexture().myUniformTexel;
+		colour[3] = 1.0f;
+		return colour;
+	}
+
 	void Renderer::RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime)
 	{
 		myLastFrameHadScene = true;
@@ -164,7 +213,19 @@ namespace Korvel
 				mySkyboxItem->myTransform(3, 0) = position.x;
 				mySkyboxItem->myTransform(3, 1) = position.y;
 				mySkyboxItem->myTransform(3, 2) = position.z;
-				DrawItem(*mySkyboxItem, MaterialDomain::Deferred, aList);
+				if (const std::optional<std::array<float, 4>> colour = UniformSkyColour(aCamera))
+				{
+					// A flat environment seen through the default sky material is
+					// one colour at every pixel the sky covers, and it covers them
+					// all: the same values by a clear.
+					Texture* hdr = GetTarget("HDRBuffer");
+					const std::array<float, 4> cleared{hdr->myClearColor[0], hdr->myClearColor[1], hdr->myClearColor[2], hdr->myClearColor[3]};
+					std::copy(colour->begin(), colour->end(), hdr->myClearColor);
+					aList.ClearRenderTarget(*hdr);
+					std::copy(cleared.begin(), cleared.end(), hdr->myClearColor);
+				}
+				else
+					DrawItem(*mySkyboxItem, MaterialDomain::Deferred, aList);
 			}
 		}
 

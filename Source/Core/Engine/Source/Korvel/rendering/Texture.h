@@ -3,7 +3,9 @@
 // targets, depth buffers, shadow maps, staging copies and sampled textures.
 #include <Platform/Graphics/Objects.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace Korvel
 {
@@ -25,6 +27,9 @@ namespace Korvel
 		std::shared_ptr<Gfx::DepthStencilView> myDepthStencilView;
 		std::shared_ptr<Gfx::ShaderResourceView> myShaderResourceView;
 		float myClearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+		// Set for a loaded texture whose top level is one value everywhere
+		// (as a sampler returns it).
+		std::optional<std::array<float, 4>> myUniformTexel;
 	};
 
 	// Creation flags of GraphicsDevice::CreateTexture.
