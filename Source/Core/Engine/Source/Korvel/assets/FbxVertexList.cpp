@@ -36,30 +36,7 @@ namespace Korvel
 			std::memcpy(aValues.data(), aIn, N * 4);
 			return aIn + N;
 		}
-
-		constexpr size_t StrideOf(uint32_t aGroups)
-		{
-			size_t words = 3;
-			words += (aGroups & FbxVertexList::PositionW) ? 1 : 0;
-			for (int j = 0; j < 4; ++j)
-			{
-				words += (aGroups & (FbxVertexList::Colors << j)) ? 4 : 0;
-				words += (aGroups & (FbxVertexList::UVs << j)) ? 2 : 0;
-			}
-			words += (aGroups & FbxVertexList::Normal) ? 3 : 0;
-			words += (aGroups & FbxVertexList::Tangent) ? 3 : 0;
-			words += (aGroups & FbxVertexList::Binormal) ? 3 : 0;
-			words += (aGroups & FbxVertexList::Skin) ? 8 : 0;
-			return words;
-		}
 	}
-
-	const std::array<uint8_t, FbxVertexList::theAllGroups + 1> FbxVertexList::theStrides = [] {
-		std::array<uint8_t, theAllGroups + 1> strides{};
-		for (uint32_t g = 0; g <= theAllGroups; ++g)
-			strides[g] = static_cast<uint8_t>(StrideOf(g));
-		return strides;
-	}();
 
 	uint32_t FbxVertexList::GroupsOf(const FbxVertex& aVertex)
 	{
@@ -130,6 +107,7 @@ namespace Korvel
 
 	void FbxVertexList::Widen(uint32_t aGroups, size_t aCapacity)
 	{
+		static_assert(StrideOf(0) == 3 && StrideOf(theAllGroups) * 4 == sizeof(FbxVertex));
 		std::vector<uint32_t> words;
 		words.reserve(aCapacity * StrideOf(aGroups));
 		words.resize(myCount * StrideOf(aGroups));

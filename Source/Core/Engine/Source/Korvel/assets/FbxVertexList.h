@@ -5,6 +5,7 @@
 // takes 14 of the full record's 45 words). Values are kept bit for bit; a
 // vertex reads back as the full record.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -91,14 +92,18 @@ namespace Korvel
 		static uint32_t GroupsOf(const FbxVertex& aVertex);
 
 	private:
-		size_t Stride() const { return theStrides[myGroups & theAllGroups]; }
+		size_t Stride() const { return StrideOf(myGroups); }
+		static constexpr size_t StrideOf(uint32_t aGroups)
+		{
+			const auto count = [aGroups](uint32_t aMask) { return static_cast<size_t>(std::popcount(aGroups & aMask)); };
+			return 3 + count(PositionW) + 4 * count(Colors * 0xfu) + 2 * count(UVs * 0xfu) + 3 * count(Normal | Tangent | Binormal) + 8 * count(Skin);
+		}
 		// Rewrites the stored vertices with aGroups added.
 		void Widen(uint32_t aGroups, size_t aCapacity);
 		static void Encode(const FbxVertex& aVertex, uint32_t aGroups, uint32_t* aOut);
 		static void Decode(const uint32_t* aIn, uint32_t aGroups, FbxVertex& aOut);
 
 		static constexpr uint32_t theAllGroups = (1u << 13) - 1;
-		static const std::array<uint8_t, theAllGroups + 1> theStrides;
 
 		std::vector<uint32_t> myWords;
 		size_t myCount = 0;
