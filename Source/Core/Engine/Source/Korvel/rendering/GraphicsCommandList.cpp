@@ -147,13 +147,14 @@ namespace Korvel
 		myContext->SetViewports(1, &viewport);
 	}
 
-	void RHICommandList::SetGBufferTargets(const GBuffer* aGBuffer, const Texture* aDepth)
+	void RHICommandList::SetGBufferTargets(const GBuffer* aGBuffer, const Texture* aDepth, uint32_t aTargets)
 	{
 		RequireRecording("SetGBufferTargets");
 		std::shared_ptr<Gfx::RenderTargetView> views[GBuffer::TargetCount];
 		if (aGBuffer)
 			for (uint32_t i = 0; i < GBuffer::TargetCount; ++i)
-				views[i] = aGBuffer->myTargets[i].myRenderTargetView;
+				if (aTargets & (1u << i))
+					views[i] = aGBuffer->myTargets[i].myRenderTargetView;
 		myContext->SetRenderTargets(GBuffer::TargetCount, views, aDepth ? aDepth->myDepthStencilView : nullptr);
 		const Gfx::Viewport viewport = aGBuffer ? aGBuffer->myViewport
 			: aDepth ? aDepth->myViewport : Gfx::Viewport{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};

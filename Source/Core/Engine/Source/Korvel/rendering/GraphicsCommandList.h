@@ -62,7 +62,9 @@ namespace Korvel
 
 		// Targets and clears.
 		void SetRenderTarget(const Texture* aColor, const Texture* aDepth);
-		void SetGBufferTargets(const GBuffer* aGBuffer, const Texture* aDepth);
+		// aTargets: a bit per G-buffer slot; a slot without its bit is bound
+		// as no target, so draws leave it as it was.
+		void SetGBufferTargets(const GBuffer* aGBuffer, const Texture* aDepth, uint32_t aTargets = ~0u);
 		void ClearRenderTarget(const Texture& aTexture);
 		void ClearDepthStencil(const Texture& aTexture);
 		void ClearGBuffer(const GBuffer& aGBuffer);

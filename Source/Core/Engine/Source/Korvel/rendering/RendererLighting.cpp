@@ -20,6 +20,10 @@ namespace Korvel
 {
 	namespace
 	{
+		// The G-buffer slot of the sampled normal map, and the debug view that shows it.
+		constexpr uint32_t NormalMapTarget = 2;
+		constexpr uint8_t NormalMapDebugView = 6;
+
 		// Empty slots: 64 zero bytes and three identity matrices.
 		std::array<LightData, Renderer::MaxLights> MakeEmptyLightBlock()
 		{
@@ -75,7 +79,10 @@ namespace Korvel
 	{
 		{
 			PassRegion region(aList, "G-buffer");
-			aList.SetGBufferTargets(&myGBuffer, &myDepthBuffer);
+			// The normal map's own target is read by its debug view alone:
+			// other frames leave it unbound, one target fewer for every pixel.
+			const uint32_t targets = myDebugView == NormalMapDebugView ? ~0u : ~(1u << NormalMapTarget);
+			aList.SetGBufferTargets(&myGBuffer, &myDepthBuffer, targets);
 			for (const auto& [mesh, runs] : aQueue.GetDeferredBatches())
 				DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
 			for (AnimatedRenderItem* item : aAnimated)
