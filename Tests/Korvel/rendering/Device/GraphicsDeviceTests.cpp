@@ -10,6 +10,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace Korvel;
 
 namespace
@@ -367,4 +369,63 @@ TEST_F(GraphicsDeviceTest, SettingTheBoundPipelineStateAgainRecordsNothing)
 	ASSERT_EQ(blends.size(), 3u);
 	EXPECT_EQ(std::get<Gfx::Cmd::SetBlend>(*blends[2]).state, material.myBlendState.get());
 	EXPECT_EQ(Find<Gfx::Cmd::SetShader>(*list.GetFinishedList()).size(), 5u);
+}
+
+// A buffer written again with the bytes the list last wrote to it records no
+// upload; any other bytes, a different length, another buffer in between or
+// a new recording do, and the data recorded is the data written.
+TEST_F(GraphicsDeviceTest, RepeatedBufferWritesRecordOneUpload)
+{
+	Buffer first, second;
+	ASSERT_TRUE(myDevice.CreateConstantBuffer("First", 64, first));
+	ASSERT_TRUE(myDevice.CreateConstantBuffer("Second", 64, second));
+	GraphicsCommandList list;
+	ASSERT_TRUE(myDevice.CreateCommandList("List", list));
+	uint8_t a[64] = {};
+	uint8_t b[64] = {};
+	b[63] = 1;
+
+	struct Write
+	{
+		Buffer* buffer;
+		const uint8_t* data;
+		size_t size;
+		bool recorded;
+	};
+	const Write writes[] = {
+		{&first, a, 64, true},
+		{&first, a, 64, false},   // the same bytes again
+		{&second, a, 64, true},   // another buffer keeps its own
+		{&first, a, 64, false},   // ...and leaves the first one's alone
+		{&first, b, 64, true},    // the last byte differs
+		{&first, a, 64, true},    // back to earlier bytes: not what it holds now
+		{&first, a, 32, true},    // a shorter write
+		{&first, a, 32, false},
+	};
+	list.Begin();
+	size_t expected = 0;
+	for (const Write& write : writes)
+	{
+		ASSERT_TRUE(list.UpdateBuffer(*write.buffer, write.data, write.size));
+		expected += write.recorded ? 1 : 0;
+	}
+	ASSERT_TRUE(list.Finish());
+	const auto updates = Find<Gfx::Cmd::Update>(*list.GetFinishedList());
+	ASSERT_EQ(updates.size(), expected);
+	size_t index = 0;
+	for (const Write& write : writes)
+	{
+		if (!write.recorded)
+			continue;
+		const auto& update = std::get<Gfx::Cmd::Update>(*updates[index++]);
+		EXPECT_EQ(update.resource, write.buffer->myBuffer.get());
+		ASSERT_GE(update.size, write.size);
+		EXPECT_EQ(std::memcmp(update.data, write.data, write.size), 0);
+	}
+
+	// A new recording starts from nothing: its first write is uploaded.
+	list.Begin();
+	ASSERT_TRUE(list.UpdateBuffer(first, a, 32));
+	ASSERT_TRUE(list.Finish());
+	EXPECT_EQ(Find<Gfx::Cmd::Update>(*list.GetFinishedList()).size(), 1u);
 }
