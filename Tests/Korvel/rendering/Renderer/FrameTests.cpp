@@ -570,6 +570,103 @@ TEST_F(FrameTest, OverlayFrameDrawsTheOverlaysAlone)
 	EXPECT_NEAR(At(Width * 9 / 10, Height * 9 / 10).b, 8 * 27, 14);
 }
 
+// An overlay frame made from the same inputs as the one the back buffer
+// shows is not drawn again; a change of any input it is made from is.
+TEST_F(FrameTest, OverlayFrameIsKeptUntilAnInputChanges)
+{
+	std::shared_ptr<MaterialAsset> spriteMaterial = AssetManager::Get()->GetAsset<MaterialAsset>("M_DefaultSprite");
+	std::shared_ptr<TextureAsset> otherTexture = AssetManager::Get()->GetAsset<TextureAsset>("T_Grass_C");
+	ASSERT_TRUE(spriteMaterial);
+	ASSERT_TRUE(otherTexture);
+	struct Overlays
+	{
+		Sprite sprite;
+		Sprite extra;
+		TextMesh text{"Caption"};
+		Video video;
+		bool withExtra = false;
+		bool withVideo = false;
+	};
+	struct Case
+	{
+		const char* name;
+		std::function<void(Overlays&)> change;
+		bool drawn;
+	};
+	const Case cases[] = {
+		{"nothing changes", [](Overlays&) {}, false},
+		{"a sprite moves", [](Overlays& aO) { aO.sprite.myPosition.x += 0.01f; }, true},
+		{"a sprite turns", [](Overlays& aO) { aO.sprite.myRotation = 0.3f; }, true},
+		{"a sprite shows another part of its texture", [](Overlays& aO) { aO.sprite.myTextureRect[2] = 0.5f; }, true},
+		{"a sprite's z order changes", [](Overlays& aO) { aO.sprite.myZOrder = 9; }, true},
+		{"a sprite's tint changes",
+			[](Overlays& aO) {
+				aO.sprite.myMaterial->GetMaterial().SetParameter("Tint", CommonUtilities::Vector4<float>{1.0f, 0.0f, 0.0f, 1.0f});
+			},
+			true},
+		{"a sprite's texture changes",
+			[&](Overlays& aO) { aO.sprite.myMaterial->GetMaterial().SetTexture("AlbedoTexture", otherTexture); }, true},
+		{"a sprite is added", [](Overlays& aO) { aO.withExtra = true; }, true},
+		{"a text changes", [](Overlays& aO) { aO.text.SetText("WORLD"); }, true},
+		{"a text moves", [](Overlays& aO) { aO.text.SetPosition(30.0f, 5.0f); }, true},
+		{"the game buffer changes", [](Overlays&) { Renderer::Get()->SetFadeValue(0.5f); }, true},
+		{"an asset is reloaded", [&](Overlays&) { EXPECT_TRUE(AssetManager::Get()->GetRegistry().Reload(spriteMaterial->GetName())); }, true},
+		{"a video plays",
+			[](Overlays& aO) {
+				ASSERT_TRUE(aO.video.Load(std::filesystem::path(KORVEL_VIDEO_CLIP_DIR) / "Gradient.mov", false));
+				aO.video.Play();
+				aO.video.Update(0.05f);
+				aO.withVideo = true;
+			},
+			true},
+	};
+	for (const Case& test : cases)
+	{
+		SCOPED_TRACE(test.name);
+		Renderer::Get()->SetFadeValue(0.0f);
+		Overlays overlays;
+		for (Sprite* sprite : {&overlays.sprite, &overlays.extra})
+		{
+			auto instance = std::make_shared<MaterialInstanceAsset>();
+			instance->SetParent("MI_Sprite", spriteMaterial);
+			ASSERT_TRUE(instance->GetMaterial().SetParameter("Tint", CommonUtilities::Vector4<float>{0.2f, 0.6f, 1.0f, 1.0f}));
+			sprite->myMaterial = instance;
+			sprite->myPosition = {0.75f, 0.25f};
+			sprite->mySize = {0.2f, 0.2f};
+		}
+		overlays.extra.myPosition = {0.25f, 0.75f};
+		overlays.text.SetPosition(10.0f, 5.0f);
+		overlays.text.SetSize(20.0f);
+		overlays.text.SetColor({1.0f, 1.0f, 0.0f, 1.0f});
+		overlays.text.SetText("HELLO");
+		auto submit = [&](RenderQueue& aQueue) {
+			aQueue.SubmitSprite(&overlays.sprite);
+			if (overlays.withExtra)
+				aQueue.SubmitSprite(&overlays.extra);
+			aQueue.SubmitText(&overlays.text);
+			if (overlays.withVideo)
+				aQueue.SubmitVideo(&overlays.video);
+		};
+		auto drawn = [&] {
+			std::vector<std::string> log;
+			DrawOverlayFrame(submit, &log);
+			return TopRegions(log) == std::vector<std::string>{"Overlays"};
+		};
+
+		// After a scene frame the overlays are always drawn.
+		DrawFrame(submit);
+		EXPECT_TRUE(drawn());
+		const std::vector<uint8_t> first = myPixels;
+		EXPECT_FALSE(drawn()) << "the same inputs again";
+		EXPECT_EQ(myPixels, first) << "the kept picture is presented";
+
+		test.change(overlays);
+		EXPECT_EQ(drawn(), test.drawn);
+		EXPECT_EQ(drawn(), overlays.withVideo) << "kept again after one drawing, unless a video plays";
+	}
+	Renderer::Get()->SetFadeValue(0.0f);
+}
+
 // A skinned cube whose one bone moves it 300 to the right: drawn where the
 // bone puts it, lit like the static cube.
 TEST_F(FrameTest, SkinnedModelsDrawWithTheirBones)

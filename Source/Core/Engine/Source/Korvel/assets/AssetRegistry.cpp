@@ -194,7 +194,12 @@ namespace Korvel
 		{
 			return false;
 		}
-		return LoadGuarded(*live, path);
+		// Counted before and after the load: a frame recorded while the load
+		// runs sees the first step, and the next one the second.
+		myReloadCount.fetch_add(1, std::memory_order_acq_rel);
+		const bool loaded = LoadGuarded(*live, path);
+		myReloadCount.fetch_add(1, std::memory_order_acq_rel);
+		return loaded;
 	}
 
 	std::optional<std::filesystem::path> AssetRegistry::FindPath(std::string_view aName) const

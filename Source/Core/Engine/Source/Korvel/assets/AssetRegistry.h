@@ -5,6 +5,8 @@
 
 #include <CommonUtilities/Hash.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,6 +76,9 @@ namespace Korvel
 		// Loads the live asset of that name again from its file, in place.
 		// False when the name is unknown, nobody holds it, or the load fails.
 		bool Reload(std::string_view aName);
+		// How many in-place reloads have been started: anything that kept a
+		// picture of assets' contents redraws it when this moves.
+		uint64_t GetReloadCount() const { return myReloadCount.load(std::memory_order_acquire); }
 
 		// The registered file of a name, if any.
 		std::optional<std::filesystem::path> FindPath(std::string_view aName) const;
@@ -84,6 +89,7 @@ namespace Korvel
 		void AddEntryLocked(const std::filesystem::path& aPath);
 
 		mutable std::shared_mutex myMutex;
+		std::atomic<uint64_t> myReloadCount{ 0 };
 		std::unordered_map<std::string, AssetEntry, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myAssets;
 		std::unordered_map<std::string, std::vector<AssetFactory>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFactories;
 	};

@@ -134,6 +134,9 @@ namespace Korvel
 		myFullPassDepth = {};
 		myBackBuffer = {};
 		myDepthBuffer = {};
+		myShownOverlayKept = false;
+		myShownOverlayKey.Clear();
+		myNextOverlayKey.Clear();
 		if (live)
 			myGraphicsDevice->GetImmediateContext()->Flush();
 		myGraphicsDevice.reset();
@@ -145,6 +148,9 @@ namespace Korvel
 		myBackBuffer = {};
 		myDepthBuffer = {};
 		myGameBufferData = GameBufferData{};
+		// A new back buffer holds no overlay picture yet.
+		myShownOverlayKept = false;
+		myShownOverlayKey.Clear();
 		if (!myGraphicsDevice->Init(aWindow, myBackBuffer, myDepthBuffer))
 		{
 			fmt::print("Renderer: no OpenGL 4.5 device on this display, or its back buffer could not be made: {}\n", Gfx::LastError());

@@ -9,6 +9,7 @@
 #include "Korvel/rendering/GraphicsCommandList.h"
 #include "Korvel/rendering/GraphicsDevice.h"
 #include "Korvel/rendering/MaterialDomain.h"
+#include "Korvel/rendering/OverlayFrameKey.h"
 #include "Korvel/rendering/RenderQueue.h"
 #include "Korvel/rendering/RendererPipelineStates.h"
 
@@ -352,6 +353,12 @@ namespace Korvel
 		// tone mapper of the current mode into aTarget.
 		void DrawTonemapped(const Texture* aSource, const Texture* aBloom, const Texture* aTarget, GraphicsCommandList& aList);
 		void RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList);
+		// Larger z-order words first: smaller ones end on top.
+		static void SortSprites(RenderQueue& aQueue);
+		// Fills aKey with everything the overlay frame of aQueue draws from;
+		// false when its picture cannot be kept (a playing video, a text to
+		// rebuild, a shader that may read the time).
+		bool MakeOverlayFrameKey(RenderQueue& aQueue, const Camera& aCamera, OverlayFrameKey& aKey);
 
 		SDL_Window* myWindow = nullptr;
 		std::unique_ptr<GraphicsDevice> myGraphicsDevice;
@@ -408,6 +415,12 @@ namespace Korvel
 		// Whether the last recorded frame drew the scene passes (the bloom
 		// history then holds a scene that overlay frames leave behind).
 		bool myLastFrameHadScene = false;
+		// What the back buffer shows when the last recorded frame was an
+		// overlay frame that could be kept; its records stay in the back
+		// buffer until the next frame draws.
+		OverlayFrameKey myShownOverlayKey;
+		OverlayFrameKey myNextOverlayKey;
+		bool myShownOverlayKept = false;
 		// Reused every frame.
 		std::vector<AnimatedRenderItem*> myDeferredAnimated;
 		std::vector<AnimatedRenderItem*> myForwardAnimated;

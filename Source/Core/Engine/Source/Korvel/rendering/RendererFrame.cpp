@@ -146,6 +146,9 @@ namespace Korvel
 	void Renderer::RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime)
 	{
 		myLastFrameHadScene = true;
+		// The scene's frame overwrites any kept overlay picture.
+		myShownOverlayKept = false;
+		myShownOverlayKey.Clear();
 		myFrameTotalTime = aTotalTime;
 		// 1. Game Buffer.
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Game), &myGameBufferData, sizeof(myGameBufferData), 9,

@@ -87,6 +87,12 @@ namespace Korvel
 	void Renderer::RenderOverlayFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime,
 		float aDeltaTime)
 	{
+		// Nothing the picture is made from has changed since the last frame
+		// drew it: the back buffer is presented as it is.
+		if (myShownOverlayKept && !myLastFrameHadScene && MakeOverlayFrameKey(aQueue, aCamera, myNextOverlayKey)
+			&& myNextOverlayKey == myShownOverlayKey)
+			return;
+
 		aList.ClearRenderTarget(myBackBuffer);
 		// The next scene frame blends its bloom with the last one's: not with
 		// a scene shown before these overlay frames.
@@ -101,15 +107,22 @@ namespace Korvel
 		UpdateFrameBuffer(aCamera, aDeltaTime, aTotalTime, aList);
 		aList.SetRenderTarget(&myBackBuffer, nullptr);
 		RenderOverlays(aQueue, aCamera, aTotalTime, aDeltaTime, aList);
+		// Keyed as drawn: texts rebuilt and sprite buffers made by this draw
+		// are what the next frame finds.
+		myShownOverlayKept = MakeOverlayFrameKey(aQueue, aCamera, myShownOverlayKey);
+	}
+
+	void Renderer::SortSprites(RenderQueue& aQueue)
+	{
+		std::vector<Sprite*>& sprites = aQueue.GetSprites();
+		std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* aA, const Sprite* aB) { return aA->myZOrder > aB->myZOrder; });
 	}
 
 	void Renderer::RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList)
 	{
 		aList.BeginEvent("Overlays");
-		// Larger z-order words first: smaller ones end on top.
-		std::vector<Sprite*>& sprites = aQueue.GetSprites();
-		std::sort(sprites.begin(), sprites.end(), [](const Sprite* aA, const Sprite* aB) { return aA->myZOrder > aB->myZOrder; });
-		for (Sprite* sprite : sprites)
+		SortSprites(aQueue);
+		for (Sprite* sprite : aQueue.GetSprites())
 			DrawSprite(*sprite, aList);
 
 		// Texts place themselves in pixels through their own transform,
