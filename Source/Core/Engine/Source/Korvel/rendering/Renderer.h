@@ -355,6 +355,8 @@ namespace Korvel
 		void RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList);
 		// Larger z-order words first: smaller ones end on top.
 		static void SortSprites(RenderQueue& aQueue);
+		// Whether the overlays draw a video, whose opaque picture fills the output.
+		bool HasCoveringVideo(const RenderQueue& aQueue);
 		// Fills aKey with everything the overlay frame of aQueue draws from;
 		// false when its picture cannot be kept (a playing video, a text to
 		// rebuild, a shader that may read the time).

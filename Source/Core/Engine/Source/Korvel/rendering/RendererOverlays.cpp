@@ -93,7 +93,10 @@ namespace Korvel
 			&& myNextOverlayKey == myShownOverlayKey)
 			return;
 
-		aList.ClearRenderTarget(myBackBuffer);
+		// A playing video covers the whole output with its opaque picture:
+		// nothing below it needs clearing.
+		if (!HasCoveringVideo(aQueue))
+			aList.ClearRenderTarget(myBackBuffer);
 		// The next scene frame blends its bloom with the last one's: not with
 		// a scene shown before these overlay frames.
 		if (myLastFrameHadScene)
@@ -112,6 +115,17 @@ namespace Korvel
 		myShownOverlayKept = MakeOverlayFrameKey(aQueue, aCamera, myShownOverlayKey);
 	}
 
+	bool Renderer::HasCoveringVideo(const RenderQueue& aQueue)
+	{
+		if (GetPipelineState(FixedPipelineState::Video) == nullptr)
+			return false;
+		// The same test the video loop below draws by.
+		for (const Video* video : aQueue.GetVideos())
+			if (video != nullptr && video->GetState() == Video::Playing && video->GetTexture() != nullptr)
+				return true;
+		return false;
+	}
+
 	void Renderer::SortSprites(RenderQueue& aQueue)
 	{
 		std::vector<Sprite*>& sprites = aQueue.GetSprites();
@@ -122,8 +136,12 @@ namespace Korvel
 	{
 		aList.BeginEvent("Overlays");
 		SortSprites(aQueue);
-		for (Sprite* sprite : aQueue.GetSprites())
-			DrawSprite(*sprite, aList);
+		// Sprites and texts under a playing video's opaque full-screen
+		// picture would not show.
+		const bool covered = HasCoveringVideo(aQueue);
+		if (!covered)
+			for (Sprite* sprite : aQueue.GetSprites())
+				DrawSprite(*sprite, aList);
 
 		// Texts place themselves in pixels through their own transform,
 		// scaled from the layout they were made for.
@@ -138,8 +156,9 @@ namespace Korvel
 		frame.myDeltaTime = aDeltaTime;
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &frame, sizeof(frame), 0,
 			ShaderStageMask::Vertex | ShaderStageMask::Pixel);
-		for (TextMesh* text : aQueue.GetTexts())
-			DrawText(*text, aList);
+		if (!covered)
+			for (TextMesh* text : aQueue.GetTexts())
+				DrawText(*text, aList);
 
 		for (Video* video : aQueue.GetVideos())
 		{
