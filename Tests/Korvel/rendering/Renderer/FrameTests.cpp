@@ -662,7 +662,15 @@ TEST_F(FrameTest, OverlayFrameIsKeptUntilAnInputChanges)
 
 		test.change(overlays);
 		EXPECT_EQ(drawn(), test.drawn);
-		EXPECT_EQ(drawn(), overlays.withVideo) << "kept again after one drawing, unless a video plays";
+		EXPECT_FALSE(drawn()) << "kept again after one drawing";
+		if (overlays.withVideo)
+		{
+			// A playing video's next picture is a change; until it is due the
+			// picture is kept.
+			overlays.video.Update(overlays.video.GetFrameTime());
+			EXPECT_TRUE(drawn()) << "the video's next picture";
+			EXPECT_FALSE(drawn()) << "no picture due";
+		}
 	}
 	Renderer::Get()->SetFadeValue(0.0f);
 }

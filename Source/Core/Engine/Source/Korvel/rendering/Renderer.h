@@ -358,7 +358,7 @@ namespace Korvel
 		// Whether the overlays draw a video, whose opaque picture fills the output.
 		bool HasCoveringVideo(const RenderQueue& aQueue);
 		// Fills aKey with everything the overlay frame of aQueue draws from;
-		// false when its picture cannot be kept (a playing video, a text to
+		// false when its picture cannot be kept (a text to
 		// rebuild, a shader that may read the time).
 		bool MakeOverlayFrameKey(RenderQueue& aQueue, const Camera& aCamera, OverlayFrameKey& aKey);
 

@@ -74,9 +74,18 @@ namespace Korvel
 	bool Renderer::MakeOverlayFrameKey(RenderQueue& aQueue, const Camera& aCamera, OverlayFrameKey& aKey)
 	{
 		aKey.Clear();
+		// A playing video's texture changes only when a new picture is
+		// written into it (the overlay frame writes them before the key).
 		for (const Video* video : aQueue.GetVideos())
-			if (video != nullptr && video->GetState() == Video::Playing)
-				return false;
+		{
+			aKey.Add(video);
+			if (video == nullptr)
+				continue;
+			aKey.Add(video->GetState());
+			aKey.Add(video->GetTexture());
+			aKey.Add(video->GetPicturesWritten());
+			aKey.Add(video->IsRewindPending());
+		}
 		aKey.Add(AssetManager::Get()->GetRegistry().GetReloadCount());
 		const auto [width, height] = GetBackBufferSize();
 		aKey.Add(width);

@@ -87,6 +87,10 @@ namespace Korvel
 	void Renderer::RenderOverlayFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime,
 		float aDeltaTime)
 	{
+		// Playing videos take their due pictures first: a new one is a change.
+		for (Video* video : aQueue.GetVideos())
+			if (video != nullptr && video->GetState() == Video::Playing && video->GetTexture() != nullptr)
+				video->UpdateTexture(aList);
 		// Nothing the picture is made from has changed since the last frame
 		// drew it: the back buffer is presented as it is.
 		if (myShownOverlayKept && !myLastFrameHadScene && MakeOverlayFrameKey(aQueue, aCamera, myNextOverlayKey)
