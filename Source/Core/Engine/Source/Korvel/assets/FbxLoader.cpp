@@ -1,5 +1,7 @@
 #include <Korvel/assets/FbxLoader.h>
 
+#include <unordered_map>
+
 #include <Platform/Fbx/Scene.h>
 
 #include <fmt/format.h>
@@ -288,6 +290,13 @@ namespace Korvel
 
 			aOutData.boundsMin = { 0, 0, 0 };
 			aOutData.boundsMax = { 0, 0, 0 };
+			// Each mesh node is read once: a mesh no other node instances may
+			// give up its arrays as soon as its vertices are made.
+			std::unordered_map<const Fbx::Mesh*, int> meshUsers;
+			for (const Fbx::Node* node : scene->GetNodes())
+				if (node->mesh)
+					++meshUsers[node->mesh];
+			auto spent = [&](const Fbx::Node* aNode) { return aNode->mesh && meshUsers[aNode->mesh] == 1 ? aNode->mesh : nullptr; };
 			for (const Fbx::Node* group : lodGroups)
 			{
 				aOutData.hasLodGroups = true;
@@ -301,7 +310,7 @@ namespace Korvel
 						if (it != meshNodes.end())
 							meshNodes.erase(it);
 						std::vector<FbxSubMesh> lodMeshes;
-						if (error.empty() && !ExtractSubMeshes(*scene, *node, aOutData.skeleton, result, lodMeshes, aWeld))
+						if (error.empty() && !ExtractSubMeshes(*scene, *node, aOutData.skeleton, result, lodMeshes, aWeld, spent(node)))
 							error = result.error;
 						GrowBounds(aOutData, lodMeshes);
 					}
@@ -312,7 +321,7 @@ namespace Korvel
 				if (!error.empty())
 					break;
 				std::vector<FbxSubMesh> subMeshes;
-				if (!ExtractSubMeshes(*scene, *node, aOutData.skeleton, result, subMeshes, aWeld))
+				if (!ExtractSubMeshes(*scene, *node, aOutData.skeleton, result, subMeshes, aWeld, spent(node)))
 				{
 					error = result.error;
 					break;

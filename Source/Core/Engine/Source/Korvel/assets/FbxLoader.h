@@ -10,6 +10,7 @@ namespace Korvel::Fbx
 {
 	class Scene;
 	struct Node;
+	struct Mesh;
 	struct AxisSystem;
 	struct Matrix;
 }
@@ -39,7 +40,9 @@ namespace Korvel
 
 	// Reads one triangulated mesh node into one sub-mesh per material slot.
 	// Returns false with aResult.error set when a layer element cannot be read.
-	bool ExtractSubMeshes(const Fbx::Scene& aScene, const Fbx::Node& aNode, FbxSkeleton& aSkeleton, FbxImportResult& aResult, std::vector<FbxSubMesh>& aOut, bool aWeld);
+	// aSpent: the node's mesh when nothing reads it afterwards; its arrays are
+	// then released once its vertices are assembled, before they are welded.
+	bool ExtractSubMeshes(const Fbx::Scene& aScene, const Fbx::Node& aNode, FbxSkeleton& aSkeleton, FbxImportResult& aResult, std::vector<FbxSubMesh>& aOut, bool aWeld, Fbx::Mesh* aSpent = nullptr);
 
 	uint64_t HashFbxVertex(const FbxVertex& aVertex);
 

@@ -85,6 +85,18 @@ namespace Korvel
 		}
 	}
 
+	namespace
+	{
+		void ReleaseMeshArrays(Fbx::Mesh& aMesh)
+		{
+			std::vector<Fbx::Vec4>().swap(aMesh.controlPoints);
+			std::vector<int32_t>().swap(aMesh.polygonVertices);
+			std::vector<uint32_t>{ 0 }.swap(aMesh.polygonStarts);
+			for (auto* elements : { &aMesh.normals, &aMesh.tangents, &aMesh.binormals, &aMesh.uvs, &aMesh.colors })
+				std::vector<Fbx::LayerElement>().swap(*elements);
+		}
+	}
+
 	uint64_t HashFbxVertex(const FbxVertex& aVertex)
 	{
 		uint64_t seed = 0;
@@ -248,7 +260,7 @@ namespace Korvel
 		}
 	}
 
-	bool ExtractSubMeshes(const Fbx::Scene& aScene, const Fbx::Node& aNode, FbxSkeleton& aSkeleton, FbxImportResult& aResult, std::vector<FbxSubMesh>& aOut, bool aWeld)
+	bool ExtractSubMeshes(const Fbx::Scene& aScene, const Fbx::Node& aNode, FbxSkeleton& aSkeleton, FbxImportResult& aResult, std::vector<FbxSubMesh>& aOut, bool aWeld, Fbx::Mesh* aSpent)
 	{
 		const Fbx::Mesh& mesh = *aNode.mesh;
 		const bool skinned = !aSkeleton.bones.empty();
@@ -469,13 +481,14 @@ namespace Korvel
 						subMesh.indices.push_back(candidate);
 					}
 				}
-				firstOfPoint = {};
-				nextOfPoint = {};
+				// Swapped out, not assigned {}: that would keep their capacity.
+				std::vector<uint32_t>().swap(firstOfPoint);
+				std::vector<uint32_t>().swap(nextOfPoint);
 
-				// Pass 2: assemble each candidate once and weld equal vertices,
-				// in corner order so the first corner's vertex is kept.
+				// Pass 2: assemble each candidate once, in corner order so the
+				// first corner's vertex is the one a weld keeps.
 				subMesh.vertices.Reserve(candidateCorner.size(), groups);
-				FbxWeldMap table(candidateCorner.size());
+				std::vector<uint8_t> candidateNotes(skinned ? candidateCorner.size() : 0);
 				for (size_t i = 0; i < candidateCorner.size(); ++i)
 				{
 					const int32_t p = static_cast<int32_t>(candidateCorner[i] >> 2), k = static_cast<int32_t>(candidateCorner[i] & 3);
@@ -484,13 +497,37 @@ namespace Korvel
 						aResult.error = "Invalid Reference Mode!";
 						return false;
 					}
+					subMesh.vertices.push_back(vertex);
+					if (skinned)
+						candidateNotes[i] = static_cast<uint8_t>((overInfluenced ? 1 : 0) | (uninfluenced ? 2 : 0));
+				}
+				// The mesh's arrays are read no more after its last slot: they
+				// go before the weld table comes (the import's heap peak).
+				if (aSpent == &mesh && slot + 1 == slotCount)
+					ReleaseMeshArrays(*aSpent);
+
+				// Pass 3: weld equal vertices, compacting the list in place; a
+				// kept vertex moves only to a place already read.
+				FbxWeldMap table(candidateCorner.size());
+				uint32_t kept = 0;
+				for (size_t i = 0; i < candidateCorner.size(); ++i)
+				{
+					vertex = subMesh.vertices[i];
 					bool added = false;
-					candidateCorner[i] = table.FindOrAdd(subMesh.vertices, vertex, HashFbxVertex(vertex), static_cast<uint32_t>(subMesh.vertices.size()), added);
+					candidateCorner[i] = table.FindOrAdd(subMesh.vertices, vertex, HashFbxVertex(vertex), kept, added);
 					if (!added)
 						continue;
-					subMesh.vertices.push_back(vertex);
-					emitNotes();
+					if (i != kept)
+						subMesh.vertices.CopyVertex(i, kept);
+					++kept;
+					if (skinned)
+					{
+						overInfluenced = (candidateNotes[i] & 1) != 0;
+						uninfluenced = (candidateNotes[i] & 2) != 0;
+						emitNotes();
+					}
 				}
+				subMesh.vertices.resize(kept);
 				for (uint32_t& index : subMesh.indices)
 					index = candidateCorner[index];
 			}

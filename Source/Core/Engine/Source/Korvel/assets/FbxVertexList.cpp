@@ -157,6 +157,12 @@ namespace Korvel
 		++myCount;
 	}
 
+	void FbxVertexList::CopyVertex(size_t aFrom, size_t aTo)
+	{
+		const size_t stride = Stride();
+		std::memmove(myWords.data() + aTo * stride, myWords.data() + aFrom * stride, stride * sizeof(uint32_t));
+	}
+
 	FbxVertex FbxVertexList::operator[](size_t aIndex) const
 	{
 		FbxVertex vertex;

@@ -82,6 +82,8 @@ namespace Korvel
 		void clear();
 
 		void push_back(const FbxVertex& aVertex);
+		// Copies vertex aFrom over vertex aTo (welding compacts the list in place).
+		void CopyVertex(size_t aFrom, size_t aTo);
 		FbxVertex operator[](size_t aIndex) const;
 		std::array<float, 3> PositionAt(size_t aIndex) const;
 
