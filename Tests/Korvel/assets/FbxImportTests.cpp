@@ -429,6 +429,29 @@ TEST_F(FbxImport, MaterialSlotsSplitPolygons)
 	}
 }
 
+// An import lets a mesh's arrays go once its vertices are made; a mesh two
+// nodes instance must still be whole for the second node.
+TEST_F(FbxImport, InstancedMeshImportsForEveryNode)
+{
+	SceneWriter w;
+	const int64_t first = w.AddNode("First", "Mesh");
+	const int64_t geometry = w.AddMesh(first, Cube());
+	w.Connect(geometry, w.AddNode("Second", "Mesh"));
+	FbxMeshData data;
+	ASSERT_EQ(ImportMesh(w, data).code, Code(FbxImportCode::Success));
+	ASSERT_EQ(data.subMeshes.size(), 2u);
+	for (const FbxSubMesh& s : data.subMeshes)
+	{
+		EXPECT_EQ(s.vertices.size(), 24u);
+		EXPECT_EQ(s.indices, data.subMeshes[0].indices);
+		for (size_t v = 0; v < s.vertices.size(); ++v)
+		{
+			const FbxVertex a = s.vertices[v], b = data.subMeshes[0].vertices[v];
+			EXPECT_EQ(std::memcmp(&a, &b, sizeof(FbxVertex)), 0);
+		}
+	}
+}
+
 namespace
 {
 	// Six bones below a root; the triangle's control points carry the given weights.
