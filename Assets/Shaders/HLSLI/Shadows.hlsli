@@ -7,12 +7,13 @@
 
 // The shadow maps the lighting passes sample: one per spot light of the
 // pass's list (by list position), one cube per point light of the list, and
-// the shadow directional light's three cascades. All are depth maps compared
+// the shadow directional light's three cascades (squares in the layers of
+// one array, CB_CascadeMaps). All are depth maps compared
 // through the comparison sampler, which already blends the four texels
 // around a point (a 2 x 2 percentage-closer filter in hardware).
 Texture2D SpotShadowMaps[8] : register(t100);
 TextureCube PointShadowMaps[8] : register(t108);
-Texture2D CascadeShadowMaps[3] : register(t116);
+Texture2DArray CascadeShadowMaps : register(t116);
 
 // Depth offsets against self-shadowing. The maps hold the casters' back
 // faces, so small ones suffice.
@@ -27,33 +28,36 @@ float4 CompareRow(float aDepth, float4 aTexels, bool4 aInside)
 	return aInside ? float4(aDepth <= aTexels) : float4(aDepth <= 1.0f, aDepth <= 1.0f, aDepth <= 1.0f, aDepth <= 1.0f);
 }
 
-// The 3 x 3 filter below made with a quarter of the texel reads. The nine
-// bilinear comparisons, one texel apart, cover the 4 x 4 texels around the
-// point and weigh them 1 - f, 1, 1 and f along each axis (f the point's place
-// between texel centres): four gathers of 2 x 2 depths read those sixteen
-// texels once, where the nine samples read thirty-six, and the same
-// comparisons with the same weights make the same sum. Only for a map named
-// in the code: llvmpipe's compiler crashes on a gather from a map picked at
-// run time (the spot lights' by list position).
-float FilterFlatShadowGathered(Texture2D aMap, float3 aCoord, float aBias)
+// The 3 x 3 filter below made with a quarter of the texel reads, on one
+// cascade's map. The nine bilinear comparisons, one texel apart, cover the
+// 4 x 4 texels around the point and weigh them 1 - f, 1, 1 and f along each
+// axis (f the point's place between texel centres): four
+// gathers of 2 x 2 depths read those sixteen texels once, where the nine
+// samples read thirty-six, and the same comparisons with the same weights
+// make the same sum. aCoord is on the cascade's map (0 to 1), aMap its side
+// in texels (x), layer (y) and square's left and top texel (zw); texels past
+// the square's edges are its border, at depth 1. Only for the array named in
+// the code: llvmpipe's compiler crashes on a gather from a map picked at run
+// time.
+float FilterCascadeShadowGathered(float3 aCoord, float4 aMap, float aBias)
 {
-	uint width, height, levels;
-	aMap.GetDimensions(0, width, height, levels);
-	const float2 size = float2(width, height);
-	const float2 texel = 1.0f / size;
+	uint width, height, layers, levels;
+	CascadeShadowMaps.GetDimensions(0, width, height, layers, levels);
+	const float2 texel = 1.0f / float2(width, height);
+	const float2 size = aMap.xx;
 	// Texel i0 is the left (upper) one of a bilinear sample at the point;
 	// the gathers are centred on the corners between texels i0 - 1 and i0,
 	// and i0 + 1 and i0 + 2.
 	const float2 place = aCoord.xy * size - 0.5f;
 	const float2 first = floor(place);
 	const float2 f = place - first;
-	const float2 corner = (first + 1.0f) * texel;
+	const float2 corner = (aMap.zw + first + 1.0f) * texel;
 	const float depth = aCoord.z - aBias;
 	// Gather order: w (i, j), z (i + 1, j), x (i, j + 1), y (i + 1, j + 1).
-	const float4 upperLeft = aMap.Gather(PointClamp, corner - texel);
-	const float4 upperRight = aMap.Gather(PointClamp, corner + float2(texel.x, -texel.y));
-	const float4 lowerLeft = aMap.Gather(PointClamp, corner + float2(-texel.x, texel.y));
-	const float4 lowerRight = aMap.Gather(PointClamp, corner + texel);
+	const float4 upperLeft = CascadeShadowMaps.Gather(PointClamp, float3(corner - texel, aMap.y));
+	const float4 upperRight = CascadeShadowMaps.Gather(PointClamp, float3(corner + float2(texel.x, -texel.y), aMap.y));
+	const float4 lowerLeft = CascadeShadowMaps.Gather(PointClamp, float3(corner + float2(-texel.x, texel.y), aMap.y));
+	const float4 lowerRight = CascadeShadowMaps.Gather(PointClamp, float3(corner + texel, aMap.y));
 	const float4 columnIndex = first.x + float4(-1.0f, 0.0f, 1.0f, 2.0f);
 	const float4 rowIndex = first.y + float4(-1.0f, 0.0f, 1.0f, 2.0f);
 	const bool4 columnInside = columnIndex >= 0.0f && columnIndex < size.x;
@@ -92,20 +96,21 @@ float FilterFlatShadow(Texture2D aMap, float3 aCoord, float aBias)
 }
 
 // The shadow directional light at a world position: the cascade whose
-// slice of the camera's depth holds the point. All three are looked up,
-// through gathers, and one is kept: looking up only the point's own cascade
-// (a map picked at run time, also in a loop over the cascades) crashes
-// llvmpipe's shader compiler.
+// slice of the camera's depth holds the point, picked by selects of its
+// coordinates and map and then filtered once (llvmpipe runs both sides
+// of every branch, and filtering each cascade to keep one tripled the
+// reads).
 float DirectionalShadow(float3 aPosition)
 {
 	const float depth = mul(float4(aPosition, 1.0f), FB_View).z;
 	const float4 coord0 = mul(float4(aPosition, 1.0f), CB_ShadowMatrices[0]);
 	const float4 coord1 = mul(float4(aPosition, 1.0f), CB_ShadowMatrices[1]);
 	const float4 coord2 = mul(float4(aPosition, 1.0f), CB_ShadowMatrices[2]);
-	const float lit0 = FilterFlatShadowGathered(CascadeShadowMaps[0], coord0.xyz, FlatShadowBias);
-	const float lit1 = FilterFlatShadowGathered(CascadeShadowMaps[1], coord1.xyz, FlatShadowBias);
-	const float lit2 = FilterFlatShadowGathered(CascadeShadowMaps[2], coord2.xyz, FlatShadowBias);
-	return depth < CB_Split0 ? lit0 : (depth < CB_Split1 ? lit1 : lit2);
+	const bool near0 = depth < CB_Split0;
+	const bool near1 = depth < CB_Split1;
+	const float4 coord = near0 ? coord0 : (near1 ? coord1 : coord2);
+	const float4 map = near0 ? CB_CascadeMaps[0] : (near1 ? CB_CascadeMaps[1] : CB_CascadeMaps[2]);
+	return FilterCascadeShadowGathered(coord.xyz, map, FlatShadowBias);
 }
 
 // A spot light's shadow through its shadow matrix (view, projection and

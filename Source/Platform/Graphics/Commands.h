@@ -29,7 +29,8 @@ namespace Gfx
 		// Render target views are taken from the list's view pool.
 		struct SetRenderTargets { uint32_t count; uint32_t firstPooled; DepthStencilView* depth; };
 		struct ClearRenderTarget { RenderTargetView* view; float color[4]; };
-		struct ClearDepthStencil { DepthStencilView* view; uint32_t flags; float depth; uint8_t stencil; };
+		// With hasRect only the rectangle (pixels, right and bottom exclusive) is cleared.
+		struct ClearDepthStencil { DepthStencilView* view; uint32_t flags; float depth; uint8_t stencil; Rect rect; bool hasRect; };
 		// Data copied at record time into the list's arena.
 		struct Update { Resource* resource; uint32_t subresource; const uint8_t* data; uint32_t size; uint32_t rowPitch; };
 		struct CopyResource { Resource* dest; Resource* source; };

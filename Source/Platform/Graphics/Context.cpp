@@ -264,7 +264,16 @@ namespace Gfx
 		if (!aView)
 			return;
 		Keep(aView);
-		Submit(Cmd::ClearDepthStencil{aView.get(), aFlags, aDepth, aStencil});
+		Submit(Cmd::ClearDepthStencil{aView.get(), aFlags, aDepth, aStencil, Rect{}, false});
+	}
+
+	void Context::ClearDepthStencilView(const std::shared_ptr<DepthStencilView>& aView, uint32_t aFlags, float aDepth,
+		uint8_t aStencil, const Rect& aRect)
+	{
+		if (!aView || aRect.right <= aRect.left || aRect.bottom <= aRect.top)
+			return;
+		Keep(aView);
+		Submit(Cmd::ClearDepthStencil{aView.get(), aFlags, aDepth, aStencil, aRect, true});
 	}
 
 	bool Context::Map(const std::shared_ptr<Resource>& aResource, uint32_t aSubresource, MapType aType,

@@ -65,6 +65,10 @@ namespace Gfx
 		void ClearRenderTargetView(const std::shared_ptr<RenderTargetView>& aView, const float aColor[4]);
 		void ClearDepthStencilView(const std::shared_ptr<DepthStencilView>& aView, uint32_t aFlags, float aDepth,
 			uint8_t aStencil);
+		// Only aRect of the view (pixels, row 0 at the top, right and bottom
+		// exclusive); the rest keeps its depth and stencil.
+		void ClearDepthStencilView(const std::shared_ptr<DepthStencilView>& aView, uint32_t aFlags, float aDepth,
+			uint8_t aStencil, const Rect& aRect);
 
 		// Deferred contexts accept WriteDiscard only (on dynamic buffers and mip 0
 		// of dynamic textures); the immediate context also maps staging

@@ -1228,10 +1228,21 @@ namespace Gfx
 	{
 		DepthStencilView* view = aCmd.view;
 		const GLuint fbo = GetFramebuffer(0, nullptr, view);
-		// Clears obey the write masks and scissor; D3D clears ignore them.
+		// Clears obey the write masks and scissor; D3D clears ignore them. A
+		// rectangle is cleared through the scissor; the next draw sets its
+		// own again.
 		Change(myFixed.depthMask, true, [] { glDepthMask(GL_TRUE); });
 		Change(myFixed.stencilWriteMask, 0xFFu, [] { glStencilMask(0xFF); });
-		Change(myFixed.scissorTest, false, [] { glDisable(GL_SCISSOR_TEST); });
+		if (aCmd.hasRect)
+		{
+			const Rect& r = aCmd.rect;
+			const std::array<int32_t, 4> box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+			Change(myFixed.scissor, box, [&] { glScissorIndexed(0, box[0], box[1], box[2], box[3]); });
+			Change(myFixed.scissorTest, true, [] { glEnable(GL_SCISSOR_TEST); });
+			myViewportDirty = true;
+		}
+		else
+			Change(myFixed.scissorTest, false, [] { glDisable(GL_SCISSOR_TEST); });
 		const bool stencilFormat = GetGLFormat(view->myFormat, true).stencil;
 		const bool depth = (aCmd.flags & ClearDepth) != 0;
 		const bool stencil = stencilFormat && (aCmd.flags & ClearStencil) != 0;

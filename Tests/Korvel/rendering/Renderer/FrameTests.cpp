@@ -1437,6 +1437,100 @@ TEST_F(FrameTest, CastersDarkenTheirReceivers)
 	}
 }
 
+// Each cascade casts: with the camera pulled back, the big cube's shadow
+// lies in the near, the middle and the far slice in turn, and is found in
+// that cascade's map (a wrong map or wrong place in it loses the shadow).
+TEST_F(FrameTest, EachCascadeCastsItsShadow)
+{
+	ShowLinearScene();
+	std::vector<MeshVertex> vertices;
+	std::vector<uint32_t> indices;
+	AddFace(vertices, indices, {0, -1000, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 1000.0f);
+	AddItem(MakeMeshAsset("SM_Floor", vertices, indices), Matrix());
+	vertices.clear();
+	indices.clear();
+	for (const auto& face : CubeFaces)
+		AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 200.0f);
+	AddItem(MakeMeshAsset("SM_BigCube", vertices, indices), Matrix::CreateTranslation({0, 200, 0}));
+	// Light falling towards +x at 45 degrees: the shadow covers x 200 to 600.
+	const Vector3f shadowed{400.0f, 0.0f, 0.0f};
+	const Vector3f lit{-400.0f, 0.0f, 0.0f};
+	const Matrix start = myCamera.GetTransform();
+	const struct
+	{
+		float pullBack;
+		int cascade;
+	} cases[] = {{0.0f, 0}, {500.0f, 1}, {2500.0f, 2}};
+	for (const auto& c : cases)
+	{
+		// Back along the view direction (the transform's third row).
+		const Vector3f forward{start(2, 0), start(2, 1), start(2, 2)};
+		myCamera.SetTransform(start * Matrix::CreateTranslation(forward * -c.pullBack));
+		const float depth = (CommonUtilities::Vector4<float>(shadowed.x, shadowed.y, shadowed.z, 1.0f) * myCamera.GetTransform().GetFastInverse()).z;
+		const std::array<float, 2> splits = DirectionalLightInstance::GetCascadeSplits(myCamera);
+		ASSERT_EQ(int(depth >= splits[0]) + int(depth >= splits[1]), c.cascade) << "the probe's slice at depth " << depth;
+		Pixel with[2], without[2];
+		for (bool shadows : {false, true})
+		{
+			myLights.clear();
+			if (shadows)
+				AddShadowedDirectionalLight({1.0f, -1.0f, 0.0f}, 0.5f);
+			else
+				AddDirectionalLight({1.0f, -1.0f, 0.0f}, 0.5f);
+			DrawFrame();
+			Pixel* probes = shadows ? with : without;
+			probes[0] = AtWorld(shadowed);
+			probes[1] = AtWorld(lit);
+		}
+		EXPECT_LT(with[0].Sum(), without[0].Sum() - 60) << "cascade " << c.cascade << ": with shadows " << with[0].Sum() << ", without "
+														 << without[0].Sum();
+		EXPECT_NEAR(with[1].Sum(), without[1].Sum(), 9) << "cascade " << c.cascade << ": the lit side";
+	}
+	myCamera.SetTransform(start);
+}
+
+// The middle and far cascades share a layer of the cascade array: a caster
+// moving in the far slice alone draws the far cascade again and keeps the
+// middle one, whose shadow stays (clearing the whole layer would lose it).
+TEST_F(FrameTest, RedrawingOneCascadeKeepsItsNeighbourInTheLayer)
+{
+	ShowLinearScene();
+	AddScene();
+	std::vector<MeshVertex> vertices;
+	std::vector<uint32_t> indices;
+	for (const auto& face : CubeFaces)
+		AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 50.0f);
+	AddItem(MakeMeshAsset("SM_FarCube", vertices, indices), Matrix::CreateTranslation({0, 50, 4000}));
+	AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+	// Pulled back so that the cube's shadow (x 50 to 100) lies in the middle slice.
+	const Matrix start = myCamera.GetTransform();
+	const Vector3f forward{start(2, 0), start(2, 1), start(2, 2)};
+	myCamera.SetTransform(start * Matrix::CreateTranslation(forward * -500.0f));
+	const float depth = (CommonUtilities::Vector4<float>(80.0f, 0.0f, 0.0f, 1.0f) * myCamera.GetTransform().GetFastInverse()).z;
+	const std::array<float, 2> splits = DirectionalLightInstance::GetCascadeSplits(myCamera);
+	ASSERT_TRUE(depth > splits[0] && depth < splits[1]) << "the probe's depth " << depth;
+	auto drawn = [&](const std::vector<std::string>& aLog, const char* aRegion) {
+		const auto at = std::find(aLog.begin(), aLog.end(), aRegion);
+		for (auto entry = at == aLog.end() ? at : at + 1; entry != aLog.end() && *entry != "end"; ++entry)
+			if (entry->rfind("Set PSO: ", 0) == 0)
+				return true;
+		return false;
+	};
+	auto shadowDrop = [&]() { return AtWorld({-120.0f, 0.0f, 0.0f}).Sum() - AtWorld({80.0f, 0.0f, 0.0f}).Sum(); };
+	DrawFrame();
+	DrawFrame();
+	EXPECT_GT(shadowDrop(), 60) << "the middle cascade casts the cube's shadow";
+	myItems.back()->myTransform = Matrix::CreateTranslation({300, 50, 4000});
+	std::vector<std::string> log;
+	myList.SetAnnotationLog(&log);
+	DrawFrame();
+	myList.SetAnnotationLog(nullptr);
+	EXPECT_TRUE(drawn(log, "Cascade 2")) << "the far caster moved";
+	EXPECT_FALSE(drawn(log, "Cascade 1")) << "nothing moved in the middle slice";
+	EXPECT_GT(shadowDrop(), 60) << "the kept middle cascade still casts the cube's shadow";
+	myCamera.SetTransform(start);
+}
+
 // A shadow map is drawn again only when what it holds changed: a frame with
 // the same light, casters and camera keeps the cascades (their regions hold
 // no draws) and still casts from them; a moved caster, a turned light or a

@@ -35,7 +35,7 @@ namespace Korvel
 		{ConstantBufferSlot::Material, "Material Buffer", 128, 3},
 		{ConstantBufferSlot::Light, "Light Buffer", 15360, 4},
 		{ConstantBufferSlot::LightBatchIndex, "Light Batch Index Buffer", 48, 11},
-		{ConstantBufferSlot::Cascade, "Cascade Buffer", 208, 5},
+		{ConstantBufferSlot::Cascade, "Cascade Buffer", 256, 5},
 		{ConstantBufferSlot::RenderPassDebug, "RenderPassDebug Buffer", 16, 8},
 		{ConstantBufferSlot::PostProcess, "PostProcess Buffer", 304, 6},
 		{ConstantBufferSlot::Game, "Game Buffer", 32, 9},

@@ -182,6 +182,22 @@ namespace Korvel
 		myContext->ClearDepthStencilView(aTexture.myDepthStencilView, Gfx::ClearDepth | Gfx::ClearStencil, 1.0f, 0);
 	}
 
+	void RHICommandList::ClearDepthStencil(const Texture& aTexture, const Gfx::Rect& aArea)
+	{
+		RequireRecording("ClearDepthStencil");
+		myContext->ClearDepthStencilView(aTexture.myDepthStencilView, Gfx::ClearDepth | Gfx::ClearStencil, 1.0f, 0, aArea);
+	}
+
+	void RHICommandList::SetDepthTargetArea(const Texture& aDepth, const Gfx::Rect& aArea)
+	{
+		RequireRecording("SetDepthTargetArea");
+		std::shared_ptr<Gfx::RenderTargetView> color;
+		myContext->SetRenderTargets(1, &color, aDepth.myDepthStencilView);
+		const Gfx::Viewport viewport{float(aArea.left), float(aArea.top), float(aArea.right - aArea.left), float(aArea.bottom - aArea.top),
+			0.0f, 1.0f};
+		myContext->SetViewports(1, &viewport);
+	}
+
 	void RHICommandList::ClearGBuffer(const GBuffer& aGBuffer)
 	{
 		RequireRecording("ClearGBuffer");

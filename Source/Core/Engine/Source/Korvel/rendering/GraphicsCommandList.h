@@ -67,6 +67,11 @@ namespace Korvel
 		void SetGBufferTargets(const GBuffer* aGBuffer, const Texture* aDepth, uint32_t aTargets = ~0u);
 		void ClearRenderTarget(const Texture& aTexture);
 		void ClearDepthStencil(const Texture& aTexture);
+		// Depth and stencil of aArea alone (pixels, row 0 at the top, right
+		// and bottom exclusive): one map of several in a texture.
+		void ClearDepthStencil(const Texture& aTexture, const Gfx::Rect& aArea);
+		// aDepth as the only target, drawn into aArea alone (the viewport).
+		void SetDepthTargetArea(const Texture& aDepth, const Gfx::Rect& aArea);
 		void ClearGBuffer(const GBuffer& aGBuffer);
 		// Bounds of the full-screen passes that follow onto aTarget (set after
 		// its SetRenderTarget, which puts the full depth range back): they are

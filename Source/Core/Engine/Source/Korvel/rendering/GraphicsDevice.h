@@ -52,6 +52,10 @@ namespace Korvel
 		bool CreateDepthResource(std::string_view aName, Texture& aTexture, uint32_t aHeight, uint32_t aWidth);
 		bool CreateGBuffer(std::string_view aName, uint32_t aWidth, uint32_t aHeight, GBuffer& aGBuffer);
 		bool CreateShadowMap(std::string_view aName, uint32_t aSize, Texture& aTexture, bool aCube);
+		// A stack of aLayers flat depth maps of aSize x aSize, sampled as one
+		// array (aArray) and drawn one layer at a time (aLayerTargets[i],
+		// each sharing aArray's texture).
+		bool CreateShadowMapArray(std::string_view aName, uint32_t aSize, uint32_t aLayers, Texture& aArray, Texture* aLayerTargets);
 		// A DDS file's bytes into a sampled texture named aName (not empty).
 		bool CreateTextureFromDDS(std::string_view aName, const uint8_t* aData, size_t aSize, Texture& aTexture);
 

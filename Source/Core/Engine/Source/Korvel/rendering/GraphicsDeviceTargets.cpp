@@ -146,6 +146,46 @@ namespace Korvel
 		return true;
 	}
 
+	bool GraphicsDevice::CreateShadowMapArray(std::string_view aName, uint32_t aSize, uint32_t aLayers, Texture& aArray, Texture* aLayerTargets)
+	{
+		Gfx::TextureDesc desc;
+		desc.width = desc.height = aSize;
+		desc.arraySize = aLayers;
+		desc.format = Gfx::Format::R24G8_Typeless;
+		desc.bindFlags = Gfx::BindDepthStencil | Gfx::BindShaderResource;
+		aArray.myTexture = myDevice->CreateTexture(desc, nullptr);
+		if (!aArray.myTexture)
+			return false;
+		aArray.myTexture->SetDebugName(fmt::format("{}_SM", aName));
+		Gfx::ShaderResourceViewDesc srv;
+		srv.format = Gfx::Format::R24_Unorm_X8_Typeless;
+		srv.dimension = Gfx::ViewDimension::Texture2DArray;
+		srv.mipLevels = 1;
+		srv.firstArraySlice = 0;
+		srv.arraySize = aLayers;
+		aArray.myShaderResourceView = myDevice->CreateShaderResourceView(aArray.myTexture, &srv);
+		if (!aArray.myShaderResourceView)
+			return false;
+		aArray.myShaderResourceView->SetDebugName(fmt::format("{}_SRV", aName));
+		aArray.myViewport = {0.0f, 0.0f, float(aSize), float(aSize), 0.0f, 1.0f};
+		for (uint32_t i = 0; i < aLayers; ++i)
+		{
+			Texture& layer = aLayerTargets[i];
+			layer.myTexture = aArray.myTexture;
+			Gfx::DepthStencilViewDesc dsv;
+			dsv.format = Gfx::Format::D24_Unorm_S8_Uint;
+			dsv.dimension = Gfx::ViewDimension::Texture2DArray;
+			dsv.firstArraySlice = i;
+			dsv.arraySize = 1;
+			layer.myDepthStencilView = myDevice->CreateDepthStencilView(aArray.myTexture, &dsv);
+			if (!layer.myDepthStencilView)
+				return false;
+			layer.myDepthStencilView->SetDebugName(fmt::format("{}_DSV{}", aName, i));
+			layer.myViewport = aArray.myViewport;
+		}
+		return true;
+	}
+
 	bool GraphicsDevice::CreateShadowMap(std::string_view aName, uint32_t aSize, Texture& aTexture, bool aCube)
 	{
 		Gfx::TextureDesc desc;

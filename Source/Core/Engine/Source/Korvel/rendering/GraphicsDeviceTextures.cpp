@@ -175,4 +175,9 @@ namespace Korvel
 	{
 		return myGraphicsDevice && myGraphicsDevice->CreateShadowMap(aName, aSize, aTexture, aCube);
 	}
+
+	bool Renderer::CreateShadowMapArray(std::string_view aName, uint32_t aSize, uint32_t aLayers, Texture& aArray, Texture* aLayerTargets)
+	{
+		return myGraphicsDevice && myGraphicsDevice->CreateShadowMapArray(aName, aSize, aLayers, aArray, aLayerTargets);
+	}
 }

@@ -94,6 +94,7 @@ namespace Korvel
 		myType = uint8_t(LightType::Directional);
 		for (std::unique_ptr<Texture>& map : myShadowMaps)
 			map = std::make_unique<Texture>();
+		myShadowMapArray = std::make_unique<Texture>();
 	}
 
 	void DirectionalLightInstance::Setup()
@@ -116,12 +117,30 @@ namespace Korvel
 		if (!myCastsShadows)
 			return;
 		myCascadeSignatures = {0, 0, 0};
-		for (size_t i = 0; i < 3; ++i)
-			if (!MakeShadowMap("DirectionalLight", myShadowMapResolutions[i], false, myShadowMaps[i]))
+		myShadowMapArray = std::make_unique<Texture>();
+		myCascades = PlaceCascades(myShadowMapResolutions);
+		Texture layers[3];
+		const uint32_t size = myCascades.mySize;
+		const bool sized = *std::min_element(myShadowMapResolutions.begin(), myShadowMapResolutions.end()) > 0;
+		Renderer* renderer = Renderer::Get();
+		if (renderer && sized && myCascades.myLayers <= 3 &&
+			renderer->CreateShadowMapArray("DirectionalLight", size, myCascades.myLayers, *myShadowMapArray, layers))
+			for (size_t i = 0; i < 3; ++i)
 			{
+				const Texture& layer = layers[myCascades.myAreas[i].myLayer];
 				myShadowMaps[i] = std::make_unique<Texture>();
-				myData.myCastsShadows = 0;
+				myShadowMaps[i]->myTexture = layer.myTexture;
+				myShadowMaps[i]->myDepthStencilView = layer.myDepthStencilView;
+				myShadowMaps[i]->myViewport = layer.myViewport;
 			}
+		else
+		{
+			fmt::print("Light: the cascade maps of {} pixels could not be made; the light casts no shadow\n", size);
+			myShadowMapArray = std::make_unique<Texture>();
+			for (std::unique_ptr<Texture>& map : myShadowMaps)
+				map = std::make_unique<Texture>();
+			myData.myCastsShadows = 0;
+		}
 		SetCascadeSlices(aCamera, aSplits);
 	}
 

@@ -2,6 +2,7 @@
 // Light instances: the 256-byte GPU record the light passes copy verbatim
 // into the Light Buffer, the light's kind and enabled flag, its shadow
 // settings and its shadow maps.
+#include "Korvel/rendering/ShadowCascades.h"
 #include "Korvel/rendering/Texture.h"
 
 #include <CommonUtilities/Matrix4x4.h>
@@ -95,8 +96,9 @@ namespace Korvel
 		// Splits at 7 % and 15 % of the camera's depth range.
 		static std::array<float, 2> GetCascadeSplits(const Camera& aCamera);
 		// When the light casts shadows: stores the splits, makes the three
-		// cascade maps and the projections of the camera's three depth slices.
-		// A map that cannot be made leaves the light without shadows.
+		// cascade maps (squares in one array texture) and the projections of the
+		// camera's three depth slices. Maps that cannot be made leave the
+		// light without shadows.
 		void UpdateCascades(const Camera& aCamera, const std::array<float, 2>& aSplits);
 		// The splits and slice projections of aCamera, keeping the maps: the
 		// shadow pass refits them to the camera of the frame it records, so
@@ -105,7 +107,12 @@ namespace Korvel
 
 		std::array<uint32_t, 3> myShadowMapResolutions = {2048, 1024, 512};
 		bool myCastsShadows = true;
+		// Cascade i is drawn through myShadowMaps[i] (a target of its layer)
+		// into its square myCascades.myAreas[i] of myShadowMapArray, which
+		// the lighting passes sample.
 		std::array<std::unique_ptr<Texture>, 3> myShadowMaps;
+		std::unique_ptr<Texture> myShadowMapArray;
+		CascadeLayout myCascades;
 		std::array<float, 2> myCascadeSplits = {0.0f, 0.0f};
 		std::array<CommonUtilities::Matrix4x4<float>, 3> myCascadeProjections;
 		// What each cascade map was last drawn from (0: nothing yet).

@@ -163,6 +163,7 @@ namespace Korvel
 		// A shader file compiled for aStage into aShader (left as it was on failure).
 		bool CompileShaderFile(std::string_view aName, ShaderStage aStage, std::string_view aPath, Shader& aShader);
 		bool CreateShadowMap(std::string_view aName, uint32_t aSize, Texture& aTexture, bool aCube);
+		bool CreateShadowMapArray(std::string_view aName, uint32_t aSize, uint32_t aLayers, Texture& aArray, Texture* aLayerTargets);
 
 		// Materials: builds aPSO's pipeline into aMaterial with the parameter
 		// layout and texture slots reflected from its shaders (replacing the
@@ -337,6 +338,16 @@ namespace Korvel
 		// environment map is flat and the sky box covers the view; otherwise
 		// nothing.
 		std::optional<std::array<float, 4>> UniformSkyColour(const Camera& aCamera) const;
+		// What DrawShadowMap draws, and the signature of it all.
+		struct ShadowCasters
+		{
+			uint64_t mySignature = 0;
+			std::vector<std::pair<Mesh*, InstanceRunLists>> myBatches;
+			std::vector<AnimatedRenderItem*> myAnimated;
+		};
+		ShadowCasters CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame);
+		// aCasters into the bound target with aFrame at b0 for aFrameStages.
+		void DrawShadowCasters(const ShadowCasters& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList);
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		bool ForwardPassReadsSceneCopy(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated) const;
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);

@@ -211,8 +211,7 @@ namespace Korvel
 					maps[2][place] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
 			}
 			if (casters[0])
-				for (uint32_t i = 0; i < 3; ++i)
-					aList.BindShaderResource(aShadowLight->myShadowMaps[i].get(), 116 + i, ShaderStageMask::Pixel);
+				aList.BindShaderResource(aShadowLight->myShadowMapArray.get(), 116, ShaderStageMask::Pixel);
 			// A kind with no caster in the batch is lit by its pass without
 			// shadow lookups: the same light, without a lookup at every pixel.
 			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {

@@ -1,8 +1,8 @@
 // Shadow passes, recorded before anything else is drawn: the depth of the
 // deferred casters into the three cascades of the frame's shadow directional
-// light, into one cube map per shadowed point light (all six faces in one
-// pass through the shadow state's geometry shader) and one map per shadowed
-// spot light. The casters keep their materials' vertex shaders; the shadow
+// light (the layers of one array), into one cube map per shadowed point
+// light (all six faces in one pass through the shadow state's geometry
+// shader) and one map per shadowed spot light. The casters keep their materials' vertex shaders; the shadow
 // state's pixel shader (none: depth only) and rasterizer replace the rest.
 #include "Korvel/rendering/Camera.h"
 #include "Korvel/rendering/Light.h"
@@ -68,17 +68,20 @@ namespace Korvel
 		{
 			const CommonUtilities::Matrix4x4<float> inverse =
 				CommonUtilities::Matrix4x4<float>::GetInverse(view * aLight.myCascadeProjections[i]);
-			const Texture* map = aLight.myShadowMaps[i].get();
-			const float width = map && map->myViewport.width > 0.0f ? map->myViewport.width : float(aLight.myShadowMapResolutions[i]);
+			const CascadeArea& area = aLight.myCascades.myAreas[i];
+			const float width = float(area.mySize > 0 ? area.mySize : aLight.myShadowMapResolutions[i]);
 			const CascadeLightMatrices fit = FitCascadeLightMatrices(inverse, direction, width);
 			cascades.myShadowMatrices[i] = fit.myView * fit.myProjection * GetShadowTextureBias();
+			cascades.myMaps[i][0] = width;
+			cascades.myMaps[i][1] = float(area.myLayer);
+			cascades.myMaps[i][2] = float(area.myLeft);
+			cascades.myMaps[i][3] = float(area.myTop);
 			aOut[i] = MakeShadowFrame(fit.myView, fit.myProjection, aCamera, aTotalTime);
 		}
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Cascade), &cascades, sizeof(cascades), 5, ShaderStageMask::Pixel);
 	}
 
-	void Renderer::DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
-		uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList)
+	Renderer::ShadowCasters Renderer::CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame)
 	{
 		// The casters inside the volume, each instance run split where an
 		// instance lies outside; everything they are drawn from goes into the
@@ -152,17 +155,29 @@ namespace Korvel
 			animated.push_back(item);
 		}
 
+		return {signature.Get(), std::move(batches), std::move(animated)};
+	}
+
+	void Renderer::DrawShadowCasters(const ShadowCasters& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList)
+	{
+		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &aFrame, sizeof(aFrame), 0, aFrameStages);
+		for (const auto& [mesh, runs] : aCasters.myBatches)
+			DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
+		for (AnimatedRenderItem* item : aCasters.myAnimated)
+			DrawAnimatedItem(*item, MaterialDomain::Deferred, aList);
+	}
+
+	void Renderer::DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
+		uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList)
+	{
+		const ShadowCasters casters = CollectShadowCasters(aQueue, aVolume, aFrame);
 		// Nothing moved since the map was drawn: it still holds these casters.
-		if (signature.Get() == aSignature)
+		if (casters.mySignature == aSignature)
 			return;
-		aSignature = signature.Get();
+		aSignature = casters.mySignature;
 		aList.ClearDepthStencil(aMap);
 		aList.SetRenderTarget(nullptr, &aMap);
-		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &aFrame, sizeof(aFrame), 0, aFrameStages);
-		for (const auto& [mesh, runs] : batches)
-			DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
-		for (AnimatedRenderItem* item : animated)
-			DrawAnimatedItem(*item, MaterialDomain::Deferred, aList);
+		DrawShadowCasters(casters, aFrame, aFrameStages, aList);
 	}
 
 	void Renderer::RenderShadows(RenderQueue& aQueue, const Camera& aCamera, DirectionalLightInstance* aShadowLight, float aTotalTime,
@@ -198,14 +213,46 @@ namespace Korvel
 					aList.SetPSOOverrideFlags(FlatShadowFlags);
 					FrameBufferData frames[3];
 					RenderShadowCascades(*aShadowLight, aCamera, frames, aTotalTime, aList);
+					// A cascade is drawn again only when its casters changed; a
+					// layer whose cascades all are is cleared whole (llvmpipe
+					// clears a whole target fast, a part of one as slowly as
+					// drawing over it), once.
+					ShadowCasters casters[3];
+					bool redraw[3] = {};
+					const CascadeLayout& layout = aShadowLight->myCascades;
+					for (uint32_t j = 0; j < 3; ++j)
+					{
+						const Texture* map = aShadowLight->myShadowMaps[j].get();
+						if (map == nullptr || !map->myDepthStencilView)
+							continue;
+						casters[j] = CollectShadowCasters(aQueue, ShadowCasterVolume::FromViewProjection(frames[j].myView * frames[j].myProjection),
+							frames[j]);
+						redraw[j] = casters[j].mySignature != aShadowLight->myCascadeSignatures[j];
+					}
+					bool wholeLayer[3] = {true, true, true};
+					for (uint32_t j = 0; j < 3; ++j)
+						wholeLayer[layout.myAreas[j].myLayer % 3] &= redraw[j];
+					bool cleared[3] = {};
 					for (uint32_t j = 0; j < 3; ++j)
 					{
 						const Texture* map = aShadowLight->myShadowMaps[j].get();
 						if (map == nullptr || !map->myDepthStencilView)
 							continue;
 						PassRegion cascade(aList, CascadeRegions[j]);
-						DrawShadowMap(aQueue, ShadowCasterVolume::FromViewProjection(frames[j].myView * frames[j].myProjection), *map, frames[j],
-							FrameStages, aShadowLight->myCascadeSignatures[j], aList);
+						if (!redraw[j])
+							continue;
+						aShadowLight->myCascadeSignatures[j] = casters[j].mySignature;
+						const CascadeArea& place = layout.myAreas[j];
+						const Gfx::Rect area{int32_t(place.myLeft), int32_t(place.myTop), int32_t(place.myLeft + place.mySize),
+							int32_t(place.myTop + place.mySize)};
+						const uint32_t layer = place.myLayer % 3;
+						if (!wholeLayer[layer])
+							aList.ClearDepthStencil(*map, area);
+						else if (!cleared[layer])
+							aList.ClearDepthStencil(*map);
+						cleared[layer] = true;
+						aList.SetDepthTargetArea(*map, area);
+						DrawShadowCasters(casters[j], frames[j], FrameStages, aList);
 					}
 					break;
 				}

@@ -31,6 +31,17 @@ namespace Korvel
 		}
 	}
 
+	CascadeLayout PlaceCascades(const std::array<uint32_t, 3>& aResolutions)
+	{
+		CascadeLayout layout;
+		layout.myAreas[0] = {0, 0, 0, aResolutions[0]};
+		layout.myAreas[1] = {1, 0, 0, aResolutions[1]};
+		layout.myAreas[2] = {1, aResolutions[1], 0, aResolutions[2]};
+		layout.mySize = std::max({aResolutions[0], aResolutions[1] + aResolutions[2]});
+		layout.myLayers = 2;
+		return layout;
+	}
+
 	CascadeLightMatrices FitCascadeLightMatrices(const Matrix& aInverseViewProjection, const Vector3f& aDirection, float aResolution)
 	{
 		if (aDirection.LengthSqr() == 0.0f)

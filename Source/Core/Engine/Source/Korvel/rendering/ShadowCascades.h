@@ -7,17 +7,42 @@
 #include <CommonUtilities/Matrix4x4.h>
 #include <CommonUtilities/Vector3.h>
 
+#include <array>
+#include <cstdint>
+
 namespace Korvel
 {
 	// "Cascade Buffer" (b5): light view x light projection x texture matrix
-	// for cascades 0 to 2, then the two split distances.
+	// for cascades 0 to 2, the two split distances, then per cascade its
+	// map: side in texels, layer of the cascade array, left and top texel of
+	// its square in the layer.
 	struct CascadeBufferData
 	{
 		CommonUtilities::Matrix4x4<float> myShadowMatrices[3];
 		float mySplits[2] = {0.0f, 0.0f};
 		float myPad[2] = {0.0f, 0.0f};
+		float myMaps[3][4] = {};
 	};
-	static_assert(sizeof(CascadeBufferData) == 208);
+	static_assert(sizeof(CascadeBufferData) == 256);
+
+	// A cascade's square in the cascade array, in texels.
+	struct CascadeArea
+	{
+		uint32_t myLayer = 0, myLeft = 0, myTop = 0, mySize = 0;
+	};
+
+	// The three cascades in one array texture, so the lighting passes look
+	// up only the cascade a point falls in (llvmpipe cannot pick one of
+	// several maps at run time): the first in a layer of its own, the other
+	// two side by side in the second. A layer is cleared whole (llvmpipe
+	// does that fast) when all its cascades are drawn again.
+	struct CascadeLayout
+	{
+		std::array<CascadeArea, 3> myAreas;
+		uint32_t mySize = 0;  // of a layer, square
+		uint32_t myLayers = 0;
+	};
+	CascadeLayout PlaceCascades(const std::array<uint32_t, 3>& aResolutions);
 
 	struct CascadeLightMatrices
 	{
