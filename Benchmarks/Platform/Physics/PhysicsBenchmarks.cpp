@@ -158,22 +158,38 @@ namespace
     }
     BENCHMARK(StepThousandBoxes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-    // The peer: the same scene and steps directly in Bullet.
-    void StepThousandBoxesBullet(benchmark::State& aState)
+    // The boxes' scene in Bullet's own types, for the peer.
+    struct BulletScene
+    {
+        std::vector<btVector3> points;
+        std::vector<int> indices;
+        std::vector<btVector3> centres;
+    };
+
+    BulletScene MakeBulletScene()
     {
         const FloorMesh floor = MakeFloorPoints();
-        std::vector<btVector3> points;
+        BulletScene scene;
         for (const Phys::Vec3& point : floor.points)
         {
-            points.emplace_back(point.x, point.y, point.z);
+            scene.points.emplace_back(point.x, point.y, point.z);
         }
-        const std::vector<int> indices(floor.indices.begin(), floor.indices.end());
-        std::vector<btVector3> centres;
+        scene.indices.assign(floor.indices.begin(), floor.indices.end());
         for (int i = 0; i < BoxCount; ++i)
         {
             const Phys::Vec3 centre = BoxCentre(i);
-            centres.emplace_back(centre.x, centre.y, centre.z);
+            scene.centres.emplace_back(centre.x, centre.y, centre.z);
         }
+        return scene;
+    }
+
+    // The peer: the same scene and steps directly in Bullet.
+    void StepThousandBoxesBullet(benchmark::State& aState)
+    {
+        const BulletScene scene = MakeBulletScene();
+        const std::vector<btVector3>& points = scene.points;
+        const std::vector<int>& indices = scene.indices;
+        const std::vector<btVector3>& centres = scene.centres;
         {
             PhysicsBenchmark::BulletBoxWorld warmUp(points, indices, centres);
             StepFirstSecond(warmUp);
@@ -221,19 +237,10 @@ namespace
     // a world is not timed.
     void StepThousandBoxesVsBullet(benchmark::State& aState)
     {
-        const FloorMesh floor = MakeFloorPoints();
-        std::vector<btVector3> points;
-        for (const Phys::Vec3& point : floor.points)
-        {
-            points.emplace_back(point.x, point.y, point.z);
-        }
-        const std::vector<int> indices(floor.indices.begin(), floor.indices.end());
-        std::vector<btVector3> centres;
-        for (int i = 0; i < BoxCount; ++i)
-        {
-            const Phys::Vec3 centre = BoxCentre(i);
-            centres.emplace_back(centre.x, centre.y, centre.z);
-        }
+        const BulletScene scene = MakeBulletScene();
+        const std::vector<btVector3>& points = scene.points;
+        const std::vector<int>& indices = scene.indices;
+        const std::vector<btVector3>& centres = scene.centres;
         auto layerEpisode = [&] {
             auto world = std::make_unique<BoxWorld>();
             const double start = ThreadCpuMs();

@@ -216,9 +216,9 @@ namespace
 				renderer->ToggleBloom();
 		}
 
-		// The floor (2000 across at y = 0) and a cube of side 100 resting on
-		// it, with empty material slots: the default deferred material.
-		void AddScene()
+		// The floor (2000 across at y = 0) and a cube (side 100 unless given)
+		// resting on it, with empty material slots: the default deferred material.
+		void AddScene(float aCubeHalfSide = 50.0f, const char* aCubeName = "SM_Cube")
 		{
 			std::vector<MeshVertex> vertices;
 			std::vector<uint32_t> indices;
@@ -227,8 +227,9 @@ namespace
 			vertices.clear();
 			indices.clear();
 			for (const auto& face : CubeFaces)
-				AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 50.0f);
-			AddItem(MakeMeshAsset("SM_Cube", vertices, indices), Matrix::CreateTranslation({0, 50, 0}));
+				AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]},
+					aCubeHalfSide);
+			AddItem(MakeMeshAsset(aCubeName, vertices, indices), Matrix::CreateTranslation({0, aCubeHalfSide, 0}));
 		}
 
 		void AddItem(const std::shared_ptr<MeshAsset>& aMesh, const Matrix& aTransform)
@@ -1443,15 +1444,7 @@ TEST_F(FrameTest, CastersDarkenTheirReceivers)
 TEST_F(FrameTest, EachCascadeCastsItsShadow)
 {
 	ShowLinearScene();
-	std::vector<MeshVertex> vertices;
-	std::vector<uint32_t> indices;
-	AddFace(vertices, indices, {0, -1000, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 1000.0f);
-	AddItem(MakeMeshAsset("SM_Floor", vertices, indices), Matrix());
-	vertices.clear();
-	indices.clear();
-	for (const auto& face : CubeFaces)
-		AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 200.0f);
-	AddItem(MakeMeshAsset("SM_BigCube", vertices, indices), Matrix::CreateTranslation({0, 200, 0}));
+	AddScene(200.0f, "SM_BigCube");
 	// Light falling towards +x at 45 degrees: the shadow covers x 200 to 600.
 	const Vector3f shadowed{400.0f, 0.0f, 0.0f};
 	const Vector3f lit{-400.0f, 0.0f, 0.0f};
