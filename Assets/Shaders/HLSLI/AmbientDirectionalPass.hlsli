@@ -3,11 +3,13 @@
 #include "AmbientLight.hlsli"
 #include "DeferredLightPass.hlsli"
 
-// The ambient pass and the first batch's directional pass in one: the
-// G-buffer read once. It writes what the two passes leave in the target:
-// the ambient light plus the directional lights (the half-float target no
-// longer rounds the ambient light before the sum, a difference far below
-// one step of the final picture) and alpha 2 (1 written, 1 added).
+// The ambient pass, the first batch's directional pass and the emissive
+// effects in one: the G-buffer read once. It writes what the three passes
+// leave in the target: the ambient light plus the directional lights plus
+// the emissive colour (the half-float target no longer rounds between the
+// terms, a difference far below one step of the final picture) and alpha 3
+// (1 written, 1 added by the directional pass, 1 by the effects). The
+// renderer leaves the effects pass out of a frame that drew this one.
 float4 AmbientDirectionalPass(FullScreenPixel aInput, bool aShadows)
 {
 	Surface surface;
@@ -17,6 +19,7 @@ float4 AmbientDirectionalPass(FullScreenPixel aInput, bool aShadows)
 	}
 	const float3 toEye = normalize(FB_CameraPosition - surface.Position);
 	const float3 ambient = AmbientLight(surface, toEye, aInput.UV);
-	return float4(ambient + DirectionalLights(surface, toEye, aShadows), 2.0f);
+	const float3 emissive = GB_Effects.Load(int3(aInput.Position.xy, 0)).rgb;
+	return float4(ambient + DirectionalLights(surface, toEye, aShadows) + emissive, 3.0f);
 }
 #endif

@@ -1199,6 +1199,38 @@ TEST_F(PostProcessTest, DebugViewsShowTheirChannelAndName)
 // The recorded passes follow the switches: bloom, tone mapping and
 // anti-aliasing come and go, and a debug view ends the frame after its
 // output (no overlays), running the lights only for the shadow view.
+// The emissive colour reaches the lit scene once, whichever pass adds it:
+// the ambient and directional pass when a directional light is in the first
+// batch, the effects pass otherwise.
+TEST_F(PostProcessTest, EmissiveColourIsAddedOnce)
+{
+	SetBloom(false);
+	std::shared_ptr<MaterialAsset> deferred = AssetManager::Get()->GetAsset<MaterialAsset>("M_Deferred_Default");
+	ASSERT_TRUE(deferred);
+	for (const bool directional : {true, false})
+	{
+		myItems.clear();
+		myLights.clear();
+		AddScene();
+		if (directional)
+			AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+		auto probe = std::make_shared<MaterialInstanceAsset>();
+		probe->SetParent("MI_EmissiveProbe", deferred);
+		ASSERT_TRUE(probe->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>(0.8f, 0.2f, 0.4f, 1.0f)));
+		myItems.back()->myModel->SetMaterial(0, probe);
+		std::array<float, 3> scene[2];
+		for (int glow = 0; glow < 2; ++glow)
+		{
+			ASSERT_TRUE(probe->GetMaterial().SetParameter("EmissiveStrength", glow * 0.5f));
+			DrawFrame();
+			scene[glow] = SceneAtWorld({10.0f, 100.0f, 0.0f});
+		}
+		const float emissive[3] = {0.4f, 0.1f, 0.2f};
+		for (int c = 0; c < 3; ++c)
+			EXPECT_NEAR(scene[1][size_t(c)] - scene[0][size_t(c)], emissive[c], 0.01f) << (directional ? "with" : "without") << " a directional light, channel " << c;
+	}
+}
+
 TEST_F(PostProcessTest, PassOrderFollowsTheSwitches)
 {
 	AddScene();

@@ -428,6 +428,8 @@ namespace Korvel
 		// Whether the last recorded frame drew the scene passes (the bloom
 		// history then holds a scene that overlay frames leave behind).
 		bool myLastFrameHadScene = false;
+		// This frame's ambient and directional pass added the emissive effects.
+		bool myEffectsDrawnWithLights = false;
 		// What the back buffer shows when the last recorded frame was an
 		// overlay frame that could be kept; its records stay in the back
 		// buffer until the next frame draws.

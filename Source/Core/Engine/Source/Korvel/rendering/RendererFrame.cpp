@@ -236,6 +236,7 @@ namespace Korvel
 		RenderGBuffer(aQueue, myDeferredAnimated, aList);
 
 		// 12. Deferred lights (debug view 5 shows their shadows).
+		myEffectsDrawnWithLights = false;
 		if (myDebugView == 0 || myDebugView == 5)
 			RenderDeferredLights(aQueue, aCamera, aList, shadowLight);
 
@@ -243,12 +244,17 @@ namespace Korvel
 		{
 			PassRegion region(aList, "Effects");
 			// Onto the lit scene, whatever the passes before left bound; only
-			// where geometry is (against the scene's depth).
+			// where geometry is (against the scene's depth). The ambient and
+			// directional pass may have added them already: one full-screen
+			// pass less.
 			Texture* hdr = GetTarget("HDRBuffer");
-			aList.SetRenderTarget(hdr, &myDepthBuffer);
-			aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
-			DrawScenePass(FixedPipelineState::Effects, *hdr, ScreenBounds::Full(uint32_t(hdr->myViewport.width), uint32_t(hdr->myViewport.height)),
-				aList);
+			if (!myEffectsDrawnWithLights)
+			{
+				aList.SetRenderTarget(hdr, &myDepthBuffer);
+				aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);
+				DrawScenePass(FixedPipelineState::Effects, *hdr,
+					ScreenBounds::Full(uint32_t(hdr->myViewport.width), uint32_t(hdr->myViewport.height)), aList);
+			}
 		}
 
 		// 14. Forward geometry.

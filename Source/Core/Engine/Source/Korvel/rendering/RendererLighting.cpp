@@ -222,7 +222,11 @@ namespace Korvel
 				if (aKind == 0 && first == 0 && !merged)
 					DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
 				if (merged)
+				{
 					aList.SetPSOOverride(*merged, PSOOverrideFlags::PixelShader | PSOOverrideFlags::BlendState);
+					// The merged pass also adds the emissive effects.
+					myEffectsDrawnWithLights = true;
+				}
 				else if (!casters[aKind] && myUnshadowedLightStates[aKind])
 					aList.SetPSOOverride(*myUnshadowedLightStates[aKind], PSOOverrideFlags::PixelShader);
 				if (aKind == 0)
