@@ -33,11 +33,28 @@ float4 main(FullScreenPixel aInput) : SV_Target
 	const float scale = 1.0f / (min(abs(direction.x), abs(direction.y)) + reduce);
 	direction = clamp(direction * scale, -SpanMax, SpanMax) / float2(width, height);
 
+	// The four taps along the direction, one per pass of a loop that runs
+	// once where there is no direction (flat areas such as the sky): there all
+	// four land on the pixel's own spot and the blend is that one tap, and a
+	// block of such pixels leaves the loop after the first.
 	const float2 uv = aInput.UV;
-	const float3 near = 0.5f * (Source.SampleLevel(LinearClamp, uv + direction * (1.0f / 3.0f - 0.5f), 0.0f).rgb +
-		Source.SampleLevel(LinearClamp, uv + direction * (2.0f / 3.0f - 0.5f), 0.0f).rgb);
-	const float3 wide = near * 0.5f + 0.25f * (Source.SampleLevel(LinearClamp, uv - direction * 0.5f, 0.0f).rgb +
-		Source.SampleLevel(LinearClamp, uv + direction * 0.5f, 0.0f).rgb);
+	const int taps = all(direction == 0.0f) ? 1 : 4;
+	float3 tap[4] = {0.0f.xxx, 0.0f.xxx, 0.0f.xxx, 0.0f.xxx};
+	int i = 0;
+	do
+	{
+		const float along = i == 0 ? (1.0f / 3.0f - 0.5f) : i == 1 ? (2.0f / 3.0f - 0.5f) : i == 2 ? -0.5f : 0.5f;
+		const float3 color = Source.SampleLevel(LinearClamp, uv + direction * along, 0.0f).rgb;
+		tap[0] = i == 0 ? color : tap[0];
+		tap[1] = i == 1 ? color : tap[1];
+		tap[2] = i == 2 ? color : tap[2];
+		tap[3] = i == 3 ? color : tap[3];
+		++i;
+	} while (i < taps);
+	if (taps == 1)
+		return float4(tap[0], 1.0f);
+	const float3 near = 0.5f * (tap[0] + tap[1]);
+	const float3 wide = near * 0.5f + 0.25f * (tap[2] + tap[3]);
 	const float lumaWide = Luminance(wide);
 	return float4((lumaWide < lumaMin || lumaWide > lumaMax) ? near : wide, 1.0f);
 }
