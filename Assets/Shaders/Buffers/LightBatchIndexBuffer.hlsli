@@ -1,12 +1,13 @@
 #ifndef LIGHT_BATCH_INDEX_BUFFER_HLSLI
 #define LIGHT_BATCH_INDEX_BUFFER_HLSLI
 // "Light Batch Index Buffer", 48 bytes at b11: eight light slots packed as
-// two int4 (an int array would take a register per element), then the count.
+// two int4 (an int array would take a register per element), then the count
+// and whether the environment map is one colour at every level and face.
 cbuffer LightBatchIndexBuffer : register(b11)
 {
 	int4 LBI_Slots[2];
 	int LBI_Count;
-	int LBI_Pad0;
+	int LBI_FlatEnvironment;
 	int LBI_Pad1;
 	int LBI_Pad2;
 };

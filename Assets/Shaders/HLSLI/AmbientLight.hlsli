@@ -1,6 +1,7 @@
 #ifndef AMBIENT_LIGHT_HLSLI
 #define AMBIENT_LIGHT_HLSLI
 #include "GBufferSurface.hlsli"
+#include "LightBatchIndexBuffer.hlsli"
 
 // Ambient light from the environment map: diffuse from a blurry mip along
 // the normal, specular from the mip that matches the roughness along the
@@ -14,9 +15,23 @@ float3 AmbientLight(Surface aSurface, float3 aToEye, float2 aUV)
 	const float maxMip = float(mips) - 1.0f;
 
 	const float3 fresnel = FresnelSchlickRoughness(nDotV, SurfaceF0(aSurface), aSurface.Roughness);
-	const float3 diffuse = EnvironmentMap.SampleLevel(TrilinearWrap, aSurface.Normal, maxMip).rgb * aSurface.Albedo;
-	const float3 reflected = reflect(-aToEye, aSurface.Normal);
-	const float3 prefiltered = EnvironmentMap.SampleLevel(TrilinearWrap, reflected, aSurface.Roughness * maxMip).rgb;
+	float3 irradiance;
+	float3 prefiltered;
+	// A map of one colour at every level and face gives that colour to any
+	// lookup: one at a fixed place, which costs a fraction of the two (a
+	// block of pixels runs only the side of the branch it takes).
+	[branch]
+	if (LBI_FlatEnvironment != 0)
+	{
+		irradiance = EnvironmentMap.SampleLevel(PointClamp, float3(0.0f, 0.0f, 1.0f), 0.0f).rgb;
+		prefiltered = irradiance;
+	}
+	else
+	{
+		irradiance = EnvironmentMap.SampleLevel(TrilinearWrap, aSurface.Normal, maxMip).rgb;
+		prefiltered = EnvironmentMap.SampleLevel(TrilinearWrap, reflect(-aToEye, aSurface.Normal), aSurface.Roughness * maxMip).rgb;
+	}
+	const float3 diffuse = irradiance * aSurface.Albedo;
 	const float2 brdf = BrdfLookup.Sample(LinearClamp, float2(nDotV, aSurface.Roughness)).rg;
 	const float3 specular = prefiltered * (fresnel * brdf.x + brdf.y);
 	const float occlusion = aSurface.Occlusion * AmbientOcclusion.Sample(LinearClamp, aUV).r;

@@ -1199,6 +1199,31 @@ TEST_F(PostProcessTest, DebugViewsShowTheirChannelAndName)
 // The recorded passes follow the switches: bloom, tone mapping and
 // anti-aliasing come and go, and a debug view ends the frame after its
 // output (no overlays), running the lights only for the shadow view.
+// An environment map of one colour at every level lights the scene through
+// one fixed lookup; the lit scene is the same, bit for bit, as through the
+// two lookups along the normal and the reflection.
+TEST_F(PostProcessTest, FlatEnvironmentLightsAsItsLookupsWould)
+{
+	SetBloom(false);
+	AddScene();
+	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+	std::shared_ptr<TextureAsset> environment = AssetManager::Get()->GetDefaultCubeMap();
+	ASSERT_TRUE(environment);
+	Texture& texture = environment->GetTexture();
+	ASSERT_TRUE(texture.myUniformAtEveryLevel) << "the default cube map is flat";
+	std::vector<uint8_t> scenes[2];
+	for (const bool flat : {true, false})
+	{
+		texture.myUniformAtEveryLevel = flat;
+		DrawFrame();
+		scenes[flat ? 0 : 1] = mySceneTexels;
+	}
+	texture.myUniformAtEveryLevel = true;
+	ASSERT_EQ(scenes[0].size(), scenes[1].size());
+	EXPECT_TRUE(scenes[0] == scenes[1]) << "the lit scene differs between the fixed lookup and the sampled ones";
+	EXPECT_GT(SceneAtWorld({10.0f, 100.0f, 0.0f})[0], 0.0f) << "the cube is lit";
+}
+
 // The emissive colour reaches the lit scene once, whichever pass adds it:
 // the ambient and directional pass when a directional light is in the first
 // batch, the effects pass otherwise.

@@ -44,7 +44,8 @@ namespace
 }
 
 // A texture is "uniform" only when the top level of every face holds one
-// texel value; that value comes back as a sampler would return it.
+// texel value; that value comes back as a sampler would return it. It is
+// uniform at every level only when its lower levels hold that value too.
 TEST(UniformTexel, FoundOnlyWhenEveryTopLevelTexelIsTheSame)
 {
 	const uint16_t halfOne = 0x3c00, halfQuarter = 0x3400, halfTwo = 0x4000;
@@ -61,15 +62,16 @@ TEST(UniformTexel, FoundOnlyWhenEveryTopLevelTexelIsTheSame)
 		bool spoilMip;
 		bool found;
 		std::array<float, 4> value;
+		bool everyLevel;
 	};
 	const Case cases[] = {
-		{"flat 8-bit cube", 28, {0x96, 0xa0, 0xaf, 0xff}, true, -1, false, true, {150 / 255.0f, 160 / 255.0f, 175 / 255.0f, 1.0f}},
-		{"one texel off on the last face", 28, {0x96, 0xa0, 0xaf, 0xff}, true, 5, false, false, {}},
-		{"only a lower mip differs", 28, {0x96, 0xa0, 0xaf, 0xff}, true, 2, true, true, {150 / 255.0f, 160 / 255.0f, 175 / 255.0f, 1.0f}},
-		{"blue-first order", 87, {0x10, 0x20, 0x30, 0x40}, false, -1, false, true, {0x30 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0x40 / 255.0f}},
-		{"sRGB decoded, alpha not", 29, {0xff, 0x00, 0xbc, 0x80}, false, -1, false, true, {1.0f, 0.0f, 0.5028864f, 0x80 / 255.0f}},
-		{"half floats", 10, halves, true, -1, false, true, {0.25f, 1.0f, 2.0f, 1.0f}},
-		{"a format it does not read", 71, {0, 0, 0, 0, 0, 0, 0, 0}, false, -1, false, false, {}},
+		{"flat 8-bit cube", 28, {0x96, 0xa0, 0xaf, 0xff}, true, -1, false, true, {150 / 255.0f, 160 / 255.0f, 175 / 255.0f, 1.0f}, true},
+		{"one texel off on the last face", 28, {0x96, 0xa0, 0xaf, 0xff}, true, 5, false, false, {}, false},
+		{"only a lower mip differs", 28, {0x96, 0xa0, 0xaf, 0xff}, true, 2, true, true, {150 / 255.0f, 160 / 255.0f, 175 / 255.0f, 1.0f}, false},
+		{"blue-first order", 87, {0x10, 0x20, 0x30, 0x40}, false, -1, false, true, {0x30 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0x40 / 255.0f}, true},
+		{"sRGB decoded, alpha not", 29, {0xff, 0x00, 0xbc, 0x80}, false, -1, false, true, {1.0f, 0.0f, 0.5028864f, 0x80 / 255.0f}, true},
+		{"half floats", 10, halves, true, -1, false, true, {0.25f, 1.0f, 2.0f, 1.0f}, true},
+		{"a format it does not read", 71, {0, 0, 0, 0, 0, 0, 0, 0}, false, -1, false, false, {}, false},
 	};
 	for (const Case& c : cases)
 	{
@@ -77,6 +79,7 @@ TEST(UniformTexel, FoundOnlyWhenEveryTopLevelTexelIsTheSame)
 		const std::vector<uint8_t> bytes = MakeFilled(c.format, c.texel, c.cube, c.spoilSlice, c.spoilMip, desc);
 		const std::optional<std::array<float, 4>> found = FindUniformTexel(bytes.data(), bytes.size(), desc);
 		ASSERT_EQ(found.has_value(), c.found) << c.what;
+		EXPECT_EQ(IsUniformAtEveryLevel(bytes.data(), bytes.size(), desc), c.everyLevel) << c.what;
 		if (found)
 			for (size_t i = 0; i < 4; ++i)
 				EXPECT_NEAR((*found)[i], c.value[i], 1e-6f) << c.what << ", channel " << i;
@@ -86,4 +89,5 @@ TEST(UniformTexel, FoundOnlyWhenEveryTopLevelTexelIsTheSame)
 	DDSTextureDesc desc;
 	const std::vector<uint8_t> bytes = MakeFilled(28, {1, 2, 3, 4}, true, -1, false, desc);
 	EXPECT_FALSE(FindUniformTexel(bytes.data(), 148 + 16 * 4 * 3, desc).has_value());
+	EXPECT_FALSE(IsUniformAtEveryLevel(bytes.data(), 148 + 16 * 4 * 3, desc));
 }

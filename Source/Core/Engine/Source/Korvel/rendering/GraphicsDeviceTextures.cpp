@@ -140,6 +140,7 @@ namespace Korvel
 		}
 		aTexture.myShaderResourceView = std::move(view);
 		aTexture.myUniformTexel = FindUniformTexel(aData, aSize, desc);
+		aTexture.myUniformAtEveryLevel = aTexture.myUniformTexel && IsUniformAtEveryLevel(aData, aSize, desc);
 		return true;
 	}
 

@@ -85,7 +85,9 @@ namespace Korvel
 	{
 		int32_t mySlots[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 		int32_t myCount = 0;
-		int32_t myPad[3] = {0, 0, 0};
+		// 1 when the environment map is one colour at every level and face.
+		int32_t myFlatEnvironment = 0;
+		int32_t myPad[2] = {0, 0};
 	};
 	static_assert(sizeof(LightBatchData) == 48);
 

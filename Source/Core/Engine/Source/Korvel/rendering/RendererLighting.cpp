@@ -70,8 +70,10 @@ namespace Korvel
 		if (aCount > LightBatchSize)
 			BrokenPrecondition(fmt::format("a light list of {} lights is not a batch of at most eight lights", aCount));
 		LightBatchData batch;
-		std::copy(aSlots, aSlots + aCount, batch.mySlots);
+		if (aCount != 0)
+			std::copy(aSlots, aSlots + aCount, batch.mySlots);
 		batch.myCount = int32_t(aCount);
+		batch.myFlatEnvironment = myEnvironmentTexture && myEnvironmentTexture->GetTexture().myUniformAtEveryLevel ? 1 : 0;
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::LightBatchIndex), &batch, sizeof(batch), 11, ShaderStageMask::Pixel);
 	}
 
@@ -162,6 +164,9 @@ namespace Korvel
 		bool ambientWithDirectional = false;
 		for (uint32_t i = 0; i < std::min(LightBatchSize, count); ++i)
 			ambientWithDirectional |= lights[i]->GetType() == LightType::Directional;
+		// The ambient light reads from the list's buffer whether the
+		// environment is flat: it is written before any pass of the frame.
+		UploadLightList(nullptr, 0, aList);
 		if (ambientWithDirectional)
 			SetFixedPSO(FixedPipelineState::DeferredAmbientLight, aList);
 		else

@@ -30,6 +30,8 @@ namespace Korvel
 		// Set for a loaded texture whose top level is one value everywhere
 		// (as a sampler returns it).
 		std::optional<std::array<float, 4>> myUniformTexel;
+		// Set when every level holds that value too.
+		bool myUniformAtEveryLevel = false;
 	};
 
 	// Creation flags of GraphicsDevice::CreateTexture.

@@ -74,36 +74,56 @@ namespace Korvel
 		}
 	}
 
+	namespace
+	{
+		// The first texel when every texel of the scanned levels (the top
+		// one, or all) of every slice equals it; null otherwise.
+		const uint8_t* FindOneTexel(const uint8_t* aData, size_t aSize, const DDSTextureDesc& aDesc, bool aEveryLevel)
+		{
+			const uint32_t texelBytes = TexelBytes(aDesc.myFormat);
+			if (texelBytes == 0 || aDesc.myMipCount == 0 || aDesc.myArraySize == 0 || aData == nullptr)
+				return nullptr;
+			const uint32_t levels = aEveryLevel ? aDesc.myMipCount : 1;
+			const uint8_t* first = nullptr;
+			for (uint32_t slice = 0; slice < aDesc.myArraySize; ++slice)
+				for (uint32_t level = 0; level < levels; ++level)
+				{
+					const size_t index = size_t(slice) * aDesc.myMipCount + level;
+					if (index >= aDesc.mySurfaces.size())
+						return nullptr;
+					const DDSSurface& surface = aDesc.mySurfaces[index];
+					const uint32_t depth = surface.myDepth == 0 ? 1 : surface.myDepth;
+					const uint64_t rowBytes = uint64_t(surface.myWidth) * texelBytes;
+					if (surface.myWidth == 0 || surface.myHeight == 0 || surface.myRowPitch < rowBytes)
+						return nullptr;
+					for (uint32_t z = 0; z < depth; ++z)
+						for (uint32_t y = 0; y < surface.myHeight; ++y)
+						{
+							const uint64_t offset = surface.myOffset + uint64_t(z) * surface.mySlicePitch + uint64_t(y) * surface.myRowPitch;
+							if (offset + rowBytes > aSize)
+								return nullptr;
+							const uint8_t* row = aData + offset;
+							if (first == nullptr)
+								first = row;
+							for (uint32_t x = 0; x < surface.myWidth; ++x)
+								if (std::memcmp(row + uint64_t(x) * texelBytes, first, texelBytes) != 0)
+									return nullptr;
+						}
+				}
+			return first;
+		}
+	}
+
 	std::optional<std::array<float, 4>> FindUniformTexel(const uint8_t* aData, size_t aSize, const DDSTextureDesc& aDesc)
 	{
-		const uint32_t texelBytes = TexelBytes(aDesc.myFormat);
-		if (texelBytes == 0 || aDesc.myMipCount == 0 || aDesc.myArraySize == 0 || aData == nullptr)
+		const uint8_t* texel = FindOneTexel(aData, aSize, aDesc, false);
+		if (texel == nullptr)
 			return std::nullopt;
-		const uint8_t* first = nullptr;
-		for (uint32_t slice = 0; slice < aDesc.myArraySize; ++slice)
-		{
-			const size_t index = size_t(slice) * aDesc.myMipCount;
-			if (index >= aDesc.mySurfaces.size())
-				return std::nullopt;
-			const DDSSurface& surface = aDesc.mySurfaces[index];
-			const uint32_t depth = surface.myDepth == 0 ? 1 : surface.myDepth;
-			const uint64_t rowBytes = uint64_t(surface.myWidth) * texelBytes;
-			if (surface.myWidth == 0 || surface.myHeight == 0 || surface.myRowPitch < rowBytes)
-				return std::nullopt;
-			for (uint32_t z = 0; z < depth; ++z)
-				for (uint32_t y = 0; y < surface.myHeight; ++y)
-				{
-					const uint64_t offset = surface.myOffset + uint64_t(z) * surface.mySlicePitch + uint64_t(y) * surface.myRowPitch;
-					if (offset + rowBytes > aSize)
-						return std::nullopt;
-					const uint8_t* row = aData + offset;
-					if (first == nullptr)
-						first = row;
-					for (uint32_t x = 0; x < surface.myWidth; ++x)
-						if (std::memcmp(row + uint64_t(x) * texelBytes, first, texelBytes) != 0)
-							return std::nullopt;
-				}
-		}
-		return Decode(first, aDesc.myFormat);
+		return Decode(texel, aDesc.myFormat);
+	}
+
+	bool IsUniformAtEveryLevel(const uint8_t* aData, size_t aSize, const DDSTextureDesc& aDesc)
+	{
+		return FindOneTexel(aData, aSize, aDesc, true) != nullptr;
 	}
 }
