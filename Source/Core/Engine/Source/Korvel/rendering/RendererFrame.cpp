@@ -31,9 +31,9 @@ namespace Korvel
 		// Most screen targets are written whole (by opaque full-screen passes)
 		// before anything reads them, and the lighting passes read the G-buffer
 		// only where this frame's geometry wrote it: clearing those would cost
-		// a full-screen fill each for nothing. The lit scene keeps its clear:
-		// the sky need not cover it.
-		const char* const FrameClearedTargets[] = {"HDRBuffer"};
+		// a full-screen fill each for nothing. The lit scene is cleared by the
+		// sky's step (the sky need not cover it), once: to the sky's colour
+		// where a clear draws the sky.
 		// The debug views read every G-buffer pixel and the occlusion copy.
 		const char* const DebugClearedTargets[] = {"Debug_SSAOBuffer", "RenderPassDebug"};
 	}
@@ -60,9 +60,6 @@ namespace Korvel
 	{
 		ApplyLevelSky();
 		aList.ClearDepthStencil(myDepthBuffer);
-		for (const char* name : FrameClearedTargets)
-			if (Texture* target = GetTarget(name))
-				aList.ClearRenderTarget(*target);
 		if (myDebugView != 0)
 		{
 			aList.ClearGBuffer(myGBuffer);
@@ -209,19 +206,23 @@ namespace Korvel
 		// 10. Sky, first and without depth, so everything later covers it.
 		{
 			PassRegion region(aList, "Sky");
-			aList.SetRenderTarget(GetTarget("HDRBuffer"), nullptr);
-			if (mySkyboxItem && mySkyboxItem->myModel)
+			Texture* hdr = GetTarget("HDRBuffer");
+			aList.SetRenderTarget(hdr, nullptr);
+			const bool skyDrawn = mySkyboxItem && mySkyboxItem->myModel;
+			const std::optional<std::array<float, 4>> flatSky = skyDrawn ? UniformSkyColour(aCamera) : std::nullopt;
+			if (hdr && !flatSky)
+				aList.ClearRenderTarget(*hdr);
+			if (skyDrawn)
 			{
 				const CommonUtilities::Vector3<float> position = aCamera.GetPosition();
 				mySkyboxItem->myTransform(3, 0) = position.x;
 				mySkyboxItem->myTransform(3, 1) = position.y;
 				mySkyboxItem->myTransform(3, 2) = position.z;
-				if (const std::optional<std::array<float, 4>> colour = UniformSkyColour(aCamera))
+				if (const std::optional<std::array<float, 4>>& colour = flatSky)
 				{
 					// A flat environment seen through the default sky material is
 					// one colour at every pixel the sky covers, and it covers them
 					// all: the same values by a clear.
-					Texture* hdr = GetTarget("HDRBuffer");
 					const std::array<float, 4> cleared{hdr->myClearColor[0], hdr->myClearColor[1], hdr->myClearColor[2], hdr->myClearColor[3]};
 					std::copy(colour->begin(), colour->end(), hdr->myClearColor);
 					aList.ClearRenderTarget(*hdr);
