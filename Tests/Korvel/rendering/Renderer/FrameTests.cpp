@@ -86,7 +86,9 @@ namespace
 		aIndices.insert(aIndices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
 	}
 
-	std::shared_ptr<MeshAsset> MakeMeshAsset(const char* aName, const std::vector<MeshVertex>& aVertices, const std::vector<uint32_t>& aIndices)
+	// aRadius: of the bounds about the mesh's origin (wide enough for any test mesh unless given).
+	std::shared_ptr<MeshAsset> MakeMeshAsset(const char* aName, const std::vector<MeshVertex>& aVertices, const std::vector<uint32_t>& aIndices,
+		float aRadius = 1800.0f)
 	{
 		auto asset = std::make_shared<MeshAsset>();
 		asset->SetName(aName);
@@ -95,7 +97,8 @@ namespace
 		subMesh.indexCount = uint32_t(aIndices.size());
 		std::vector<MeshVertex> vertices = aVertices;
 		std::vector<uint32_t> indices = aIndices;
-		asset->GetRenderMesh().SetData({subMesh}, std::move(vertices), std::move(indices), {-1000, -1000, -1000, 1000, 1000, 1000}, {0, 0, 0, 1800});
+		const float half = std::min(aRadius, 1000.0f);
+		asset->GetRenderMesh().SetData({subMesh}, std::move(vertices), std::move(indices), {-half, -half, -half, half, half, half}, {0, 0, 0, aRadius});
 		return asset;
 	}
 
@@ -1629,6 +1632,70 @@ TEST_F(FrameTest, ShadowMapsAreRedrawnOnlyWhenTheirLightOrCastersMove)
 
 	myCamera.SetTransform(myCamera.GetTransform() * Matrix::CreateTranslation({37.0f, 0.0f, 0.0f}));
 	EXPECT_TRUE(drawsCascade()) << "a moved camera";
+}
+
+// A caster that moves, goes or comes while the camera and light stay gets
+// only the texels it covered and covers drawn again (the other casters over
+// them included): the lit scene is then exactly the one that drawing the
+// cascades whole gives. A frame where nothing changed draws nothing into them.
+TEST_F(FrameTest, ChangedCastersRedrawTheirTexelsAsAWholeRedrawWould)
+{
+	ShowLinearScene();
+	std::vector<MeshVertex> vertices;
+	std::vector<uint32_t> indices;
+	for (const auto& face : CubeFaces)
+		AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 25.0f);
+	const std::shared_ptr<MeshAsset> small = MakeMeshAsset("SM_SmallCube", vertices, indices, 44.0f);
+	const struct
+	{
+		const char* what;
+		std::function<void()> change;
+	} cases[] = {
+		{"a caster moves", [this] { myItems.back()->myTransform = Matrix::CreateTranslation({-110.0f, 25.0f, 70.0f}); }},
+		{"a caster goes", [this] { myItems.pop_back(); }},
+		{"a caster comes", [this, &small] { AddItem(small, Matrix::CreateTranslation({150.0f, 25.0f, -120.0f})); }},
+	};
+	// Whether a region of the log holds an entry starting with aWhat.
+	auto holds = [](const std::vector<std::string>& aLog, const std::string& aRegion, const char* aWhat) {
+		int depth = 0;
+		for (auto entry = std::find(aLog.begin(), aLog.end(), aRegion); entry != aLog.end(); ++entry)
+		{
+			if (*entry == "end" && --depth == 0)
+				break;
+			if (*entry != "end" && entry->rfind("Set PSO: ", 0) != 0)
+				++depth;
+			if (entry->rfind(aWhat, 0) == 0)
+				return true;
+		}
+		return false;
+	};
+	for (const auto& c : cases)
+	{
+		myItems.clear();
+		myLights.clear();
+		AddScene();
+		AddItem(small, Matrix::CreateTranslation({-150.0f, 25.0f, 100.0f}));
+		auto& light = static_cast<DirectionalLightInstance&>(AddShadowedDirectionalLight({0.5f, -1.0f, 0.2f}, 0.5f));
+		DrawFrame();
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame();
+		for (const char* cascade : {"Cascade 0", "Cascade 1", "Cascade 2"})
+			EXPECT_FALSE(holds(log, cascade, "Set PSO: ")) << c.what << ": nothing changed, " << cascade << " is kept";
+
+		c.change();
+		log.clear();
+		DrawFrame();
+		myList.SetAnnotationLog(nullptr);
+		EXPECT_TRUE(holds(log, "Cascade 0", "Changed casters")) << c.what << ": the near cascade is drawn in part";
+		const std::vector<uint8_t> inPart = mySceneTexels;
+		light.myCascadeSignatures = {0, 0, 0};
+		DrawFrame();
+		size_t differing = 0;
+		for (size_t i = 0; i < inPart.size(); ++i)
+			differing += inPart[i] != mySceneTexels[i];
+		EXPECT_EQ(differing, 0u) << c.what << ": bytes of the lit scene differ from one with the cascades drawn whole";
+	}
 }
 
 // Of two shadowed directional lights only the first casts: the second still

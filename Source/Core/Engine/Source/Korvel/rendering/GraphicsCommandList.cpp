@@ -198,6 +198,12 @@ namespace Korvel
 		myContext->SetViewports(1, &viewport);
 	}
 
+	void RHICommandList::SetScissor(const Gfx::Rect& aArea)
+	{
+		RequireRecording("SetScissor");
+		myContext->SetScissorRects(1, &aArea);
+	}
+
 	void RHICommandList::ClearGBuffer(const GBuffer& aGBuffer)
 	{
 		RequireRecording("ClearGBuffer");

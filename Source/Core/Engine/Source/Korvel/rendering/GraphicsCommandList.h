@@ -72,6 +72,9 @@ namespace Korvel
 		void ClearDepthStencil(const Texture& aTexture, const Gfx::Rect& aArea);
 		// aDepth as the only target, drawn into aArea alone (the viewport).
 		void SetDepthTargetArea(const Texture& aDepth, const Gfx::Rect& aArea);
+		// States with the scissor on draw only within aArea (pixels, row 0
+		// at the top, right and bottom exclusive).
+		void SetScissor(const Gfx::Rect& aArea);
 		void ClearGBuffer(const GBuffer& aGBuffer);
 		// Bounds of the full-screen passes that follow onto aTarget (set after
 		// its SetRenderTarget, which puts the full depth range back): they are

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Korvel
 {
@@ -117,6 +118,17 @@ namespace Korvel
 		std::array<CommonUtilities::Matrix4x4<float>, 3> myCascadeProjections;
 		// What each cascade map was last drawn from (0: nothing yet).
 		std::array<uint64_t, 3> myCascadeSignatures = {0, 0, 0};
+		// What each kept cascade holds: drawn through these matrices within
+		// these texels, the casters' footprints sorted by key. While the
+		// three stay, a change of some casters redraws only the texels they
+		// covered and cover.
+		struct CascadeContents
+		{
+			CommonUtilities::Matrix4x4<float> myView, myProjection;
+			CascadeTexels myReach;
+			std::vector<CascadeFootprint> myFootprints;
+		};
+		std::array<CascadeContents, 3> myCascadeContents;
 		// Set when the light starts: the cascades follow the first frame's
 		// camera, on the thread that records frames.
 		bool myCascadesPending = false;

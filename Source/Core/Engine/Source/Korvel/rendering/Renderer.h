@@ -12,6 +12,7 @@
 #include "Korvel/rendering/OverlayFrameKey.h"
 #include "Korvel/rendering/RenderQueue.h"
 #include "Korvel/rendering/RendererPipelineStates.h"
+#include "Korvel/rendering/ShadowCascades.h"
 
 #include <CommonUtilities/Hash.h>
 #include <CommonUtilities/Matrix4x4.h>
@@ -249,8 +250,12 @@ namespace Korvel
 		static DirectionalLightInstance* FindShadowDirectionalLight(const std::vector<LightInstance*>& aLights);
 		// Fits aLight's cascades to aCamera, fills the three cascade Frame
 		// Buffers and uploads the Cascade Buffer.
-		void RenderShadowCascades(DirectionalLightInstance& aLight, const Camera& aCamera, FrameBufferData (&aOut)[3], float aTotalTime,
-			GraphicsCommandList& aList);
+		// The three cascades of aLight into their squares of its array.
+		void RenderCascadeMaps(RenderQueue& aQueue, DirectionalLightInstance& aLight, const FrameBufferData (&aFrames)[3],
+			const CascadeTexels (&aReach)[3], GraphicsCommandList& aList);
+		// aReach: per cascade the texels the lighting can read (ReachOfSlice).
+		void RenderShadowCascades(DirectionalLightInstance& aLight, const Camera& aCamera, FrameBufferData (&aOut)[3],
+			CascadeTexels (&aReach)[3], float aTotalTime, GraphicsCommandList& aList);
 
 		// Forward geometry: the Light Batch Index Buffer from eight light
 		// slots (-1 for none), its count one past the last slot in use.
@@ -346,8 +351,13 @@ namespace Korvel
 			uint64_t mySignature = 0;
 			std::vector<std::pair<Mesh*, InstanceRunLists>> myBatches;
 			std::vector<AnimatedRenderItem*> myAnimated;
+			// With a cascade to place them in: each caster's, sorted by key.
+			std::vector<CascadeFootprint> myFootprints;
 		};
-		ShadowCasters CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame);
+		// aCascade, when given, is the view x projection of a cascade of
+		// aCascadeSize texels, where the casters' footprints are placed.
+		ShadowCasters CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame,
+			const CommonUtilities::Matrix4x4<float>* aCascade = nullptr, uint32_t aCascadeSize = 0);
 		// aCasters into the bound target with aFrame at b0 for aFrameStages.
 		void DrawShadowCasters(const ShadowCasters& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList);
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);

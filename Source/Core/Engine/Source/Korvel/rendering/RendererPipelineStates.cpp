@@ -157,6 +157,8 @@ namespace Korvel
 		desc.myRasterizerMode = uint8_t(row.rasterizer);
 		desc.myTopology = row.topology;
 		desc.myBlendMode = uint8_t(row.blend);
+		// The cascades are drawn, and redrawn in part, within rectangles.
+		desc.myScissor = row.member == FixedPipelineState::Shadow;
 		if (IsScenePass(row.member))
 		{
 			desc.myDepthMode = uint8_t(DepthStencilMode::ReadOnlyGreater);

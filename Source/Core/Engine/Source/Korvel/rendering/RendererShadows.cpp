@@ -53,8 +53,8 @@ namespace Korvel
 		return nullptr;
 	}
 
-	void Renderer::RenderShadowCascades(DirectionalLightInstance& aLight, const Camera& aCamera, FrameBufferData (&aOut)[3], float aTotalTime,
-		GraphicsCommandList& aList)
+	void Renderer::RenderShadowCascades(DirectionalLightInstance& aLight, const Camera& aCamera, FrameBufferData (&aOut)[3],
+		CascadeTexels (&aReach)[3], float aTotalTime, GraphicsCommandList& aList)
 	{
 		// Slices, fit and lighting all follow this frame's camera.
 		aLight.FitCascadesToCamera(aCamera);
@@ -77,11 +77,22 @@ namespace Korvel
 			cascades.myMaps[i][2] = float(area.myLeft);
 			cascades.myMaps[i][3] = float(area.myTop);
 			aOut[i] = MakeShadowFrame(fit.myView, fit.myProjection, aCamera, aTotalTime);
+			// The lighting reads the cascade for the points the camera sees in
+			// the slice: through the camera's own projection, whose shape may
+			// differ from the back buffer's that the fit follows.
+			const CommonUtilities::Matrix4x4<float> lightViewProjection = fit.myView * fit.myProjection;
+			const float planes[4] = {aCamera.GetNear(), aLight.myCascadeSplits[0], aLight.myCascadeSplits[1], aCamera.GetFar()};
+			const CommonUtilities::Matrix4x4<float> seen = CommonUtilities::Matrix4x4<float>::GetInverse(
+				view * MakePerspectiveProjection(aCamera.GetHorizontalFov(), planes[i], planes[i + 1], float(aCamera.GetWidth()),
+					float(aCamera.GetHeight())));
+			const uint32_t size = uint32_t(width);
+			aReach[i] = ReachOfSlice(inverse, lightViewProjection, size).Union(ReachOfSlice(seen, lightViewProjection, size));
 		}
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Cascade), &cascades, sizeof(cascades), 5, ShaderStageMask::Pixel);
 	}
 
-	Renderer::ShadowCasters Renderer::CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame)
+	Renderer::ShadowCasters Renderer::CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame,
+		const CommonUtilities::Matrix4x4<float>* aCascade, uint32_t aCascadeSize)
 	{
 		// The casters inside the volume, each instance run split where an
 		// instance lies outside; everything they are drawn from goes into the
@@ -92,6 +103,15 @@ namespace Korvel
 		signature.Add(aFrame.myShadowLightSlot);
 		const std::vector<CommonUtilities::Matrix4x4<float>>& transforms = aQueue.GetInstanceTransforms();
 		std::vector<std::pair<Mesh*, InstanceRunLists>> batches;
+		std::vector<CascadeFootprint> footprints;
+		// A caster without bounds may cover any texel.
+		auto place = [&](const ShadowSignature& aKey, bool aBounded, const CommonUtilities::Vector3<float>& aCentre, float aRadius) {
+			if (aCascade == nullptr)
+				return;
+			const CascadeTexels texels = aBounded ? PlaceSphereInCascade(*aCascade, aCascadeSize, aCentre, aRadius)
+												  : CascadeTexels{0, 0, int32_t(aCascadeSize), int32_t(aCascadeSize)};
+			footprints.push_back({aKey.Get(), texels});
+		};
 		for (const auto& [mesh, runLists] : aQueue.GetDeferredBatches())
 		{
 			const Mesh::Sphere& bounds = mesh->GetSphere();
@@ -114,6 +134,16 @@ namespace Korvel
 								part.myFirstInstance = i;
 							++part.myInstanceCount;
 							signature.Add(transforms[i]);
+							if (aCascade != nullptr)
+							{
+								ShadowSignature key;
+								key.Add(mesh);
+								key.Add(mesh->GetRevision());
+								key.Add(j);
+								key.Add(run.myMaterial);
+								key.Add(transforms[i]);
+								place(key, bounded, centre, radius);
+							}
 							continue;
 						}
 						if (part.myInstanceCount > 0)
@@ -153,9 +183,21 @@ namespace Korvel
 			signature.Add(item->world);
 			signature.Add(item->bones);
 			animated.push_back(item);
+			if (aCascade != nullptr)
+			{
+				ShadowSignature key;
+				key.Add(item);
+				key.Add(item->model.get());
+				key.Add(mesh.GetRevision());
+				key.Add(item->world);
+				key.Add(item->bones);
+				place(key, mesh.GetSphere()[3] > 0.0f, centre, radius);
+			}
 		}
+		std::sort(footprints.begin(), footprints.end(),
+			[](const CascadeFootprint& aLeft, const CascadeFootprint& aRight) { return aLeft.myKey < aRight.myKey; });
 
-		return {signature.Get(), std::move(batches), std::move(animated)};
+		return {signature.Get(), std::move(batches), std::move(animated), std::move(footprints)};
 	}
 
 	void Renderer::DrawShadowCasters(const ShadowCasters& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList)
@@ -177,7 +219,95 @@ namespace Korvel
 		aSignature = casters.mySignature;
 		aList.ClearDepthStencil(aMap);
 		aList.SetRenderTarget(nullptr, &aMap);
+		aList.SetScissor({0, 0, int32_t(aMap.myViewport.width), int32_t(aMap.myViewport.height)});
 		DrawShadowCasters(casters, aFrame, aFrameStages, aList);
+	}
+
+	void Renderer::RenderCascadeMaps(RenderQueue& aQueue, DirectionalLightInstance& aLight, const FrameBufferData (&aFrames)[3],
+		const CascadeTexels (&aReach)[3], GraphicsCommandList& aList)
+	{
+		constexpr uint32_t FrameStages = ShaderStageMask::Vertex | ShaderStageMask::Pixel;
+		// Only the texels the lighting reads are drawn (by scissor). A
+		// cascade is drawn again only when its casters changed. While its
+		// matrices and texels stay, only the texels where the changed
+		// casters were and are get cleared and drawn again, with every
+		// caster over them: the nearest depth of each texel is that of a
+		// whole redraw. A layer whose cascades are all drawn whole is cleared
+		// whole (llvmpipe clears a whole target fast, a part of one as
+		// slowly as drawing over it), once.
+		const CascadeLayout& layout = aLight.myCascades;
+		ShadowCasters casters[3];
+		CommonUtilities::Matrix4x4<float> viewProjections[3];
+		bool redraw[3] = {}, whole[3] = {};
+		CascadeTexels changed[3];
+		for (uint32_t j = 0; j < 3; ++j)
+		{
+			const Texture* map = aLight.myShadowMaps[j].get();
+			if (map == nullptr || !map->myDepthStencilView)
+				continue;
+			const uint32_t size = layout.myAreas[j].mySize;
+			viewProjections[j] = aFrames[j].myView * aFrames[j].myProjection;
+			casters[j] = CollectShadowCasters(aQueue,
+				ShadowCasterVolume::FromViewProjection(NarrowToTexels(viewProjections[j], size, aReach[j])), aFrames[j], &viewProjections[j],
+				size);
+			ShadowSignature signature;
+			signature.Add(casters[j].mySignature);
+			signature.Add(aReach[j]);
+			casters[j].mySignature = signature.Get();
+			redraw[j] = casters[j].mySignature != aLight.myCascadeSignatures[j];
+			if (!redraw[j])
+				continue;
+			const DirectionalLightInstance::CascadeContents& kept = aLight.myCascadeContents[j];
+			const bool samePlace = aLight.myCascadeSignatures[j] != 0 && kept.myReach == aReach[j] && kept.myView == aFrames[j].myView &&
+				kept.myProjection == aFrames[j].myProjection;
+			if (samePlace)
+				changed[j] = ChangedTexels(kept.myFootprints, casters[j].myFootprints).Intersection(aReach[j]);
+			// A rectangle is cleared by drawing over it, at about four times
+			// the cost per texel of clearing a whole layer.
+			whole[j] = !samePlace || changed[j].GetArea() * 4 > int64_t(layout.mySize) * int64_t(layout.mySize);
+		}
+		bool wholeLayer[3] = {true, true, true};
+		for (uint32_t j = 0; j < 3; ++j)
+			wholeLayer[layout.myAreas[j].myLayer % 3] &= redraw[j] && whole[j];
+		bool cleared[3] = {};
+		for (uint32_t j = 0; j < 3; ++j)
+		{
+			const Texture* map = aLight.myShadowMaps[j].get();
+			if (map == nullptr || !map->myDepthStencilView)
+				continue;
+			PassRegion cascade(aList, CascadeRegions[j]);
+			if (!redraw[j])
+				continue;
+			aLight.myCascadeSignatures[j] = casters[j].mySignature;
+			DirectionalLightInstance::CascadeContents& kept = aLight.myCascadeContents[j];
+			kept.myView = aFrames[j].myView;
+			kept.myProjection = aFrames[j].myProjection;
+			kept.myReach = aReach[j];
+			kept.myFootprints = std::move(casters[j].myFootprints);
+			const CascadeTexels texels = whole[j] ? aReach[j] : changed[j];
+			if (texels.IsEmpty())
+				continue;
+			const CascadeArea& place = layout.myAreas[j];
+			const int32_t left = int32_t(place.myLeft), top = int32_t(place.myTop);
+			const Gfx::Rect area{left, top, left + int32_t(place.mySize), top + int32_t(place.mySize)};
+			const Gfx::Rect scissor{left + texels.myLeft, top + texels.myTop, left + texels.myRight, top + texels.myBottom};
+			const uint32_t layer = place.myLayer % 3;
+			if (!wholeLayer[layer])
+				aList.ClearDepthStencil(*map, scissor);
+			else if (!cleared[layer])
+				aList.ClearDepthStencil(*map);
+			cleared[layer] = true;
+			aList.SetDepthTargetArea(*map, area);
+			aList.SetScissor(scissor);
+			if (whole[j])
+			{
+				DrawShadowCasters(casters[j], aFrames[j], FrameStages, aList);
+				continue;
+			}
+			PassRegion part(aList, "Changed casters");
+			const ShadowCasterVolume over = ShadowCasterVolume::FromViewProjection(NarrowToTexels(viewProjections[j], place.mySize, texels));
+			DrawShadowCasters(CollectShadowCasters(aQueue, over, aFrames[j]), aFrames[j], FrameStages, aList);
+		}
 	}
 
 	void Renderer::RenderShadows(RenderQueue& aQueue, const Camera& aCamera, DirectionalLightInstance* aShadowLight, float aTotalTime,
@@ -212,48 +342,9 @@ namespace Korvel
 						break;
 					aList.SetPSOOverrideFlags(FlatShadowFlags);
 					FrameBufferData frames[3];
-					RenderShadowCascades(*aShadowLight, aCamera, frames, aTotalTime, aList);
-					// A cascade is drawn again only when its casters changed; a
-					// layer whose cascades all are is cleared whole (llvmpipe
-					// clears a whole target fast, a part of one as slowly as
-					// drawing over it), once.
-					ShadowCasters casters[3];
-					bool redraw[3] = {};
-					const CascadeLayout& layout = aShadowLight->myCascades;
-					for (uint32_t j = 0; j < 3; ++j)
-					{
-						const Texture* map = aShadowLight->myShadowMaps[j].get();
-						if (map == nullptr || !map->myDepthStencilView)
-							continue;
-						casters[j] = CollectShadowCasters(aQueue, ShadowCasterVolume::FromViewProjection(frames[j].myView * frames[j].myProjection),
-							frames[j]);
-						redraw[j] = casters[j].mySignature != aShadowLight->myCascadeSignatures[j];
-					}
-					bool wholeLayer[3] = {true, true, true};
-					for (uint32_t j = 0; j < 3; ++j)
-						wholeLayer[layout.myAreas[j].myLayer % 3] &= redraw[j];
-					bool cleared[3] = {};
-					for (uint32_t j = 0; j < 3; ++j)
-					{
-						const Texture* map = aShadowLight->myShadowMaps[j].get();
-						if (map == nullptr || !map->myDepthStencilView)
-							continue;
-						PassRegion cascade(aList, CascadeRegions[j]);
-						if (!redraw[j])
-							continue;
-						aShadowLight->myCascadeSignatures[j] = casters[j].mySignature;
-						const CascadeArea& place = layout.myAreas[j];
-						const Gfx::Rect area{int32_t(place.myLeft), int32_t(place.myTop), int32_t(place.myLeft + place.mySize),
-							int32_t(place.myTop + place.mySize)};
-						const uint32_t layer = place.myLayer % 3;
-						if (!wholeLayer[layer])
-							aList.ClearDepthStencil(*map, area);
-						else if (!cleared[layer])
-							aList.ClearDepthStencil(*map);
-						cleared[layer] = true;
-						aList.SetDepthTargetArea(*map, area);
-						DrawShadowCasters(casters[j], frames[j], FrameStages, aList);
-					}
+					CascadeTexels reach[3];
+					RenderShadowCascades(*aShadowLight, aCamera, frames, reach, aTotalTime, aList);
+					RenderCascadeMaps(aQueue, *aShadowLight, frames, reach, aList);
 					break;
 				}
 				case LightType::Point:

@@ -31,6 +31,108 @@ namespace Korvel
 		}
 	}
 
+	CascadeTexels CascadeTexels::Union(const CascadeTexels& aOther) const
+	{
+		if (aOther.IsEmpty())
+			return *this;
+		if (IsEmpty())
+			return aOther;
+		return {std::min(myLeft, aOther.myLeft), std::min(myTop, aOther.myTop), std::max(myRight, aOther.myRight),
+			std::max(myBottom, aOther.myBottom)};
+	}
+
+	CascadeTexels CascadeTexels::Intersection(const CascadeTexels& aOther) const
+	{
+		const CascadeTexels both{std::max(myLeft, aOther.myLeft), std::max(myTop, aOther.myTop), std::min(myRight, aOther.myRight),
+			std::min(myBottom, aOther.myBottom)};
+		return both.IsEmpty() ? CascadeTexels{} : both;
+	}
+
+	namespace
+	{
+		// Texel coordinates of a point's clip position: x to the right, rows
+		// down from the top (the texture bias flips y).
+		void ToTexels(const Matrix& aViewProjection, float aSize, const Vector3f& aPoint, float& aX, float& aY)
+		{
+			const CommonUtilities::Vector4<float> clip = CommonUtilities::Vector4<float>(aPoint.x, aPoint.y, aPoint.z, 1.0f) * aViewProjection;
+			aX = (clip.x / clip.w * 0.5f + 0.5f) * aSize;
+			aY = (0.5f - clip.y / clip.w * 0.5f) * aSize;
+		}
+
+		CascadeTexels ClipToSquare(float aLeft, float aTop, float aRight, float aBottom, uint32_t aSize)
+		{
+			// Far outside values are clipped before they are converted.
+			const float size = float(aSize);
+			auto clamp = [size](float aValue) { return std::clamp(aValue, 0.0f, size); };
+			const CascadeTexels texels{int32_t(std::floor(clamp(aLeft))), int32_t(std::floor(clamp(aTop))), int32_t(std::ceil(clamp(aRight))),
+				int32_t(std::ceil(clamp(aBottom)))};
+			return texels.IsEmpty() ? CascadeTexels{} : texels;
+		}
+	}
+
+	CascadeTexels PlaceSphereInCascade(const Matrix& aViewProjection, uint32_t aSize, const Vector3f& aCentre, float aRadius)
+	{
+		float x, y;
+		ToTexels(aViewProjection, float(aSize), aCentre, x, y);
+		// The map's texels per world unit along its x and y axes.
+		const float scaleX = std::sqrt(aViewProjection(0, 0) * aViewProjection(0, 0) + aViewProjection(1, 0) * aViewProjection(1, 0) +
+			aViewProjection(2, 0) * aViewProjection(2, 0));
+		const float scaleY = std::sqrt(aViewProjection(0, 1) * aViewProjection(0, 1) + aViewProjection(1, 1) * aViewProjection(1, 1) +
+			aViewProjection(2, 1) * aViewProjection(2, 1));
+		const float reach = aRadius * std::max(scaleX, scaleY) * 0.5f * float(aSize) + 1.0f;
+		return ClipToSquare(x - reach, y - reach, x + reach, y + reach, aSize);
+	}
+
+	CascadeTexels ReachOfSlice(const Matrix& aInverseViewProjection, const Matrix& aViewProjection, uint32_t aSize)
+	{
+		float low[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+		float high[2] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+		for (int i = 0; i < 8; ++i)
+		{
+			const CommonUtilities::Vector4<float> point =
+				CommonUtilities::Vector4<float>(i & 4 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, float(i & 1), 1.0f) * aInverseViewProjection;
+			float texel[2];
+			ToTexels(aViewProjection, float(aSize), Vector3f{point.x, point.y, point.z} * (1.0f / point.w), texel[0], texel[1]);
+			for (int axis = 0; axis < 2; ++axis)
+			{
+				low[axis] = std::min(low[axis], texel[axis]);
+				high[axis] = std::max(high[axis], texel[axis]);
+			}
+		}
+		// The filter reads two and a half texels either side of a point;
+		// the rest covers rounding of the points the lighting reconstructs.
+		const float margin = 4.0f + float(aSize) / 256.0f;
+		return ClipToSquare(low[0] - margin, low[1] - margin, high[0] + margin, high[1] + margin, aSize);
+	}
+
+	Matrix NarrowToTexels(const Matrix& aViewProjection, uint32_t aSize, const CascadeTexels& aTexels)
+	{
+		// Clip x of the texels' columns and y of their rows (y up).
+		const float size = float(std::max(aSize, 1u));
+		const float left = float(aTexels.myLeft) / size * 2.0f - 1.0f, right = float(aTexels.myRight) / size * 2.0f - 1.0f;
+		const float top = 1.0f - float(aTexels.myTop) / size * 2.0f, bottom = 1.0f - float(aTexels.myBottom) / size * 2.0f;
+		const float scaleX = 2.0f / std::max(right - left, 1e-6f), scaleY = 2.0f / std::max(top - bottom, 1e-6f);
+		const Matrix narrow(scaleX, 0.0f, 0.0f, 0.0f, 0.0f, scaleY, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+			-(left + right) * 0.5f * scaleX, -(top + bottom) * 0.5f * scaleY, 0.0f, 1.0f);
+		return aViewProjection * narrow;
+	}
+
+	CascadeTexels ChangedTexels(const std::vector<CascadeFootprint>& aBefore, const std::vector<CascadeFootprint>& aAfter)
+	{
+		CascadeTexels changed;
+		size_t i = 0, j = 0;
+		while (i < aBefore.size() || j < aAfter.size())
+		{
+			if (j == aAfter.size() || (i < aBefore.size() && aBefore[i].myKey < aAfter[j].myKey))
+				changed = changed.Union(aBefore[i++].myTexels);
+			else if (i == aBefore.size() || aAfter[j].myKey < aBefore[i].myKey)
+				changed = changed.Union(aAfter[j++].myTexels);
+			else
+				++i, ++j;
+		}
+		return changed;
+	}
+
 	CascadeLayout PlaceCascades(const std::array<uint32_t, 3>& aResolutions)
 	{
 		CascadeLayout layout;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Korvel
 {
@@ -54,6 +55,50 @@ namespace Korvel
 	// camera projection. aDirection must not be zero; aResolution is the
 	// cascade map's width in pixels. Everything from 15000 units towards the
 	// light up to the far corner of the slice lies in the depth range.
+	// Texels of a cascade's square, right and bottom exclusive.
+	struct CascadeTexels
+	{
+		int32_t myLeft = 0, myTop = 0, myRight = 0, myBottom = 0;
+
+		bool IsEmpty() const { return myRight <= myLeft || myBottom <= myTop; }
+		int64_t GetArea() const { return IsEmpty() ? 0 : int64_t(myRight - myLeft) * int64_t(myBottom - myTop); }
+		// Both, or the one that is not empty.
+		CascadeTexels Union(const CascadeTexels& aOther) const;
+		CascadeTexels Intersection(const CascadeTexels& aOther) const;
+		bool operator==(const CascadeTexels&) const = default;
+	};
+
+	// A caster as a cascade holds it: a key of all it is drawn from and
+	// the texels its bounding sphere covers.
+	struct CascadeFootprint
+	{
+		uint64_t myKey = 0;
+		CascadeTexels myTexels;
+	};
+
+	// The texels of the cascades drawn through aViewProjection (row
+	// vectors) into a square of aSize that a sphere covers, a texel more
+	// around for rasterisation, clipped to the square.
+	CascadeTexels PlaceSphereInCascade(const CommonUtilities::Matrix4x4<float>& aViewProjection, uint32_t aSize,
+		const CommonUtilities::Vector3<float>& aCentre, float aRadius);
+
+	// The texels the lighting can read for the points of a slice of the
+	// camera (aInverseViewProjection: the inverse of camera view x slice
+	// projection): the bounds of its corners grown by the shadow filter's
+	// reach and a margin for rounding, clipped to the square. Texels
+	// outside are never read, so they need not be drawn.
+	CascadeTexels ReachOfSlice(const CommonUtilities::Matrix4x4<float>& aInverseViewProjection,
+		const CommonUtilities::Matrix4x4<float>& aViewProjection, uint32_t aSize);
+
+	// aViewProjection narrowed to aTexels: its clip volume is the part of
+	// the cascade's box over those texels (for picking their casters).
+	CommonUtilities::Matrix4x4<float> NarrowToTexels(const CommonUtilities::Matrix4x4<float>& aViewProjection, uint32_t aSize,
+		const CascadeTexels& aTexels);
+
+	// The texels where two sets of footprints differ (those of the casters
+	// in one but not the other); both sorted by key.
+	CascadeTexels ChangedTexels(const std::vector<CascadeFootprint>& aBefore, const std::vector<CascadeFootprint>& aAfter);
+
 	CascadeLightMatrices FitCascadeLightMatrices(const CommonUtilities::Matrix4x4<float>& aInverseViewProjection,
 		const CommonUtilities::Vector3<float>& aDirection, float aResolution);
 }
