@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Gfx
@@ -1224,9 +1225,56 @@ namespace Gfx
 			glClearTexSubImage(tex, level, 0, 0, z, w, h, depth, GL_RGBA, GL_FLOAT, aCmd.color);
 	}
 
+	bool GLExecutor::ClearDepthStencilTexels(const Cmd::ClearDepthStencil& aCmd)
+	{
+		// llvmpipe clears a rectangle of a framebuffer by drawing over it, at
+		// about four times the cost per texel of clearing the whole target;
+		// a texture clear waits for the queued draws and fills just the
+		// rectangle. It ignores masks and scissor, as D3D's clear does. A
+		// combined format is cleared so only with both of its parts.
+		View& view = *aCmd.view;
+		const GLuint tex = ViewTexture(view);
+		if (tex == 0)
+			return false;
+		const GLFormatInfo info = GetGLFormat(view.myFormat, true);
+		const bool depth = (aCmd.flags & ClearDepth) != 0, stencil = (aCmd.flags & ClearStencil) != 0;
+		const float value = std::clamp(aCmd.depth, 0.0f, 1.0f);
+		Texture& texture = *view.GetTexture();
+		const bool ownView = view.myGLView != 0;
+		const GLint level = ownView ? 0 : GLint(view.myFirstMip);
+		const bool layered = IsLayeredTarget(ownView ? view.myGLTarget : texture.myTarget);
+		const GLint z = layered && !ownView ? GLint(view.myFirstSlice) : 0;
+		const GLsizei slices = layered ? GLsizei(view.mySliceCount) : 1;
+		const Rect& r = aCmd.rect;
+		auto clear = [&](GLenum aFormat, GLenum aType, const void* aData) {
+			glClearTexSubImage(tex, level, r.left, r.top, z, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top), slices, aFormat, aType,
+				aData);
+			return true;
+		};
+		if (info.internalFormat == GL_DEPTH24_STENCIL8 && depth && stencil)
+		{
+			const GLuint packed = (GLuint(std::lround(double(value) * 16777215.0)) << 8) | aCmd.stencil;
+			return clear(GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &packed);
+		}
+		if (info.internalFormat == GL_DEPTH32F_STENCIL8 && depth && stencil)
+		{
+			const struct
+			{
+				float depth;
+				GLuint stencil;
+			} packed{value, aCmd.stencil};
+			return clear(GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV, &packed);
+		}
+		if (!info.stencil && depth)
+			return clear(GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+		return false;
+	}
+
 	void GLExecutor::Do(const Cmd::ClearDepthStencil& aCmd)
 	{
 		DepthStencilView* view = aCmd.view;
+		if (aCmd.hasRect && ClearDepthStencilTexels(aCmd))
+			return;
 		const GLuint fbo = GetFramebuffer(0, nullptr, view);
 		// Clears obey the write masks and scissor; D3D clears ignore them. A
 		// rectangle is cleared through the scissor; the next draw sets its

@@ -144,6 +144,9 @@ namespace Gfx
 		void Do(const Cmd::SetRenderTargets&, const std::vector<RenderTargetView*>& aPool);
 		void Do(const Cmd::ClearRenderTarget&);
 		void Do(const Cmd::ClearDepthStencil&);
+		// A rectangle's clear as a texture clear; false when the format or
+		// parts cleared do not allow one.
+		bool ClearDepthStencilTexels(const Cmd::ClearDepthStencil& aCmd);
 		void Do(const Cmd::Update&);
 		void Do(const Cmd::CopyResource&);
 		void Do(const Cmd::CopyRegion&);

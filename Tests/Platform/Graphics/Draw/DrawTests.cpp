@@ -664,3 +664,82 @@ TEST_F(DrawTest, ClearsIgnoreWriteMaskAndScissorAndKeepThemForDraws)
 	std::memcpy(texel, top.data() + (5 * 8 + 6) * 8, 8);
 	EXPECT_EQ(std::vector<uint16_t>(texel, texel + 4), std::vector<uint16_t>(4, 0)) << "clearing mip 1 reached mip 0";
 }
+
+// A clear of a rectangle of one layer of a depth array sets that rectangle
+// (row 0 at the top) and leaves the rest of the layer and the other layer:
+// a draw at depth 0.5 behind whole clears to 0.25 passes only inside it.
+TEST_F(DrawTest, DepthClearOfARectangleFillsItAloneInItsLayer)
+{
+	const struct
+	{
+		Format texture, view;
+	} formats[] = {{Format::R24G8_Typeless, Format::D24_Unorm_S8_Uint}, {Format::R32_Typeless, Format::D32_Float},
+		{Format::R32G8X24_Typeless, Format::D32_Float_S8X24_Uint}};
+	const Vertex Screen[6] = {
+		{{-1, 1, 0.5f, 1}, {}}, {{1, 1, 0.5f, 1}, {}}, {{-1, -1, 0.5f, 1}, {}},
+		{{1, 1, 0.5f, 1}, {}}, {{1, -1, 0.5f, 1}, {}}, {{-1, -1, 0.5f, 1}, {}},
+	};
+	const Rect rectangle{2, 1, 6, 4};
+	auto target = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto targetView = myDevice->CreateRenderTargetView(target, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, TintOnlyCode());
+	auto vertices = VertexBuffer(Screen, 6);
+	auto tint = ConstantBuffer(16);
+	DepthStencilDesc lessNoWrite;
+	lessNoWrite.depthWriteAll = false;
+	auto depthTest = myDevice->CreateDepthStencilState(lessNoWrite);
+	Context& context = myDevice->GetImmediateContext();
+	MappedSubresource mapped;
+	ASSERT_TRUE(context.Map(tint, 0, MapType::WriteDiscard, mapped));
+	const float red[4] = {1, 0, 0, 1};
+	std::memcpy(mapped.data, red, 16);
+	context.Unmap(tint, 0);
+
+	for (const auto& format : formats)
+	{
+		TextureDesc desc;
+		desc.width = desc.height = 8;
+		desc.arraySize = 2;
+		desc.format = format.texture;
+		desc.bindFlags = BindDepthStencil | BindShaderResource;
+		auto array = myDevice->CreateTexture(desc, nullptr);
+		ASSERT_NE(array, nullptr) << LastError();
+		std::shared_ptr<DepthStencilView> layers[2];
+		for (uint32_t i = 0; i < 2; ++i)
+		{
+			DepthStencilViewDesc view;
+			view.format = format.view;
+			view.dimension = ViewDimension::Texture2DArray;
+			view.firstArraySlice = i;
+			view.arraySize = 1;
+			layers[i] = myDevice->CreateDepthStencilView(array, &view);
+			ASSERT_NE(layers[i], nullptr) << LastError();
+			context.ClearDepthStencilView(layers[i], ClearDepth | ClearStencil, 0.25f, 0);
+		}
+		context.ClearDepthStencilView(layers[1], ClearDepth | ClearStencil, 1.0f, 0, rectangle);
+
+		for (uint32_t i = 0; i < 2; ++i)
+		{
+			const float blue[4] = {0, 0, 1, 1};
+			context.ClearRenderTargetView(targetView, blue);
+			context.SetRenderTargets(1, &targetView, layers[i]);
+			BindCommon(context, 8, 8);
+			const uint32_t stride = sizeof(Vertex), offset = 0;
+			context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+			context.SetShader(ShaderStage::Pixel, pixelShader);
+			context.SetConstantBuffers(ShaderStage::Pixel, 0, 1, &tint);
+			context.SetDepthStencilState(depthTest, 0);
+			context.Draw(6, 0);
+			const std::vector<uint8_t> drawn = Read(target);
+			for (uint32_t y = 0; y < 8; ++y)
+				for (uint32_t x = 0; x < 8; ++x)
+				{
+					const bool inside = i == 1 && int32_t(x) >= rectangle.left && int32_t(x) < rectangle.right && int32_t(y) >= rectangle.top &&
+						int32_t(y) < rectangle.bottom;
+					EXPECT_EQ(Pixel(drawn, 8, x, y), inside ? Rgba(255, 0, 0, 255) : Rgba(0, 0, 255, 255))
+						<< "format " << int(format.view) << ", layer " << i << ", pixel " << x << "," << y;
+				}
+		}
+		context.SetRenderTargets(1, &targetView, nullptr);
+	}
+}

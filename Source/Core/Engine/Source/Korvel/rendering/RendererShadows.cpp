@@ -227,14 +227,13 @@ namespace Korvel
 		const CascadeTexels (&aReach)[3], GraphicsCommandList& aList)
 	{
 		constexpr uint32_t FrameStages = ShaderStageMask::Vertex | ShaderStageMask::Pixel;
-		// Only the texels the lighting reads are drawn (by scissor). A
-		// cascade is drawn again only when its casters changed. While its
-		// matrices and texels stay, only the texels where the changed
-		// casters were and are get cleared and drawn again, with every
-		// caster over them: the nearest depth of each texel is that of a
-		// whole redraw. A layer whose cascades are all drawn whole is cleared
-		// whole (llvmpipe clears a whole target fast, a part of one as
-		// slowly as drawing over it), once.
+		// Only the texels the lighting reads are cleared and drawn (by
+		// scissor): clearing the two layers whole cost more than drawing the
+		// casters. A cascade is drawn again only when its casters changed.
+		// While its matrices and texels stay, only the texels where the
+		// changed casters were and are get cleared and drawn again, with
+		// every caster over them: the nearest depth of each texel is that of
+		// a whole redraw.
 		const CascadeLayout& layout = aLight.myCascades;
 		ShadowCasters casters[3];
 		CommonUtilities::Matrix4x4<float> viewProjections[3];
@@ -260,16 +259,10 @@ namespace Korvel
 			const DirectionalLightInstance::CascadeContents& kept = aLight.myCascadeContents[j];
 			const bool samePlace = aLight.myCascadeSignatures[j] != 0 && kept.myReach == aReach[j] && kept.myView == aFrames[j].myView &&
 				kept.myProjection == aFrames[j].myProjection;
+			whole[j] = !samePlace;
 			if (samePlace)
 				changed[j] = ChangedTexels(kept.myFootprints, casters[j].myFootprints).Intersection(aReach[j]);
-			// A rectangle is cleared by drawing over it, at about four times
-			// the cost per texel of clearing a whole layer.
-			whole[j] = !samePlace || changed[j].GetArea() * 4 > int64_t(layout.mySize) * int64_t(layout.mySize);
 		}
-		bool wholeLayer[3] = {true, true, true};
-		for (uint32_t j = 0; j < 3; ++j)
-			wholeLayer[layout.myAreas[j].myLayer % 3] &= redraw[j] && whole[j];
-		bool cleared[3] = {};
 		for (uint32_t j = 0; j < 3; ++j)
 		{
 			const Texture* map = aLight.myShadowMaps[j].get();
@@ -291,12 +284,7 @@ namespace Korvel
 			const int32_t left = int32_t(place.myLeft), top = int32_t(place.myTop);
 			const Gfx::Rect area{left, top, left + int32_t(place.mySize), top + int32_t(place.mySize)};
 			const Gfx::Rect scissor{left + texels.myLeft, top + texels.myTop, left + texels.myRight, top + texels.myBottom};
-			const uint32_t layer = place.myLayer % 3;
-			if (!wholeLayer[layer])
-				aList.ClearDepthStencil(*map, scissor);
-			else if (!cleared[layer])
-				aList.ClearDepthStencil(*map);
-			cleared[layer] = true;
+			aList.ClearDepthStencil(*map, scissor);
 			aList.SetDepthTargetArea(*map, area);
 			aList.SetScissor(scissor);
 			if (whole[j])

@@ -35,8 +35,7 @@ namespace Korvel
 	// The three cascades in one array texture, so the lighting passes look
 	// up only the cascade a point falls in (llvmpipe cannot pick one of
 	// several maps at run time): the first in a layer of its own, the other
-	// two side by side in the second. A layer is cleared whole (llvmpipe
-	// does that fast) when all its cascades are drawn again.
+	// two side by side in the second.
 	struct CascadeLayout
 	{
 		std::array<CascadeArea, 3> myAreas;
