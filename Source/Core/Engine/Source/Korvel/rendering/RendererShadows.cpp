@@ -78,13 +78,16 @@ namespace Korvel
 			cascades.myMaps[i][3] = float(area.myTop);
 			aOut[i] = MakeShadowFrame(fit.myView, fit.myProjection, aCamera, aTotalTime);
 			// The lighting reads the cascade for the points the camera sees in
-			// the slice: through the camera's own projection, whose shape may
-			// differ from the back buffer's that the fit follows.
+			// the slice: through the camera's own projection (its depth range
+			// cut to the slice), whose shape may differ from the back
+			// buffer's that the fit follows.
 			const CommonUtilities::Matrix4x4<float> lightViewProjection = fit.myView * fit.myProjection;
 			const float planes[4] = {aCamera.GetNear(), aLight.myCascadeSplits[0], aLight.myCascadeSplits[1], aCamera.GetFar()};
-			const CommonUtilities::Matrix4x4<float> seen = CommonUtilities::Matrix4x4<float>::GetInverse(
-				view * MakePerspectiveProjection(aCamera.GetHorizontalFov(), planes[i], planes[i + 1], float(aCamera.GetWidth()),
-					float(aCamera.GetHeight())));
+			CommonUtilities::Matrix4x4<float> slice = aCamera.GetProjection();
+			const float depth = planes[i + 1] / (planes[i + 1] - planes[i]);
+			slice(2, 2) = depth;
+			slice(3, 2) = -planes[i] * depth;
+			const CommonUtilities::Matrix4x4<float> seen = CommonUtilities::Matrix4x4<float>::GetInverse(view * slice);
 			const uint32_t size = uint32_t(width);
 			aReach[i] = ReachOfSlice(inverse, lightViewProjection, size).Union(ReachOfSlice(seen, lightViewProjection, size));
 		}
