@@ -14,6 +14,9 @@
 Texture2D SpotShadowMaps[8] : register(t100);
 TextureCube PointShadowMaps[8] : register(t108);
 Texture2DArray CascadeShadowMaps : register(t116);
+// The nearest depth of each 8 x 8 block of the array's texels, the layers'
+// grids stacked from the top; current for the cascades CB_MinimaValid names.
+Texture2D CascadeMinima : register(t117);
 
 // Depth offsets against self-shadowing. The maps hold the casters' back
 // faces, so small ones suffice.
@@ -95,11 +98,40 @@ float FilterFlatShadow(Texture2D aMap, float3 aCoord, float aBias)
 	return outside ? 1.0f : lit / 9.0f;
 }
 
+// Whether the cascade filter at aCoord would find every one of its sixteen
+// texels at aDepth or farther: the nearest depth of the 8 x 8 blocks they
+// lie in (at most two along each axis) is no nearer than aDepth. Texels past
+// the square's edges count as the border (depth 1) in the filter; here they
+// are the blocks beside it, no farther than 1, which can only say no.
+bool CascadeSurelyLit(float3 aCoord, float4 aMap, float aDepth)
+{
+	uint width, height;
+	CascadeMinima.GetDimensions(width, height);
+	const float2 first = floor(aCoord.xy * aMap.xx - 0.5f);
+	const float2 block = floor((aMap.zw + first - 1.0f) / 8.0f) + float2(0.0f, aMap.y * float(width));
+	const float4 nearest = CascadeMinima.Gather(PointClamp, (block + 1.0f) / float2(width, height));
+	return aDepth <= min(min(nearest.x, nearest.y), min(nearest.z, nearest.w));
+}
+
+// What the cascade filter gives when every comparison finds the point lit:
+// the same weights added up the same way.
+float CascadeFilterAllLit(float3 aCoord, float4 aMap)
+{
+	const float2 place = aCoord.xy * aMap.xx - 0.5f;
+	const float2 f = place - floor(place);
+	const float4 columns = float4(1.0f - f.x, 1.0f, 1.0f, f.x);
+	const float4 rows = float4(1.0f - f.y, 1.0f, 1.0f, f.y);
+	const float lit = dot(float4(1.0f, 1.0f, 1.0f, 1.0f), columns);
+	const bool outside = any(aCoord.xy < 0.0f) || any(aCoord.xy > 1.0f) || aCoord.z > 1.0f;
+	return outside ? 1.0f : dot(float4(lit, lit, lit, lit), rows) / 9.0f;
+}
+
 // The shadow directional light at a world position: the cascade whose
 // slice of the camera's depth holds the point, picked by selects of its
 // coordinates and map and then filtered once (llvmpipe runs both sides
-// of every branch, and filtering each cascade to keep one tripled the
-// reads).
+// of small branches, and filtering each cascade to keep one tripled the
+// reads). Where the cascade's block minima are current and say the point
+// is lit, the filter is left out: a block of pixels that all are skips it.
 float DirectionalShadow(float3 aPosition)
 {
 	const float depth = mul(float4(aPosition, 1.0f), FB_View).z;
@@ -110,7 +142,21 @@ float DirectionalShadow(float3 aPosition)
 	const bool near1 = depth < CB_Split1;
 	const float4 coord = near0 ? coord0 : (near1 ? coord1 : coord2);
 	const float4 map = near0 ? CB_CascadeMaps[0] : (near1 ? CB_CascadeMaps[1] : CB_CascadeMaps[2]);
-	return FilterCascadeShadowGathered(coord.xyz, map, FlatShadowBias);
+	const uint cascade = near0 ? 0u : (near1 ? 1u : 2u);
+	const bool current = ((uint(CB_MinimaValid) >> cascade) & 1u) != 0u;
+	bool lit = false;
+	[branch]
+	if (current)
+	{
+		lit = CascadeSurelyLit(coord.xyz, map, coord.z - FlatShadowBias);
+	}
+	float shadow = CascadeFilterAllLit(coord.xyz, map);
+	[branch]
+	if (!lit)
+	{
+		shadow = FilterCascadeShadowGathered(coord.xyz, map, FlatShadowBias);
+	}
+	return shadow;
 }
 
 // A spot light's shadow through its shadow matrix (view, projection and

@@ -1542,6 +1542,31 @@ TEST_F(FrameTest, EachCascadeCastsItsShadow)
 	myCamera.SetTransform(start);
 }
 
+// A cascade's block minima become current in the first frame that does not
+// draw it whole; from then on the lighting leaves its filter out where the
+// minima say a point is lit. The lit scene stays the same bit for bit, the
+// cube's shadow included, before and after, and again after the cube moves.
+TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
+{
+	ShowLinearScene();
+	AddScene();
+	auto& light = static_cast<DirectionalLightInstance&>(AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f));
+	const Vector3f shadowed{80.0f, 0.0f, 0.0f};
+	const Vector3f lit{-80.0f, 0.0f, 0.0f};
+	for (const float moved : {0.0f, 60.0f})
+	{
+		myItems.back()->myTransform = Matrix::CreateTranslation({0.0f, 50.0f, moved});
+		DrawFrame();
+		EXPECT_EQ(light.myMinimaValid, 0u) << "every cascade was drawn whole, the cube at z " << moved;
+		const std::vector<uint8_t> filtered = mySceneTexels;
+		DrawFrame();
+		EXPECT_EQ(light.myMinimaValid, 7u) << "the minima are current once the cascades stay, the cube at z " << moved;
+		EXPECT_TRUE(mySceneTexels == filtered) << "the lit scene changed with the minima, the cube at z " << moved;
+		EXPECT_LT(AtWorld(shadowed + Vector3f{0.0f, 0.0f, moved}).Sum() + 60, AtWorld(lit + Vector3f{0.0f, 0.0f, moved}).Sum())
+			<< "the cube's shadow, the cube at z " << moved;
+	}
+}
+
 // The middle and far cascades share a layer of the cascade array: a caster
 // moving in the far slice alone draws the far cascade again and keeps the
 // middle one, whose shadow stays (clearing the whole layer would lose it).

@@ -95,6 +95,7 @@ namespace Korvel
 		for (std::unique_ptr<Texture>& map : myShadowMaps)
 			map = std::make_unique<Texture>();
 		myShadowMapArray = std::make_unique<Texture>();
+		myCascadeMinima = std::make_unique<Texture>();
 	}
 
 	void DirectionalLightInstance::Setup()
@@ -118,6 +119,9 @@ namespace Korvel
 			return;
 		myCascadeSignatures = {0, 0, 0};
 		myShadowMapArray = std::make_unique<Texture>();
+		myCascadeMinima = std::make_unique<Texture>();
+		myMinimaValid = 0;
+		myMinimaStale = {true, true, true};
 		myCascades = PlaceCascades(myShadowMapResolutions);
 		Texture layers[3];
 		const uint32_t size = myCascades.mySize;
@@ -125,6 +129,7 @@ namespace Korvel
 		Renderer* renderer = Renderer::Get();
 		if (renderer && sized && myCascades.myLayers <= 3 &&
 			renderer->CreateShadowMapArray("DirectionalLight", size, myCascades.myLayers, *myShadowMapArray, layers))
+		{
 			for (size_t i = 0; i < 3; ++i)
 			{
 				const Texture& layer = layers[myCascades.myAreas[i].myLayer];
@@ -133,6 +138,10 @@ namespace Korvel
 				myShadowMaps[i]->myDepthStencilView = layer.myDepthStencilView;
 				myShadowMaps[i]->myViewport = layer.myViewport;
 			}
+			// Without its block minima the lighting filters every point.
+			if (!renderer->CreateCascadeMinima(size, myCascades.myLayers, *myCascadeMinima))
+				myCascadeMinima = std::make_unique<Texture>();
+		}
 		else
 		{
 			fmt::print("Light: the cascade maps of {} pixels could not be made; the light casts no shadow\n", size);

@@ -113,6 +113,15 @@ namespace Korvel
 		// the lighting passes sample.
 		std::array<std::unique_ptr<Texture>, 3> myShadowMaps;
 		std::unique_ptr<Texture> myShadowMapArray;
+		// The nearest depth of each 8 x 8 block of the array's texels (the
+		// layers' block grids stacked from the top); bit k of myMinimaValid
+		// says cascade k's blocks are current. A cascade drawn whole leaves
+		// its blocks stale until a frame in which it was not drawn whole.
+		std::unique_ptr<Texture> myCascadeMinima;
+		uint32_t myMinimaValid = 0;
+		std::array<bool, 3> myMinimaStale = {true, true, true};
+		// The Cascade Buffer as this frame uploaded it.
+		CascadeBufferData myCascadeBuffer;
 		CascadeLayout myCascades;
 		std::array<float, 2> myCascadeSplits = {0.0f, 0.0f};
 		std::array<CommonUtilities::Matrix4x4<float>, 3> myCascadeProjections;

@@ -125,6 +125,7 @@ namespace Korvel
 			state.reset();
 		for (std::unique_ptr<PipelineState>& state : myAmbientDirectionalStates)
 			state.reset();
+		myCascadeMinimaState.reset();
 		myBlueNoise.reset();
 		myEnvironmentTexture.reset();
 		myDefaultForwardMaterial.reset();

@@ -159,7 +159,7 @@ namespace Korvel
 		// stdout) at the first that cannot be made.
 		bool CreatePipelineStates();
 		// Row aRow of the fixed pipeline table with aPixelShader as its pixel shader.
-		bool CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState);
+		bool CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState, bool aScissor = false);
 
 		// A texture file (relative to the asset root, or absolute) into aTexture.
 		bool LoadTexture(const std::filesystem::path& aPath, Texture& aTexture);
@@ -167,6 +167,8 @@ namespace Korvel
 		bool CompileShaderFile(std::string_view aName, ShaderStage aStage, std::string_view aPath, Shader& aShader);
 		bool CreateShadowMap(std::string_view aName, uint32_t aSize, Texture& aTexture, bool aCube);
 		bool CreateShadowMapArray(std::string_view aName, uint32_t aSize, uint32_t aLayers, Texture& aArray, Texture* aLayerTargets);
+		// The block minima of a cascade array of aLayers layers of aSize texels.
+		bool CreateCascadeMinima(uint32_t aSize, uint32_t aLayers, Texture& aMinima);
 
 		// Materials: builds aPSO's pipeline into aMaterial with the parameter
 		// layout and texture slots reflected from its shaders (replacing the
@@ -251,11 +253,17 @@ namespace Korvel
 		// Fits aLight's cascades to aCamera, fills the three cascade Frame
 		// Buffers and uploads the Cascade Buffer.
 		// The three cascades of aLight into their squares of its array.
+		// aDrawn and aWhole: what each cascade got drawn over (layer texels)
+		// and whether whole, for the block minima.
 		void RenderCascadeMaps(RenderQueue& aQueue, DirectionalLightInstance& aLight, const FrameBufferData (&aFrames)[3],
-			const CascadeTexels (&aReach)[3], GraphicsCommandList& aList);
+			const CascadeTexels (&aReach)[3], Gfx::Rect (&aDrawn)[3], bool (&aWhole)[3], GraphicsCommandList& aList);
 		// aReach: per cascade the texels the lighting can read (ReachOfSlice).
 		void RenderShadowCascades(DirectionalLightInstance& aLight, const Camera& aCamera, FrameBufferData (&aOut)[3],
 			CascadeTexels (&aReach)[3], float aTotalTime, GraphicsCommandList& aList);
+		// Brings the light's cascade block minima up to date with what this
+		// frame drew into the cascades (aDrawn: the texels of each cascade's
+		// layer drawn again; aWhole: drawn whole) and uploads which are current.
+		void UpdateCascadeMinima(DirectionalLightInstance& aLight, const Gfx::Rect (&aDrawn)[3], const bool (&aWhole)[3], GraphicsCommandList& aList);
 
 		// Forward geometry: the Light Batch Index Buffer from eight light
 		// slots (-1 for none), its count one past the last slot in use.
@@ -396,6 +404,8 @@ namespace Korvel
 		// with and without the cascades (pixel shader and blend overrides of
 		// the directional pass); null when their shaders are missing.
 		std::array<std::unique_ptr<PipelineState>, 2> myAmbientDirectionalStates;
+		// Writes cascade block minima, cut to a rectangle by scissor.
+		std::unique_ptr<PipelineState> myCascadeMinimaState;
 		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;
 		Texture myBackBuffer;
 		Texture myDepthBuffer;

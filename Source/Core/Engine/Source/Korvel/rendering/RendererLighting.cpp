@@ -216,7 +216,10 @@ namespace Korvel
 					maps[2][place] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
 			}
 			if (casters[0])
+			{
 				aList.BindShaderResource(aShadowLight->myShadowMapArray.get(), 116, ShaderStageMask::Pixel);
+				aList.BindShaderResource(aShadowLight->myCascadeMinima.get(), 117, ShaderStageMask::Pixel);
+			}
 			// A kind with no caster in the batch is lit by its pass without
 			// shadow lookups: the same light, without a lookup at every pixel.
 			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {

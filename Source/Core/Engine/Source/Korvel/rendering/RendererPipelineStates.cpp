@@ -130,7 +130,7 @@ namespace Korvel
 		};
 	}
 
-	bool Renderer::CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState)
+	bool Renderer::CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState, bool aScissor)
 	{
 		const FixedPipelineRow& row = FixedPipelineRows[aRow];
 		AssetManager* assets = AssetManager::Get();
@@ -164,6 +164,7 @@ namespace Korvel
 			desc.myDepthMode = uint8_t(DepthStencilMode::ReadOnlyGreater);
 			desc.myScissor = true;
 		}
+		desc.myScissor |= aScissor;
 
 		aState = std::make_unique<PipelineState>();
 		// The graphics layer says why a part failed; an empty reason is a
@@ -202,6 +203,13 @@ namespace Korvel
 		for (size_t i = 0; i < 2; ++i)
 			if (!CreateFixedPipelineState(ambientRow, ambientDirectionalShaders[i], myAmbientDirectionalStates[i]))
 				myAmbientDirectionalStates[i].reset();
+		// Made from the opaque copy's row, cut by scissor. Without it the
+		// cascades' blocks are never current: every point is filtered.
+		size_t copyRow = 0;
+		while (FixedPipelineRows[copyRow].member != FixedPipelineState::Resample)
+			++copyRow;
+		if (!CreateFixedPipelineState(copyRow, "CascadeMinima_PS", myCascadeMinimaState, true))
+			myCascadeMinimaState.reset();
 		return true;
 	}
 

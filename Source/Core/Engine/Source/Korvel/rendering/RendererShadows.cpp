@@ -62,6 +62,7 @@ namespace Korvel
 		const CommonUtilities::Vector3<float> direction{aLight.myData.myDirection[0], aLight.myData.myDirection[1], aLight.myData.myDirection[2]};
 
 		CascadeBufferData cascades;
+		cascades.myMinimaValid = float(aLight.myMinimaValid);
 		cascades.mySplits[0] = aLight.myCascadeSplits[0];
 		cascades.mySplits[1] = aLight.myCascadeSplits[1];
 		for (size_t i = 0; i < 3; ++i)
@@ -91,6 +92,7 @@ namespace Korvel
 			const uint32_t size = uint32_t(width);
 			aReach[i] = ReachOfSlice(inverse, lightViewProjection, size).Union(ReachOfSlice(seen, lightViewProjection, size));
 		}
+		aLight.myCascadeBuffer = cascades;
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Cascade), &cascades, sizeof(cascades), 5, ShaderStageMask::Pixel);
 	}
 
@@ -227,7 +229,7 @@ namespace Korvel
 	}
 
 	void Renderer::RenderCascadeMaps(RenderQueue& aQueue, DirectionalLightInstance& aLight, const FrameBufferData (&aFrames)[3],
-		const CascadeTexels (&aReach)[3], GraphicsCommandList& aList)
+		const CascadeTexels (&aReach)[3], Gfx::Rect (&aDrawn)[3], bool (&aWhole)[3], GraphicsCommandList& aList)
 	{
 		constexpr uint32_t FrameStages = ShaderStageMask::Vertex | ShaderStageMask::Pixel;
 		// Only the texels the lighting reads are cleared and drawn (by
@@ -287,6 +289,8 @@ namespace Korvel
 			const int32_t left = int32_t(place.myLeft), top = int32_t(place.myTop);
 			const Gfx::Rect area{left, top, left + int32_t(place.mySize), top + int32_t(place.mySize)};
 			const Gfx::Rect scissor{left + texels.myLeft, top + texels.myTop, left + texels.myRight, top + texels.myBottom};
+			aDrawn[j] = scissor;
+			aWhole[j] = whole[j];
 			aList.ClearDepthStencil(*map, scissor);
 			aList.SetDepthTargetArea(*map, area);
 			aList.SetScissor(scissor);
@@ -314,6 +318,10 @@ namespace Korvel
 		const uint32_t count = uint32_t(std::min<size_t>(lights.size(), MaxLights));
 		constexpr uint32_t FrameStages = ShaderStageMask::Vertex | ShaderStageMask::Pixel;
 		constexpr uint32_t CubeFrameStages = FrameStages | ShaderStageMask::Geometry;
+		// What the cascades got drawn over, for their block minima.
+		Gfx::Rect cascadeDrawn[3] = {};
+		bool cascadeWhole[3] = {};
+		bool cascadesRecorded = false;
 		for (uint32_t first = 0; first < count; first += LightBatchSize)
 		{
 			const uint32_t batchCount = std::min(LightBatchSize, count - first);
@@ -335,7 +343,8 @@ namespace Korvel
 					FrameBufferData frames[3];
 					CascadeTexels reach[3];
 					RenderShadowCascades(*aShadowLight, aCamera, frames, reach, aTotalTime, aList);
-					RenderCascadeMaps(aQueue, *aShadowLight, frames, reach, aList);
+					RenderCascadeMaps(aQueue, *aShadowLight, frames, reach, cascadeDrawn, cascadeWhole, aList);
+					cascadesRecorded = true;
 					break;
 				}
 				case LightType::Point:
@@ -371,5 +380,7 @@ namespace Korvel
 			}
 		}
 		aList.ClearPSOOverride();
+		if (cascadesRecorded)
+			UpdateCascadeMinima(*aShadowLight, cascadeDrawn, cascadeWhole, aList);
 	}
 }

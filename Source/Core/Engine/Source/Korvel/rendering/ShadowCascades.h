@@ -21,7 +21,9 @@ namespace Korvel
 	{
 		CommonUtilities::Matrix4x4<float> myShadowMatrices[3];
 		float mySplits[2] = {0.0f, 0.0f};
-		float myPad[2] = {0.0f, 0.0f};
+		// Bit k set (as a float) when cascade k's block minima are current.
+		float myMinimaValid = 0.0f;
+		float myPad = 0.0f;
 		float myMaps[3][4] = {};
 	};
 	static_assert(sizeof(CascadeBufferData) == 256);
