@@ -1543,27 +1543,39 @@ TEST_F(FrameTest, EachCascadeCastsItsShadow)
 }
 
 // A cascade's block minima become current in the first frame that does not
-// draw it whole; from then on the lighting leaves its filter out where the
-// minima say a point is lit. The lit scene stays the same bit for bit, the
-// cube's shadow included, before and after, and again after the cube moves.
+// draw it whole, and follow what later frames draw again in part; the
+// lighting leaves its filter out where they say a point is lit. The lit
+// scene is the same bit for bit as without them, the cube's shadow
+// included, before and after the cube moves.
 TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
 {
 	ShowLinearScene();
 	AddScene();
 	auto& light = static_cast<DirectionalLightInstance&>(AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f));
-	const Vector3f shadowed{80.0f, 0.0f, 0.0f};
-	const Vector3f lit{-80.0f, 0.0f, 0.0f};
+	// The same frame lit without the minima: a light without them filters every point.
+	auto withoutMinima = [&]() {
+		std::unique_ptr<Texture> kept = std::move(light.myCascadeMinima);
+		DrawFrame();
+		EXPECT_EQ(light.myMinimaValid, 0u);
+		light.myCascadeMinima = std::move(kept);
+		return mySceneTexels;
+	};
+	DrawFrame();
+	EXPECT_EQ(light.myMinimaValid, 0u) << "every cascade was drawn whole";
 	for (const float moved : {0.0f, 60.0f})
 	{
-		myItems.back()->myTransform = Matrix::CreateTranslation({0.0f, 50.0f, moved});
+		if (moved != 0.0f)
+		{
+			DrawFrame();
+			myItems.back()->myTransform = Matrix::CreateTranslation({0.0f, 50.0f, moved});
+		}
 		DrawFrame();
-		EXPECT_EQ(light.myMinimaValid, 0u) << "every cascade was drawn whole, the cube at z " << moved;
-		const std::vector<uint8_t> filtered = mySceneTexels;
-		DrawFrame();
-		EXPECT_EQ(light.myMinimaValid, 7u) << "the minima are current once the cascades stay, the cube at z " << moved;
-		EXPECT_TRUE(mySceneTexels == filtered) << "the lit scene changed with the minima, the cube at z " << moved;
-		EXPECT_LT(AtWorld(shadowed + Vector3f{0.0f, 0.0f, moved}).Sum() + 60, AtWorld(lit + Vector3f{0.0f, 0.0f, moved}).Sum())
-			<< "the cube's shadow, the cube at z " << moved;
+		EXPECT_EQ(light.myMinimaValid, 7u) << "the minima are current, the cube at z " << moved;
+		const std::vector<uint8_t> withMinima = mySceneTexels;
+		const Pixel shadowed = AtWorld({80.0f, 0.0f, moved});
+		const Pixel lit = AtWorld({-80.0f, 0.0f, moved});
+		EXPECT_TRUE(withoutMinima() == withMinima) << "the lit scene changed with the minima, the cube at z " << moved;
+		EXPECT_LT(shadowed.Sum() + 60, lit.Sum()) << "the cube's shadow, the cube at z " << moved;
 	}
 }
 

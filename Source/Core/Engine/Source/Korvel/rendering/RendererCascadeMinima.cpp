@@ -71,8 +71,12 @@ namespace Korvel
 		}
 		if (bound)
 			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+		// Minima that could not be drawn are stale once they can be.
 		if (!usable)
+		{
 			valid = 0;
+			aLight.myMinimaStale = {true, true, true};
+		}
 		aLight.myMinimaValid = valid;
 		if (aLight.myCascadeBuffer.myMinimaValid != float(valid))
 		{
