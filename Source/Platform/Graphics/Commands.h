@@ -37,6 +37,12 @@ namespace Gfx
 		struct CopyRegion { Resource* dest; uint32_t destSub; uint32_t x, y, z; Resource* source; uint32_t sourceSub; Box box; bool hasBox; };
 		struct Draw { uint32_t vertexCount; uint32_t startVertex; uint32_t instanceCount; uint32_t startInstance; };
 		struct DrawIndexed { uint32_t indexCount; uint32_t startIndex; int32_t baseVertex; uint32_t instanceCount; uint32_t startInstance; };
+		// Whether any sample passed the draws between BeginQuery and EndQuery
+		// of a slot; while a predication is on, draws and clears happen only
+		// when the slot's last answer is drawWhenPassed.
+		struct BeginQuery { uint32_t slot; };
+		struct EndQuery { uint32_t slot; };
+		struct SetPredication { uint32_t slot; bool on; bool drawWhenPassed; };
 		struct BeginEvent { const char* text; };
 		struct EndEvent {};
 		struct Marker { const char* text; };
@@ -46,7 +52,7 @@ namespace Gfx
 		Cmd::SetIndexBuffer, Cmd::SetShader, Cmd::SetShaderResource, Cmd::SetSampler, Cmd::SetConstantBuffer,
 		Cmd::SetRasterizer, Cmd::SetViewport, Cmd::SetScissor, Cmd::SetBlend, Cmd::SetDepthStencil,
 		Cmd::SetRenderTargets, Cmd::ClearRenderTarget, Cmd::ClearDepthStencil, Cmd::Update, Cmd::CopyResource,
-		Cmd::CopyRegion, Cmd::Draw, Cmd::DrawIndexed, Cmd::BeginEvent, Cmd::EndEvent, Cmd::Marker>;
+		Cmd::CopyRegion, Cmd::Draw, Cmd::DrawIndexed, Cmd::BeginQuery, Cmd::EndQuery, Cmd::SetPredication, Cmd::BeginEvent, Cmd::EndEvent, Cmd::Marker>;
 
 	// Bump allocator for the bytes a recording copies (map-discard writes,
 	// annotation texts). Blocks never move, so pointers stay valid.

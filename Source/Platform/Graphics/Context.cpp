@@ -405,6 +405,11 @@ namespace Gfx
 		}
 	}
 
+	void Context::BeginQuery(uint32_t aSlot) { Submit(Cmd::BeginQuery{aSlot}); }
+	void Context::EndQuery(uint32_t aSlot) { Submit(Cmd::EndQuery{aSlot}); }
+	void Context::SetPredication(uint32_t aSlot, bool aDrawWhenPassed) { Submit(Cmd::SetPredication{aSlot, true, aDrawWhenPassed}); }
+	void Context::ClearPredication() { Submit(Cmd::SetPredication{0, false, false}); }
+
 	void Context::BeginEvent(std::string_view aName)
 	{
 		if (myDeferred)

@@ -91,6 +91,15 @@ namespace Gfx
 			int32_t aBaseVertex, uint32_t aStartInstance);
 
 		// Annotations (GL debug groups and markers).
+		// Occlusion answers kept on the GPU (slots 0 to QuerySlots - 1): the
+		// draws after SetPredication happen only while the slot's answer (any
+		// sample passed) is aDrawWhenPassed, until ClearPredication or the
+		// end of the list. A slot never queried predicates nothing.
+		void BeginQuery(uint32_t aSlot);
+		void EndQuery(uint32_t aSlot);
+		void SetPredication(uint32_t aSlot, bool aDrawWhenPassed);
+		void ClearPredication();
+
 		void BeginEvent(std::string_view aName);
 		void EndEvent();
 		void SetMarker(std::string_view aText);

@@ -299,4 +299,5 @@ namespace Gfx
 	constexpr uint32_t ShaderResourceSlots = 128;
 	constexpr uint32_t SamplerSlots = 16;
 	constexpr uint32_t RenderTargetSlots = 8;
+	constexpr uint32_t QuerySlots = 4;
 }

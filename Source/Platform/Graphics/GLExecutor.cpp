@@ -582,6 +582,10 @@ namespace Gfx
 			return; // context gone or elsewhere: GL frees it with the context
 		for (auto& entry : myFramebuffers)
 			glDeleteFramebuffers(1, &entry.second);
+		EndPredication();
+		for (uint32_t query : myQueries)
+			if (query != 0)
+				glDeleteQueries(1, &query);
 		glDeleteProgramPipelines(1, &myPipeline);
 		glDeleteVertexArrays(1, &myEmptyVao);
 	}
@@ -638,6 +642,8 @@ namespace Gfx
 		ClearState();
 		for (const Command& command : aList.myCommands)
 			Execute(command, aList.myViewPool);
+		// A list never leaves its predication on for what follows.
+		EndPredication();
 		if (aRestoreState)
 		{
 			myState = saved;
@@ -1462,6 +1468,40 @@ namespace Gfx
 			GLint(aCmd.y), GLint(aCmd.z + (destLayered ? destSlice : 0)), GLsizei(w), GLsizei(h), GLsizei(d));
 	}
 
+	void GLExecutor::Do(const Cmd::BeginQuery& aCmd)
+	{
+		if (aCmd.slot >= QuerySlots)
+			return;
+		if (myQueries[aCmd.slot] == 0)
+			glCreateQueries(GL_ANY_SAMPLES_PASSED, 1, &myQueries[aCmd.slot]);
+		glBeginQuery(GL_ANY_SAMPLES_PASSED, myQueries[aCmd.slot]);
+	}
+
+	void GLExecutor::Do(const Cmd::EndQuery& aCmd)
+	{
+		if (aCmd.slot < QuerySlots && myQueries[aCmd.slot] != 0)
+			glEndQuery(GL_ANY_SAMPLES_PASSED);
+	}
+
+	// The answer is waited for on the GPU side's terms: the draws are
+	// skipped, not read back.
+	void GLExecutor::Do(const Cmd::SetPredication& aCmd)
+	{
+		EndPredication();
+		if (!aCmd.on || aCmd.slot >= QuerySlots || myQueries[aCmd.slot] == 0)
+			return;
+		glBeginConditionalRender(myQueries[aCmd.slot], aCmd.drawWhenPassed ? GL_QUERY_WAIT : GL_QUERY_WAIT_INVERTED);
+		myPredicating = true;
+	}
+
+	void GLExecutor::EndPredication()
+	{
+		if (!myPredicating)
+			return;
+		glEndConditionalRender();
+		myPredicating = false;
+	}
+
 	void GLExecutor::Do(const Cmd::BeginEvent& aCmd)
 	{
 		glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, aCmd.text);
@@ -1486,6 +1526,7 @@ namespace Gfx
 	void GLExecutor::BlitToWindow(RenderTargetView& aBackBuffer, int aWidth, int aHeight)
 	{
 		Collect();
+		EndPredication();
 		myPassTimer.Begin("Present");
 		RenderTargetView* views[1] = {&aBackBuffer};
 		const GLuint fbo = GetFramebuffer(1, views, nullptr);

@@ -152,6 +152,10 @@ namespace Gfx
 		void Do(const Cmd::CopyRegion&);
 		void Do(const Cmd::Draw&);
 		void Do(const Cmd::DrawIndexed&);
+		void Do(const Cmd::BeginQuery&);
+		void Do(const Cmd::EndQuery&);
+		void Do(const Cmd::SetPredication&);
+		void EndPredication();
 		void Do(const Cmd::BeginEvent&);
 		void Do(const Cmd::EndEvent&);
 		void Do(const Cmd::Marker&);
@@ -182,6 +186,10 @@ namespace Gfx
 		std::array<uint32_t, MaxUniformBindings> myUniformBuffers{};
 		std::map<std::array<uint64_t, RenderTargetSlots + 1>, uint32_t> myFramebuffers;
 		uint32_t myEventDepth = 0;
+		// Any-samples-passed queries by slot (made on first use) and whether
+		// a conditional render is on.
+		std::array<uint32_t, QuerySlots> myQueries{};
+		bool myPredicating = false;
 		PassTimer myPassTimer;
 		FixedState myFixed;
 		uint64_t myFixedStateCalls = 0;

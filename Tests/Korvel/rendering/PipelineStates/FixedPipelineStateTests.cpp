@@ -1,5 +1,5 @@
 // The renderer's start-up on the repository's asset folder (Mesa offscreen):
-// the 38 built-in shaders are fetched and compiled, and the 23 fixed pipeline
+// the 43 built-in shaders are fetched and compiled, and the 28 fixed pipeline
 // states are made with their names, shaders and states, each one's stages
 // linking into a valid GL program pipeline.
 #include "../Support/RendererStartup.h"
@@ -20,7 +20,9 @@ namespace
 		"FontMaterial_VS", "FontMaterial_PS", "Video_PS", "RenderPassDebug_PS", "Effects_PS", "Luminance_PS", "Bloom_PS",
 		"GaussianBlur_Horizontal_PS", "GaussianBlur_Vertical_PS", "SSAOBlur_Horizontal_PS", "SSAOBlur_Vertical_PS", "SSAO_PS",
 		"FXAA_PS", "Resample_PS", "DrawModel_VS", "ID_PS", "Grid_PS", "Grid_VS", "EdgeDetect_PostProcess _PS",
-		"ColorGrading_PS", "DepthFog_PostProcess _PS", "DeathTransition_PostProcess_PS", "Vignette_PS", "CompositeOutline_PS"};
+		"ColorGrading_PS", "DepthFog_PostProcess _PS", "DeathTransition_PostProcess_PS", "Vignette_PS", "CompositeOutline_PS",
+		"BloomPresence_PS", "Tonemap_Lottes_NoBloom_PS", "Tonemap_ACES_NoBloom_PS", "Tonemap_Unreal_NoBloom_PS",
+		"Tonemap_Linear_NoBloom_PS"};
 
 	enum class Blend
 	{
@@ -62,6 +64,11 @@ namespace
 		{FixedPipelineState::SSAOBlurVertical, "SSAOBlurVerticalPSO", "SSAOBlur_Vertical_PS", Blend::Additive},
 		{FixedPipelineState::RenderPassDebug, "RenderPassDebug_PSO", "RenderPassDebug_PS", Blend::Opaque},
 		{FixedPipelineState::Transition, "Transition_PSO", "DeathTransition_PostProcess_PS", Blend::Alpha},
+		{FixedPipelineState::BloomPresence, "BloomPresencePSO", "BloomPresence_PS", Blend::Opaque},
+		{FixedPipelineState::TonemapLottesNoBloom, "Tonemap_Lottes_NoBloom_PSO", "Tonemap_Lottes_NoBloom_PS", Blend::Opaque},
+		{FixedPipelineState::TonemapACESNoBloom, "Tonemap_ACES_NoBloom_PSO", "Tonemap_ACES_NoBloom_PS", Blend::Opaque},
+		{FixedPipelineState::TonemapUnrealNoBloom, "Tonemap_Unreal_NoBloom_PSO", "Tonemap_Unreal_NoBloom_PS", Blend::Opaque},
+		{FixedPipelineState::TonemapLinearNoBloom, "Tonemap_Linear_NoBloom_PSO", "Tonemap_Linear_NoBloom_PS", Blend::Opaque},
 	};
 
 	// The passes that shade the scene from the G-buffer test against the

@@ -97,7 +97,7 @@ TEST_P(StartupFailureTest, ReportsTheShaderAndStopsOnlyWhenAStateNeedsIt)
 		for (const auto& shader : Renderer::Get()->GetPreloadedShaders())
 			empty += shader == nullptr;
 		EXPECT_EQ(empty, 1u);
-		EXPECT_EQ(Renderer::Get()->GetPreloadedShaders().size(), 38u);
+		EXPECT_EQ(Renderer::Get()->GetPreloadedShaders().size(), 43u);
 		EXPECT_NE(Renderer::Get()->GetPipelineState(FixedPipelineState::Transition), nullptr);
 	}
 	else

@@ -1042,10 +1042,10 @@ TEST_F(PostProcessTest, FxaaSoftensHardEdges)
 // Bloom spreads an over-bright object into the dark around it, mixed half
 // and half with the last frame's bloom: the glow of the last frame that had
 // bloom stays one bloom frame after the object is gone, also across frames
-// with bloom off.
+// with bloom off. Frames without bloom leave it out; the first bright frame
+// after them glows at once.
 TEST_F(PostProcessTest, BloomGlowsAroundOverBrightPixelsAndRemembersOneFrame)
 {
-	SetTonemapMode(3);
 	SetFXAA(false);
 	AddDirectionalLight({0.0f, -1.0f, 0.5f}, 40.0f);
 	std::vector<MeshVertex> vertices;
@@ -1055,48 +1055,56 @@ TEST_F(PostProcessTest, BloomGlowsAroundOverBrightPixelsAndRemembersOneFrame)
 	auto cube = MakeMeshAsset("SM_SmallCube", vertices, indices);
 	const Matrix place = Matrix::CreateTranslation({0, 100, 0});
 
-	// Where the cube ends on the right, on its middle row.
-	AddItem(cube, place);
-	SetBloom(false);
-	DrawFrame();
-	int right = -1;
-	int rowTop = Height, rowBottom = -1;
-	for (int y = 0; y < Height; ++y)
-		for (int x = 0; x < Width; ++x)
-			if (At(x, y).Sum() > 0)
-			{
-				right = std::max(right, x);
-				rowTop = std::min(rowTop, y);
-				rowBottom = std::max(rowBottom, y);
-			}
-	ASSERT_GE(right, 0) << "the cube is drawn";
-	ASSERT_LT(right + 8, Width);
-	const int probeX = right + 12;
-	const int probeY = (rowTop + rowBottom) / 2;
-	EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "without bloom the dark stays dark";
-	EXPECT_GT(At(right - 3, probeY).Sum(), 600) << "the cube is over-bright";
+	// Without tone mapping the bloom is added onto the scene; with it, the
+	// tone mapper adds it as it reads the scene (or reads none).
+	for (const uint8_t mode : {uint8_t(3), uint8_t(0)})
+	{
+		SCOPED_TRACE(mode == 3 ? "bloom added onto the scene" : "bloom added by the tone mapper");
+		SetTonemapMode(mode);
+		myItems.clear();
+		// Where the cube ends on the right, on its middle row.
+		AddItem(cube, place);
+		SetBloom(false);
+		DrawFrame();
+		int right = -1;
+		int rowTop = Height, rowBottom = -1;
+		for (int y = 0; y < Height; ++y)
+			for (int x = 0; x < Width; ++x)
+				if (At(x, y).Sum() > 0)
+				{
+					right = std::max(right, x);
+					rowTop = std::min(rowTop, y);
+					rowBottom = std::max(rowBottom, y);
+				}
+		ASSERT_GE(right, 0) << "the cube is drawn";
+		ASSERT_LT(right + 8, Width);
+		const int probeX = right + 12;
+		const int probeY = (rowTop + rowBottom) / 2;
+		EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "without bloom the dark stays dark";
+		EXPECT_GT(At(right - 3, probeY).Sum(), 600) << "the cube is over-bright";
 
-	SetBloom(true);
-	myItems.clear();
-	DrawFrame(); // an empty frame: nothing to remember
-	EXPECT_EQ(At(probeX, probeY).Sum(), 0);
+		SetBloom(true);
+		myItems.clear();
+		DrawFrame(); // an empty frame: nothing to remember
+		EXPECT_EQ(At(probeX, probeY).Sum(), 0);
 
-	AddItem(cube, place);
-	DrawFrame();
-	const int glow = At(probeX, probeY).Sum();
-	EXPECT_GT(glow, 20) << "bloom brightens the dark next to the cube";
-	EXPECT_LT(glow, 700) << "a probe where the glow is not clipped";
+		AddItem(cube, place);
+		DrawFrame();
+		const int glow = At(probeX, probeY).Sum();
+		EXPECT_GT(glow, 20) << "bloom brightens the dark next to the cube";
+		EXPECT_LT(glow, 700) << "a probe where the glow is not clipped";
 
-	SetBloom(false);
-	DrawFrame();
-	EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "bloom off adds nothing";
+		SetBloom(false);
+		DrawFrame();
+		EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "bloom off adds nothing";
 
-	SetBloom(true);
-	myItems.clear();
-	DrawFrame();
-	EXPECT_NEAR(At(probeX, probeY).Sum(), glow, 6) << "half of the remembered bloom, as half of a fresh one before";
-	DrawFrame();
-	EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "the memory lasts one bloom frame";
+		SetBloom(true);
+		myItems.clear();
+		DrawFrame();
+		EXPECT_NEAR(At(probeX, probeY).Sum(), glow, 6) << "half of the remembered bloom, as half of a fresh one before";
+		DrawFrame();
+		EXPECT_EQ(At(probeX, probeY).Sum(), 0) << "the memory lasts one bloom frame";
+	}
 }
 
 // Each debug view shows its channel of a cube whose material sets every
@@ -1292,16 +1300,18 @@ TEST_F(PostProcessTest, PassOrderFollowsTheSwitches)
 	const std::vector<std::string> full = record();
 	EXPECT_EQ(postRegions(full), (std::vector<std::string>{"Luminance", "Bloom", "Tone mapping", "FXAA", "Transition"}));
 	EXPECT_TRUE(drawsOverlays(full));
-	// The bright parts straight at a quarter of the size, blurred both ways
-	// and mixed with the last frame's at half size; the tone mapper adds
-	// the result as it reads the scene.
+	// The bright parts straight at a quarter of the size, checked for any
+	// colour (with the last frame's blur), blurred both ways and mixed with
+	// the last frame's at half size; the tone mapper adds the result as it
+	// reads the scene.
 	const auto luminance = std::find(full.begin(), full.end(), "Luminance");
 	ASSERT_NE(luminance, full.end());
 	EXPECT_EQ(*(luminance + 1), "Set PSO: LuminancePSO");
 	const auto bloom = std::find(full.begin(), full.end(), "Bloom");
 	ASSERT_NE(bloom, full.end());
 	const std::vector<std::string> bloomStates(bloom + 1, std::find(bloom, full.end(), "end"));
-	EXPECT_EQ(bloomStates, (std::vector<std::string>{"Set PSO: GaussianBlurHorizontalPSO", "Set PSO: GaussianBlurVerticalPSO", "Set PSO: BloomPSO"}));
+	EXPECT_EQ(bloomStates, (std::vector<std::string>{"Set PSO: BloomPresencePSO", "Set PSO: GaussianBlurHorizontalPSO", "Set PSO: GaussianBlurVerticalPSO",
+		"Set PSO: BloomPSO"}));
 	// With anti-aliasing on, the tone mapper draws the scene straight into
 	// the copy the anti-aliasing reads; without it the scene is copied first.
 	const auto tonemap = std::find(full.begin(), full.end(), "Tone mapping");

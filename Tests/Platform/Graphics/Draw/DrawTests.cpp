@@ -1,6 +1,7 @@
 // Drawing through the graphics layer on Mesa: orientation and winding as in
 // D3D, several targets at once, vertex slots left unbound, the target/input
-// hazard rule, map-discard writes recorded per draw, and sampled textures.
+// hazard rule, map-discard writes recorded per draw, sampled textures, and
+// draws made on an occlusion query's answer.
 #include "GfxTestSupport.h"
 
 #include <thread>
@@ -270,6 +271,63 @@ TEST_F(DrawTest, DeferredMapDiscardKeepsEachDrawsData)
 	myDevice->GetImmediateContext().ExecuteCommandList(list, false);
 	EXPECT_EQ(Pixel(Read(left), 8, 1, 1), Rgba(255, 255, 0, 255));
 	EXPECT_EQ(Pixel(Read(right), 8, 1, 1), Rgba(0, 255, 255, 255));
+}
+
+// A recorded list asks whether any sample of a draw passed, then draws one
+// triangle only on "yes" and another only on "no"; the predication ends with
+// the list, so a later draw is made whatever the answer.
+TEST_F(DrawTest, PredicatedDrawsFollowTheirQuerysAnswer)
+{
+	const Vertex offScreen[3] = {{{2, 1, 0.5f, 1}, {1, 1, 1, 1}}, {{3, 1, 0.5f, 1}, {1, 1, 1, 1}}, {{2, -1, 0.5f, 1}, {1, 1, 1, 1}}};
+	const Vertex bottomRight[3] = {{{1, -1, 0.5f, 1}, {0, 1, 0, 1}}, {{-0.5f, -1, 0.5f, 1}, {0, 1, 0, 1}}, {{1, 0.5f, 0.5f, 1}, {0, 1, 0, 1}}};
+	auto probe = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto target = MakeTarget(8, 8, Format::R8G8B8A8_Unorm);
+	auto probeView = myDevice->CreateRenderTargetView(probe, nullptr);
+	auto targetView = myDevice->CreateRenderTargetView(target, nullptr);
+	auto pixelShader = MakeShader(ShaderStage::Pixel, TintCode(0));
+	ASSERT_NE(pixelShader, nullptr) << LastError();
+	auto tint = ConstantBuffer(16);
+	const std::shared_ptr<Buffer> seen = VertexBuffer(TopLeft, 3), unseen = VertexBuffer(offScreen, 3),
+		onYes = VertexBuffer(TopLeft, 3), onNo = VertexBuffer(bottomRight, 3);
+	const uint32_t stride = sizeof(Vertex), offset = 0;
+	const float blue[4] = {0, 0, 1, 1};
+
+	for (const bool passes : {true, false})
+	{
+		Context& immediate = myDevice->GetImmediateContext();
+		immediate.ClearRenderTargetView(targetView, blue);
+		auto deferred = myDevice->CreateDeferredContext();
+		BindCommon(*deferred, 8, 8);
+		deferred->SetShader(ShaderStage::Pixel, pixelShader);
+		deferred->SetConstantBuffers(ShaderStage::Pixel, 0, 1, &tint);
+		auto drawInto = [&](const std::shared_ptr<RenderTargetView>& aView, const std::shared_ptr<Buffer>& aVertices) {
+			deferred->SetRenderTargets(1, &aView, nullptr);
+			deferred->SetVertexBuffers(0, 1, &aVertices, &stride, &offset);
+			deferred->Draw(3, 0);
+		};
+		deferred->BeginQuery(1);
+		drawInto(probeView, passes ? seen : unseen);
+		deferred->EndQuery(1);
+		deferred->SetPredication(1, true);
+		drawInto(targetView, onYes);
+		deferred->SetPredication(1, false);
+		drawInto(targetView, onNo);
+		std::shared_ptr<CommandList> list;
+		ASSERT_TRUE(deferred->FinishCommandList(false, list));
+		immediate.ExecuteCommandList(list, false);
+		const auto drawn = Read(target);
+		EXPECT_EQ(Pixel(drawn, 8, 1, 1), passes ? Rgba(255, 0, 0, 255) : Rgba(0, 0, 255, 255)) << (passes ? "passed" : "none passed");
+		EXPECT_EQ(Pixel(drawn, 8, 6, 6), passes ? Rgba(0, 0, 255, 255) : Rgba(0, 255, 0, 255)) << (passes ? "passed" : "none passed");
+
+		// Left on at the list's end, the predication does not outlive it.
+		BindCommon(immediate, 8, 8);
+		immediate.SetShader(ShaderStage::Pixel, pixelShader);
+		immediate.SetRenderTargets(1, &targetView, nullptr);
+		immediate.SetVertexBuffers(0, 1, passes ? &onNo : &onYes, &stride, &offset);
+		immediate.Draw(3, 0);
+		const auto after = Read(target);
+		EXPECT_EQ(Pixel(after, 8, passes ? 6 : 1, passes ? 6 : 1), passes ? Rgba(0, 255, 0, 255) : Rgba(255, 0, 0, 255));
+	}
 }
 
 TEST_F(DrawTest, TextureBoundAsTargetIsUnboundFromInput)

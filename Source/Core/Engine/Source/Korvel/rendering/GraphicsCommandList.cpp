@@ -347,6 +347,30 @@ namespace Korvel
 	}
 
 	// GL debug groups take UTF-8 as it is, so the texts need no conversion.
+	void RHICommandList::BeginQuery(uint32_t aSlot)
+	{
+		RequireRecording("BeginQuery");
+		myContext->BeginQuery(aSlot);
+	}
+
+	void RHICommandList::EndQuery(uint32_t aSlot)
+	{
+		RequireRecording("EndQuery");
+		myContext->EndQuery(aSlot);
+	}
+
+	void RHICommandList::SetPredication(uint32_t aSlot, bool aDrawWhenPassed)
+	{
+		RequireRecording("SetPredication");
+		myContext->SetPredication(aSlot, aDrawWhenPassed);
+	}
+
+	void RHICommandList::ClearPredication()
+	{
+		RequireRecording("ClearPredication");
+		myContext->ClearPredication();
+	}
+
 	void RHICommandList::BeginEvent(const char* aName)
 	{
 		RequireRecording("BeginEvent");

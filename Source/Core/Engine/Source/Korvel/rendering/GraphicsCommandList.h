@@ -101,6 +101,15 @@ namespace Korvel
 		void DrawIndexed(uint32_t aIndexCount, uint32_t aFirstIndex);
 		void DrawIndexedInstanced(uint32_t aIndexCount, uint32_t aFirstIndex, uint32_t aInstanceCount, uint32_t aFirstInstance);
 
+		// GPU-side conditions: whether any sample of the draws between
+		// BeginQuery and EndQuery of a slot (0 to 3) passed; after
+		// SetPredication, draws and clears happen only while that answer is
+		// aDrawWhenPassed, until ClearPredication (or the list's end).
+		void BeginQuery(uint32_t aSlot);
+		void EndQuery(uint32_t aSlot);
+		void SetPredication(uint32_t aSlot, bool aDrawWhenPassed);
+		void ClearPredication();
+
 		// Annotations.
 		void BeginEvent(const char* aName);
 		void EndEvent();

@@ -47,8 +47,6 @@ namespace Korvel
 			// The tone-mapped scene the anti-aliasing reads: already in the
 			// display's range, so 8 bits hold it as the output does.
 			{"ToneMappedBuffer", 1.0f, 0.0f, Gfx::Format::R8G8B8A8_Unorm},
-			// Read as the bloom when there is none.
-			{"BlackTexture", 0.0f, 0.0f},
 		};
 
 		struct SamplerRow

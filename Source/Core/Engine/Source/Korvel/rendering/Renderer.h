@@ -381,7 +381,9 @@ namespace Korvel
 		// Full-screen copy of aSource into aTarget (bilinear), left bound at t0.
 		void Resample(const Texture* aSource, const Texture* aTarget, GraphicsCommandList& aList);
 		// aSource plus aBloom (smaller, bilinear; null: none) through the
-		// tone mapper of the current mode into aTarget.
+		// tone mapper of the current mode into aTarget. A bloom is this
+		// frame's from RenderBloom, which left the answer whether it has any
+		// colour.
 		void DrawTonemapped(const Texture* aSource, const Texture* aBloom, const Texture* aTarget, GraphicsCommandList& aList);
 		void RenderOverlays(RenderQueue& aQueue, const Camera& aCamera, float aTotalTime, float aDeltaTime, GraphicsCommandList& aList);
 		// Larger z-order words first: smaller ones end on top.

@@ -24,7 +24,8 @@ namespace Korvel
 		"SSAO_PS", "FXAA_PS", "Resample_PS", "DrawModel_VS", "ID_PS", "Grid_PS", "Grid_VS",
 		// These two file names carry a space before the suffix.
 		"EdgeDetect_PostProcess _PS", "ColorGrading_PS", "DepthFog_PostProcess _PS", "DeathTransition_PostProcess_PS",
-		"Vignette_PS", "CompositeOutline_PS",
+		"Vignette_PS", "CompositeOutline_PS", "BloomPresence_PS", "Tonemap_Lottes_NoBloom_PS", "Tonemap_ACES_NoBloom_PS",
+		"Tonemap_Unreal_NoBloom_PS", "Tonemap_Linear_NoBloom_PS",
 	};
 
 	namespace
@@ -72,6 +73,11 @@ namespace Korvel
 			{"SSAOBlurVerticalPSO", FixedPipelineState::SSAOBlurVertical, FullScreen, "SSAOBlur_Vertical_PS", nullptr, CullBack, Strip, BlendMode::Additive},
 			{"RenderPassDebug_PSO", FixedPipelineState::RenderPassDebug, FullScreen, "RenderPassDebug_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
 			{"Transition_PSO", FixedPipelineState::Transition, FullScreen, "DeathTransition_PostProcess_PS", nullptr, CullBack, Strip, BlendMode::Alpha},
+			{"BloomPresencePSO", FixedPipelineState::BloomPresence, FullScreen, "BloomPresence_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Tonemap_Lottes_NoBloom_PSO", FixedPipelineState::TonemapLottesNoBloom, FullScreen, "Tonemap_Lottes_NoBloom_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Tonemap_ACES_NoBloom_PSO", FixedPipelineState::TonemapACESNoBloom, FullScreen, "Tonemap_ACES_NoBloom_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Tonemap_Unreal_NoBloom_PSO", FixedPipelineState::TonemapUnrealNoBloom, FullScreen, "Tonemap_Unreal_NoBloom_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
+			{"Tonemap_Linear_NoBloom_PSO", FixedPipelineState::TonemapLinearNoBloom, FullScreen, "Tonemap_Linear_NoBloom_PS", nullptr, CullBack, Strip, BlendMode::Opaque},
 		};
 		static_assert(std::size(FixedPipelineRows) == FixedPipelineStateCount);
 

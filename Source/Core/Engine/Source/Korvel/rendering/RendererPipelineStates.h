@@ -32,12 +32,17 @@ namespace Korvel
 		TonemapLinear,
 		RenderPassDebug,
 		Transition,
+		BloomPresence,
+		TonemapLottesNoBloom,
+		TonemapACESNoBloom,
+		TonemapUnrealNoBloom,
+		TonemapLinearNoBloom,
 		Count,
 	};
 
 	constexpr size_t FixedPipelineStateCount = static_cast<size_t>(FixedPipelineState::Count);
 
 	// The shaders fetched (and so compiled) at start-up, in fetch order.
-	constexpr size_t PreloadedShaderCount = 38;
+	constexpr size_t PreloadedShaderCount = 43;
 	extern const char* const PreloadedShaderNames[PreloadedShaderCount];
 }

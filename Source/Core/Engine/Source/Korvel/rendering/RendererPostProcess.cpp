@@ -17,6 +17,11 @@ namespace Korvel
 	{
 		constexpr FixedPipelineState TonemapStates[3] = {FixedPipelineState::TonemapLottes, FixedPipelineState::TonemapACES,
 			FixedPipelineState::TonemapUnreal};
+		constexpr FixedPipelineState TonemapNoBloomStates[3] = {FixedPipelineState::TonemapLottesNoBloom,
+			FixedPipelineState::TonemapACESNoBloom, FixedPipelineState::TonemapUnrealNoBloom};
+
+		// The GPU-side answer whether this frame has any bloom.
+		constexpr uint32_t BloomQuerySlot = 0;
 
 		// The debug views after the G-buffer targets and the SSAO copy: the
 		// lit scene, where the directional light's shadows show.
@@ -33,27 +38,36 @@ namespace Korvel
 
 	// Draws aSource and aBloom through the tone mapper of the current mode
 	// into aTarget: "Tonemap_Linear_PSO" with its pixel shader replaced by the
-	// mode's.
+	// mode's. The bloom chain leaves a GPU-side answer whether its bloom has
+	// any colour; without, the "_NoBloom" forms read the scene alone.
 	void Renderer::DrawTonemapped(const Texture* aSource, const Texture* aBloom, const Texture* aTarget, GraphicsCommandList& aList)
 	{
+		auto draw = [&](bool aWithBloom) {
+			const FixedPipelineState* modes = aWithBloom ? TonemapStates : TonemapNoBloomStates;
+			if (myTonemapMode < 3)
+				if (const PipelineState* tonemap = GetPipelineState(modes[myTonemapMode]))
+					aList.SetPSOOverride(*tonemap, PSOOverrideFlags::PixelShader);
+			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+			aList.SetRenderTarget(aTarget, nullptr);
+			SetFixedPSO(aWithBloom ? FixedPipelineState::TonemapLinear : FixedPipelineState::TonemapLinearNoBloom, aList);
+			aList.BindShaderResource(aSource, 0, ShaderStageMask::Pixel);
+			if (aWithBloom)
+				aList.BindShaderResource(aBloom, 1, ShaderStageMask::Pixel);
+			FullScreenDraw(aList);
+			aList.ClearPSOOverride();
+			aList.BindShaderResource(nullptr, 1, ShaderStageMask::Pixel);
+			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+		};
 		if (aBloom == nullptr)
 		{
-			Texture* black = GetTarget("BlackTexture");
-			aList.ClearRenderTarget(*black);
-			aBloom = black;
+			draw(false);
+			return;
 		}
-		if (myTonemapMode < 3)
-			if (const PipelineState* tonemap = GetPipelineState(TonemapStates[myTonemapMode]))
-				aList.SetPSOOverride(*tonemap, PSOOverrideFlags::PixelShader);
-		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
-		aList.SetRenderTarget(aTarget, nullptr);
-		SetFixedPSO(FixedPipelineState::TonemapLinear, aList);
-		aList.BindShaderResource(aSource, 0, ShaderStageMask::Pixel);
-		aList.BindShaderResource(aBloom, 1, ShaderStageMask::Pixel);
-		FullScreenDraw(aList);
-		aList.ClearPSOOverride();
-		aList.BindShaderResource(nullptr, 1, ShaderStageMask::Pixel);
-		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+		aList.SetPredication(BloomQuerySlot, true);
+		draw(true);
+		aList.SetPredication(BloomQuerySlot, false);
+		draw(false);
+		aList.ClearPredication();
 	}
 
 	void Renderer::RenderBloom(GraphicsCommandList& aList)
@@ -64,9 +78,25 @@ namespace Korvel
 		Texture* lastBloom = GetTarget("LastFrameBloomBuffer");
 		Texture* half = GetTarget("HalfScreenBuffer");
 
+		// Whether this frame's bloom has any colour: this frame's bright parts
+		// or the last frame's blurred ones anywhere. The passes after it run
+		// only then (a GPU-side answer, waited for there), and read no bloom
+		// otherwise; this frame's blur is then black, as the next frame reads it.
+		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+		aList.SetRenderTarget(quarter2, nullptr);
+		SetFixedPSO(FixedPipelineState::BloomPresence, aList);
+		aList.BindShaderResource(quarter, 0, ShaderStageMask::Pixel);
+		aList.BindShaderResource(lastBloom, 1, ShaderStageMask::Pixel);
+		aList.BeginQuery(BloomQuerySlot);
+		FullScreenDraw(aList);
+		aList.EndQuery(BloomQuerySlot);
+		aList.BindShaderResource(nullptr, 1, ShaderStageMask::Pixel);
+		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
+		aList.ClearRenderTarget(*bloom);
+		aList.SetPredication(BloomQuerySlot, true);
+
 		// The bright parts, at a quarter of the size, blurred along x then y;
 		// each pass covers its whole target, so nothing is cleared first.
-		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 		aList.SetRenderTarget(quarter2, nullptr);
 		SetFixedPSO(FixedPipelineState::GaussianBlurHorizontal, aList);
 		aList.BindShaderResource(quarter, 0, ShaderStageMask::Pixel);
@@ -87,6 +117,7 @@ namespace Korvel
 		aList.BindShaderResource(bloom, 0, ShaderStageMask::Pixel);
 		aList.BindShaderResource(lastBloom, 1, ShaderStageMask::Pixel);
 		FullScreenDraw(aList);
+		aList.ClearPredication();
 		aList.BindShaderResource(nullptr, 1, ShaderStageMask::Pixel);
 		aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 
@@ -179,7 +210,9 @@ namespace Korvel
 				aList.SetRenderTarget(hdr, nullptr);
 				SetFixedPSO(FixedPipelineState::ResampleAdditive, aList);
 				aList.BindShaderResource(bloom, 0, ShaderStageMask::Pixel);
+				aList.SetPredication(BloomQuerySlot, true);
 				FullScreenDraw(aList);
+				aList.ClearPredication();
 				aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);
 			}
 		}
