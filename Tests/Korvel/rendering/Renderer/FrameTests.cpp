@@ -1207,6 +1207,73 @@ TEST_F(PostProcessTest, DebugViewsShowTheirChannelAndName)
 	EXPECT_NEAR(AtWorld({10.0f, 100.0f, 0.0f}).g, int(Lottes(0.2f) * 255.0f + 0.5f), 4);
 }
 
+// Only a frame with an emitting material in view writes the emissive target;
+// frames that leave it out neither show nor add the colour an earlier frame
+// left in it.
+TEST_F(PostProcessTest, EmissiveColourComesOnlyFromMaterialsThatEmit)
+{
+	SetBloom(false);
+	AddScene();
+	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+	std::shared_ptr<MaterialAsset> deferred = AssetManager::Get()->GetAsset<MaterialAsset>("M_Deferred_Default");
+	ASSERT_TRUE(deferred);
+	auto probe = std::make_shared<MaterialInstanceAsset>();
+	probe->SetParent("MI_Glow", deferred);
+	ASSERT_TRUE(probe->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>(0.8f, 0.2f, 0.4f, 1.0f)));
+	myItems.back()->myModel->SetMaterial(0, probe);
+
+	struct Case
+	{
+		float strength;
+		uint8_t view;
+		bool written;
+		int r, g, b; // the debug view on the cube's top; -1: not probed
+	};
+	// In order: each frame follows the one before.
+	const Case cases[] = {
+		{0.0f, 0, false, -1, -1, -1},
+		{0.5f, 0, true, -1, -1, -1},
+		{0.0f, 8, false, 0, 0, 0},
+		{0.5f, 8, true, 102, 26, 51},
+		{0.0f, 0, false, -1, -1, -1},
+	};
+	const Vector3f top{10.0f, 100.0f, 0.0f};
+	Renderer& renderer = *Renderer::Get();
+	std::array<float, 3> unlit{};
+	for (const Case& c : cases)
+	{
+		ASSERT_TRUE(probe->GetMaterial().SetParameter("EmissiveStrength", c.strength));
+		while (renderer.GetDebugView() != c.view)
+			renderer.CycleDebugView(true);
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame();
+		myList.SetAnnotationLog(nullptr);
+		const std::string label = "strength " + std::to_string(c.strength) + " in view " + std::to_string(int(c.view));
+		EXPECT_EQ(std::count(log.begin(), log.end(), "Emissive target left out"), c.written ? 0 : 1) << label;
+		if (c.r >= 0)
+		{
+			const Pixel pixel = AtWorld(top);
+			EXPECT_NEAR(pixel.r, c.r, 4) << label;
+			EXPECT_NEAR(pixel.g, c.g, 4) << label;
+			EXPECT_NEAR(pixel.b, c.b, 4) << label;
+			continue;
+		}
+		const std::array<float, 3> scene = SceneAtWorld(top);
+		if (c.strength == 0.0f && unlit == std::array<float, 3>{})
+		{
+			unlit = scene;
+			continue;
+		}
+		// The lit scene gains the albedo times the strength, or nothing.
+		const std::array<float, 3> emitted = {0.8f * c.strength, 0.2f * c.strength, 0.4f * c.strength};
+		for (int i = 0; i < 3; ++i)
+			EXPECT_NEAR(scene[size_t(i)], unlit[size_t(i)] + emitted[size_t(i)], 0.01f) << label << " channel " << i;
+	}
+	while (renderer.GetDebugView() != 0)
+		renderer.CycleDebugView(true);
+}
+
 // The recorded passes follow the switches: bloom, tone mapping and
 // anti-aliasing come and go, and a debug view ends the frame after its
 // output (no overlays), running the lights only for the shadow view.

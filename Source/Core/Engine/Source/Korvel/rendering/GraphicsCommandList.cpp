@@ -204,12 +204,13 @@ namespace Korvel
 		myContext->SetScissorRects(1, &aArea);
 	}
 
-	void RHICommandList::ClearGBuffer(const GBuffer& aGBuffer)
+	void RHICommandList::ClearGBuffer(const GBuffer& aGBuffer, uint32_t aTargets)
 	{
 		RequireRecording("ClearGBuffer");
 		const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-		for (const GBuffer::Target& target : aGBuffer.myTargets)
-			myContext->ClearRenderTargetView(target.myRenderTargetView, zero);
+		for (uint32_t i = 0; i < GBuffer::TargetCount; ++i)
+			if (aTargets & (1u << i))
+				myContext->ClearRenderTargetView(aGBuffer.myTargets[i].myRenderTargetView, zero);
 	}
 
 	void RHICommandList::BindShaderResources(const Texture* const* aTextures, uint32_t aCount, uint32_t aFirstRegister,

@@ -75,7 +75,8 @@ namespace Korvel
 		// States with the scissor on draw only within aArea (pixels, row 0
 		// at the top, right and bottom exclusive).
 		void SetScissor(const Gfx::Rect& aArea);
-		void ClearGBuffer(const GBuffer& aGBuffer);
+		// To zeros: the targets whose slot bits aTargets has.
+		void ClearGBuffer(const GBuffer& aGBuffer, uint32_t aTargets = ~0u);
 		// Bounds of the full-screen passes that follow onto aTarget (set after
 		// its SetRenderTarget, which puts the full depth range back): they are
 		// drawn at depth aDepth (the viewport's depth range pinned there), and

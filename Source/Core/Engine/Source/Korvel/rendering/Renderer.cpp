@@ -248,6 +248,8 @@ namespace Korvel
 			myTargets.push_back({target.name, std::move(texture)});
 		}
 		const auto [width, height] = GetBackBufferSize();
+		// New targets hold whatever the allocation did.
+		myEffectsTargetZero = false;
 		if (!myGraphicsDevice->CreateGBuffer("GBuffer", width, height, myGBuffer))
 		{
 			fmt::print("Renderer: failed to create the G-buffer\n");

@@ -13,6 +13,7 @@
 #include "Korvel/rendering/RenderQueue.h"
 #include "Korvel/rendering/RendererPipelineStates.h"
 #include "Korvel/rendering/ShadowCascades.h"
+#include "Korvel/rendering/ViewBounds.h"
 
 #include <CommonUtilities/Hash.h>
 #include <CommonUtilities/Matrix4x4.h>
@@ -240,7 +241,7 @@ namespace Korvel
 		void UploadLightBatch(uint32_t aFirst, uint32_t aEnd, GraphicsCommandList& aList);
 		// The given slots as the batch (at most eight).
 		void UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList);
-		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
+		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, const Camera& aCamera, GraphicsCommandList& aList);
 		void RenderDeferredLights(RenderQueue& aQueue, const Camera& aCamera, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
 		// A pass of the scene (see the pipeline-state table) onto aTarget within
 		// aBounds; with empty bounds only the state is set.
@@ -337,6 +338,14 @@ namespace Korvel
 		// Each sub-mesh whose material (the slot's, or the default deferred
 		// one) belongs to aDomain, with its material bound.
 		void DrawSubMeshes(const Model& aModel, const Mesh& aMesh, MaterialDomain aDomain, GraphicsCommandList& aList);
+		// Whether a deferred draw with the material can leave a non-zero
+		// emissive colour in the G-buffer: any but the default deferred
+		// shader with no emissive strength may.
+		bool MayEmit(const Material& aMaterial) const;
+		// Whether any draw of the G-buffer pass may where the camera sees it.
+		bool DeferredDrawsMayEmit(const RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, const Camera& aCamera);
+		// The mesh's bounds, worked out again when its arrays change.
+		const MeshBounds& GetMeshBounds(const Mesh& aMesh);
 		// The queue's animated models into the deferred and forward lists, each
 		// sorted by distance from the camera.
 		void SplitAnimatedModels(const RenderQueue& aQueue);
@@ -441,6 +450,14 @@ namespace Korvel
 		bool myFXAA = true;
 		bool myBloom = true;
 		bool mySSAO = true;
+		// Whether the frame being recorded writes the G-buffer's emissive
+		// target; without it the emissive pass would add zeros.
+		bool myFrameEmits = true;
+		// Whether the emissive target holds zeros at every pixel (as recorded
+		// so far): frames that leave it unbound keep it so, since the ambient
+		// and directional pass reads it wherever geometry is.
+		bool myEffectsTargetZero = false;
+		std::unordered_map<const Mesh*, std::pair<uint64_t, MeshBounds>> myMeshBounds;
 		// Set on the main thread, read by the render thread's present.
 		std::atomic<bool> myVsync{ true };
 		std::unique_ptr<TextMesh> myDebugText;

@@ -3,11 +3,18 @@
 #include "Korvel/rendering/Material.h"
 #include "Korvel/rendering/Model.h"
 #include "Korvel/rendering/RenderItem.h"
+#include "Korvel/rendering/Camera.h"
+#include "Korvel/rendering/RenderQueue.h"
+#include "Korvel/rendering/ViewBounds.h"
 #include "Korvel/rendering/Renderer.h"
 
 #include <Korvel/assets/MaterialAsset.h>
+#include <Korvel/animation/AnimationTypes.h>
 #include <Korvel/assets/MeshAsset.h>
+#include <Korvel/assets/ShaderAsset.h>
 #include <Korvel/assets/TextureAsset.h>
+
+#include <cmath>
 
 namespace Korvel
 {
@@ -112,5 +119,67 @@ namespace Korvel
 			BindMaterial(*material, aList);
 			aList.DrawIndexed(subMesh.indexCount, subMesh.indexOffset);
 		}
+	}
+
+	bool Renderer::MayEmit(const Material& aMaterial) const
+	{
+		if (aMaterial.GetDomain() != MaterialDomain::Deferred)
+			return false;
+		// The default shader's emissive colour is the albedo (a texel times a
+		// finite tint) times the strength.
+		const std::shared_ptr<ShaderAsset>& shader = aMaterial.GetPSO().PixelShader;
+		if (!myDefaultDeferredMaterial || !shader || shader != myDefaultDeferredMaterial->GetPSO().PixelShader)
+			return true;
+		float strength = 1.0f;
+		CommonUtilities::Vector4<float> tint;
+		if (!aMaterial.GetParameterValue("EmissiveStrength", strength) || !aMaterial.GetParameterValue("AlbedoTint", tint))
+			return true;
+		return strength != 0.0f || !std::isfinite(tint.x) || !std::isfinite(tint.y) || !std::isfinite(tint.z);
+	}
+
+	const MeshBounds& Renderer::GetMeshBounds(const Mesh& aMesh)
+	{
+		std::pair<uint64_t, MeshBounds>& entry = myMeshBounds[&aMesh];
+		if (entry.first != aMesh.GetRevision() || aMesh.GetRevision() == 0)
+			entry = {aMesh.GetRevision(), MakeMeshBounds(aMesh.GetVertices(), uint32_t(MaxAnimatedBones))};
+		return entry.second;
+	}
+
+	bool Renderer::DeferredDrawsMayEmit(const RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, const Camera& aCamera)
+	{
+		using Matrix = CommonUtilities::Matrix4x4<float>;
+		const Matrix viewProjection = aCamera.GetTransform().GetFastInverse() * aCamera.GetProjection();
+		const std::vector<Matrix>& instances = aQueue.GetInstanceTransforms();
+		for (const auto& [mesh, runs] : aQueue.GetDeferredBatches())
+			for (const std::vector<InstanceRun>& subMeshRuns : runs)
+				for (const InstanceRun& run : subMeshRuns)
+				{
+					if (!run.myMaterial || !MayEmit(*run.myMaterial))
+						continue;
+					const MeshBounds& bounds = GetMeshBounds(*mesh);
+					for (uint32_t i = run.myFirstInstance; i < run.myFirstInstance + run.myInstanceCount; ++i)
+					{
+						// An instance whose last row is zero is placed by the
+						// Object Buffer instead (see the mesh vertex shader).
+						const Matrix& world = i < instances.size() ? instances[i] : Matrix();
+						const bool placed = world(3, 0) != 0.0f || world(3, 1) != 0.0f || world(3, 2) != 0.0f || world(3, 3) != 0.0f;
+						if (i >= instances.size() || !placed || !bounds.myBounded || BoxMayBeSeen(bounds.myBox, world * viewProjection))
+							return true;
+					}
+				}
+		for (const AnimatedRenderItem* item : aAnimated)
+		{
+			if (!item->model || !item->model->GetMeshAsset())
+				continue;
+			const Mesh& mesh = item->model->GetMeshAsset()->GetRenderMesh();
+			for (const SubMesh& subMesh : mesh.GetSubMeshes())
+				if (const Material* material = SubMeshMaterial(*item->model, subMesh, myDefaultDeferredMaterial.get()); material && MayEmit(*material))
+				{
+					if (SkinnedMayBeSeen(GetMeshBounds(mesh), item->bones.matrices.data(), item->world * viewProjection))
+						return true;
+					break;
+				}
+		}
+		return false;
 	}
 }

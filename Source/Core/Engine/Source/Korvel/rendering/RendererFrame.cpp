@@ -234,7 +234,7 @@ namespace Korvel
 		}
 
 		// 11. G-buffer and ambient occlusion.
-		RenderGBuffer(aQueue, myDeferredAnimated, aList);
+		RenderGBuffer(aQueue, myDeferredAnimated, aCamera, aList);
 
 		// 12. Deferred lights (debug view 5 shows their shadows).
 		myEffectsDrawnWithLights = false;
@@ -249,7 +249,8 @@ namespace Korvel
 			// directional pass may have added them already: one full-screen
 			// pass less.
 			Texture* hdr = GetTarget("HDRBuffer");
-			if (!myEffectsDrawnWithLights)
+			// Without an emitter in view the emissive target holds zeros.
+			if (!myEffectsDrawnWithLights && myFrameEmits)
 			{
 				aList.SetRenderTarget(hdr, &myDepthBuffer);
 				aList.BindGBufferResources(myGBuffer, 0, ShaderStageMask::Pixel);

@@ -22,6 +22,8 @@ namespace Korvel
 	{
 		// The G-buffer slot of the sampled normal map, and the debug view that shows it.
 		constexpr uint32_t NormalMapTarget = 2;
+		// The slot of the emissive colour.
+		constexpr uint32_t EffectsTarget = 4;
 		constexpr uint8_t NormalMapDebugView = 6;
 
 		// Empty slots: 64 zero bytes and three identity matrices.
@@ -77,18 +79,34 @@ namespace Korvel
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::LightBatchIndex), &batch, sizeof(batch), 11, ShaderStageMask::Pixel);
 	}
 
-	void Renderer::RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList)
+	void Renderer::RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, const Camera& aCamera, GraphicsCommandList& aList)
 	{
 		{
 			PassRegion region(aList, "G-buffer");
 			// The normal map's own target is read by its debug view alone:
 			// other frames leave it unbound, one target fewer for every pixel.
-			const uint32_t targets = myDebugView == NormalMapDebugView ? ~0u : ~(1u << NormalMapTarget);
+			// So is the emissive target in a frame where nothing in view can
+			// emit: it is kept at zeros instead (cleared once when a frame
+			// that wrote it is followed by one that does not), and the
+			// emissive pass is left out.
+			myFrameEmits = DeferredDrawsMayEmit(aQueue, aAnimated, aCamera);
+			uint32_t targets = myDebugView == NormalMapDebugView ? ~0u : ~(1u << NormalMapTarget);
+			if (!myFrameEmits)
+			{
+				// Zeros are what the default shader would have written.
+				if (!myEffectsTargetZero)
+					aList.ClearGBuffer(myGBuffer, 1u << EffectsTarget);
+				targets &= ~(1u << EffectsTarget);
+			}
+			myEffectsTargetZero = !myFrameEmits;
 			aList.SetGBufferTargets(&myGBuffer, &myDepthBuffer, targets);
 			for (const auto& [mesh, runs] : aQueue.GetDeferredBatches())
 				DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
 			for (AnimatedRenderItem* item : aAnimated)
 				DrawAnimatedItem(*item, MaterialDomain::Deferred, aList);
+			// Named for frame captures and tests, as an empty region.
+			if (!myFrameEmits)
+				PassRegion note(aList, "Emissive target left out");
 			aList.SetRenderTarget(nullptr, nullptr);
 			aList.CopyTexture(myDepthBuffer, myDeferredDepth);
 			aList.BindShaderResource(&myDeferredDepth, 20, ShaderStageMask::Pixel);
