@@ -1270,6 +1270,29 @@ TEST_F(PostProcessTest, EmissiveColourComesOnlyFromMaterialsThatEmit)
 		for (int i = 0; i < 3; ++i)
 			EXPECT_NEAR(scene[size_t(i)], unlit[size_t(i)] + emitted[size_t(i)], 0.01f) << label << " channel " << i;
 	}
+
+	// An emitter out of view (behind the camera, or past its side) needs no
+	// emissive target; one reaching into view does.
+	ASSERT_TRUE(probe->GetMaterial().SetParameter("EmissiveStrength", 0.5f));
+	const Vector3f eye = myCamera.GetPosition();
+	const Vector3f back = myCamera.GetTransform().GetForward() * -200.0f;
+	struct Place
+	{
+		const char* name;
+		Vector3f at;
+		bool written;
+	};
+	const Place places[] = {{"behind the camera", eye + back, false}, {"far to the side", {100000.0f, 50.0f, 0.0f}, false},
+		{"on the floor", {0.0f, 50.0f, 0.0f}, true}};
+	for (const Place& place : places)
+	{
+		myItems.back()->myTransform = Matrix::CreateTranslation(place.at);
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame();
+		myList.SetAnnotationLog(nullptr);
+		EXPECT_EQ(std::count(log.begin(), log.end(), "Emissive target left out"), place.written ? 0 : 1) << place.name;
+	}
 	while (renderer.GetDebugView() != 0)
 		renderer.CycleDebugView(true);
 }

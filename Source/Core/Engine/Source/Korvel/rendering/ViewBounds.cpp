@@ -24,18 +24,20 @@ namespace Korvel
 			}
 		}
 
-		// Bit per side a clip-space point is outside of, a margin past the
-		// side (a thousandth of w, under a pixel at any screen size) so that
-		// the rasteriser's rounding cannot bring a point just outside in.
+		// Bit per side a clip-space point is outside of, by a margin (a
+		// thousandth of w across the screen, under a pixel at any size; far
+		// less in depth) so that the rasteriser's rounding cannot bring a point
+		// just outside in.
 		uint32_t OutsideSides(const Vector4& aClip)
 		{
 			const float margin = 1e-3f * std::abs(aClip.w);
+			const float depthMargin = 1e-5f * std::abs(aClip.w);
 			uint32_t sides = 0;
 			sides |= aClip.x < -aClip.w - margin ? 1u : 0u;
 			sides |= aClip.x > aClip.w + margin ? 2u : 0u;
 			sides |= aClip.y < -aClip.w - margin ? 4u : 0u;
 			sides |= aClip.y > aClip.w + margin ? 8u : 0u;
-			sides |= aClip.z > aClip.w + margin ? 16u : 0u;
+			sides |= aClip.z > aClip.w + depthMargin ? 16u : 0u;
 			return sides;
 		}
 
