@@ -15,21 +15,23 @@ float3 AmbientLight(Surface aSurface, float3 aToEye, float2 aUV)
 	const float maxMip = float(mips) - 1.0f;
 
 	const float3 fresnel = FresnelSchlickRoughness(nDotV, SurfaceF0(aSurface), aSurface.Roughness);
-	float3 irradiance;
-	float3 prefiltered;
 	// A map of one colour at every level and face gives that colour to any
-	// lookup: one at a fixed place, which costs a fraction of the two (a
-	// block of pixels runs only the side of the branch it takes).
-	[branch]
-	if (LBI_FlatEnvironment != 0)
+	// lookup: one at a fixed place, which costs a fraction of a lookup along
+	// a direction. The two along the normal and the reflection are the two
+	// passes of a loop: llvmpipe runs a loop's first pass for a block of
+	// pixels and leaves the loop once no pixel needs another, so a flat map
+	// costs one of them, not two (both sides of an if would run).
+	float3 irradiance = EnvironmentMap.SampleLevel(PointClamp, float3(0.0f, 0.0f, 1.0f), 0.0f).rgb;
+	float3 prefiltered = irradiance;
+	const float3 reflected = reflect(-aToEye, aSurface.Normal);
+	[loop]
+	for (int lookup = LBI_FlatEnvironment != 0 ? 2 : 0; lookup < 2; ++lookup)
 	{
-		irradiance = EnvironmentMap.SampleLevel(PointClamp, float3(0.0f, 0.0f, 1.0f), 0.0f).rgb;
-		prefiltered = irradiance;
-	}
-	else
-	{
-		irradiance = EnvironmentMap.SampleLevel(TrilinearWrap, aSurface.Normal, maxMip).rgb;
-		prefiltered = EnvironmentMap.SampleLevel(TrilinearWrap, reflect(-aToEye, aSurface.Normal), aSurface.Roughness * maxMip).rgb;
+		const bool alongNormal = lookup == 0;
+		const float3 sampled = EnvironmentMap.SampleLevel(TrilinearWrap, alongNormal ? aSurface.Normal : reflected,
+			alongNormal ? maxMip : aSurface.Roughness * maxMip).rgb;
+		irradiance = alongNormal ? sampled : irradiance;
+		prefiltered = alongNormal ? prefiltered : sampled;
 	}
 	const float3 diffuse = irradiance * aSurface.Albedo;
 	const float2 brdf = BrdfLookup.Sample(LinearClamp, float2(nDotV, aSurface.Roughness)).rg;

@@ -23,26 +23,22 @@ Texture2D CascadeMinima : register(t117);
 static const float FlatShadowBias = 0.0002f;
 static const float PerspectiveShadowBias = 0.00002f;
 
-// The comparisons of four depths with aDepth as the shadow sampler makes
-// them ("less or equal"); texels past the map's edges are its border, at
-// depth 1.
-float4 CompareRow(float aDepth, float4 aTexels, bool4 aInside)
-{
-	return aInside ? float4(aDepth <= aTexels) : float4(aDepth <= 1.0f, aDepth <= 1.0f, aDepth <= 1.0f, aDepth <= 1.0f);
-}
-
 // The 3 x 3 filter below made with a quarter of the texel reads, on one
 // cascade's map. The nine bilinear comparisons, one texel apart, cover the
 // 4 x 4 texels around the point and weigh them 1 - f, 1, 1 and f along each
-// axis (f the point's place between texel centres): four
-// gathers of 2 x 2 depths read those sixteen texels once, where the nine
-// samples read thirty-six, and the same comparisons with the same weights
-// make the same sum. aCoord is on the cascade's map (0 to 1), aMap its side
-// in texels (x), layer (y) and square's left and top texel (zw); texels past
-// the square's edges are its border, at depth 1. Only for the array named in
-// the code: llvmpipe's compiler crashes on a gather from a map picked at run
-// time.
-float FilterCascadeShadowGathered(float3 aCoord, float4 aMap, float aBias)
+// axis (f the point's place between texel centres): four gathers of 2 x 2
+// depths read those sixteen texels once, where the nine samples read
+// thirty-six, and the same comparisons with the same weights make the same
+// sum. It adds up the weights of the comparisons that find the point in
+// shadow and takes them from 1, so a point all find lit gets 1 exactly.
+// aCoord is on the cascade's map (0 to 1), aMap its side in texels (x), layer
+// (y) and square's left and top texel (zw); texels past the square's edges
+// are its border, at depth 1. One gather a pass of a loop: llvmpipe runs a
+// loop's first pass for a block of pixels and leaves the loop once no pixel
+// of the block needs another, so a block whose points all skip the filter
+// (aGathers 0) pays for one gather, not four. Only for the array named in the
+// code: llvmpipe's compiler crashes on a gather from a map picked at run time.
+float FilterCascadeShadowGathered(float3 aCoord, float4 aMap, float aBias, uint aGathers)
 {
 	uint width, height, layers, levels;
 	CascadeShadowMaps.GetDimensions(0, width, height, layers, levels);
@@ -56,24 +52,28 @@ float FilterCascadeShadowGathered(float3 aCoord, float4 aMap, float aBias)
 	const float2 f = place - first;
 	const float2 corner = (aMap.zw + first + 1.0f) * texel;
 	const float depth = aCoord.z - aBias;
-	// Gather order: w (i, j), z (i + 1, j), x (i, j + 1), y (i + 1, j + 1).
-	const float4 upperLeft = CascadeShadowMaps.Gather(PointClamp, float3(corner - texel, aMap.y));
-	const float4 upperRight = CascadeShadowMaps.Gather(PointClamp, float3(corner + float2(texel.x, -texel.y), aMap.y));
-	const float4 lowerLeft = CascadeShadowMaps.Gather(PointClamp, float3(corner + float2(-texel.x, texel.y), aMap.y));
-	const float4 lowerRight = CascadeShadowMaps.Gather(PointClamp, float3(corner + texel, aMap.y));
-	const float4 columnIndex = first.x + float4(-1.0f, 0.0f, 1.0f, 2.0f);
-	const float4 rowIndex = first.y + float4(-1.0f, 0.0f, 1.0f, 2.0f);
-	const bool4 columnInside = columnIndex >= 0.0f && columnIndex < size.x;
-	const bool4 rowInside = rowIndex >= 0.0f && rowIndex < size.y;
-	const float4 columns = float4(1.0f - f.x, 1.0f, 1.0f, f.x);
-	const float4 rows = float4(1.0f - f.y, 1.0f, 1.0f, f.y);
-	const float4 lit = float4(
-		dot(CompareRow(depth, float4(upperLeft.w, upperLeft.z, upperRight.w, upperRight.z), columnInside && rowInside.x), columns),
-		dot(CompareRow(depth, float4(upperLeft.x, upperLeft.y, upperRight.x, upperRight.y), columnInside && rowInside.y), columns),
-		dot(CompareRow(depth, float4(lowerLeft.w, lowerLeft.z, lowerRight.w, lowerRight.z), columnInside && rowInside.z), columns),
-		dot(CompareRow(depth, float4(lowerLeft.x, lowerLeft.y, lowerRight.x, lowerRight.y), columnInside && rowInside.w), columns));
+	float shadowed = 0.0f;
+	[loop]
+	for (uint quadrant = 0u; quadrant < aGathers; ++quadrant)
+	{
+		// Left or right, upper or lower pair of texel columns and rows.
+		const bool2 far = bool2((quadrant & 1u) != 0u, (quadrant & 2u) != 0u);
+		const float2 toward = far ? float2(1.0f, 1.0f) : float2(-1.0f, -1.0f);
+		const float4 depths = CascadeShadowMaps.Gather(PointClamp, float3(corner + toward * texel, aMap.y));
+		// The pair's first texel, and the weights of its two texels.
+		const float2 index = first + (far ? float2(1.0f, 1.0f) : float2(-1.0f, -1.0f));
+		const float2 weightNear = far ? float2(1.0f, 1.0f) : 1.0f - f;
+		const float2 weightFar = far ? f : float2(1.0f, 1.0f);
+		const bool2 insideNear = index >= 0.0f && index < size;
+		const bool2 insideFar = index + 1.0f >= 0.0f && index + 1.0f < size;
+		// Gather order: w (i, j), z (i + 1, j), x (i, j + 1), y (i + 1, j + 1).
+		const bool4 inside = bool4(insideNear.x && insideFar.y, insideFar.x && insideFar.y, insideFar.x && insideNear.y, insideNear.x && insideNear.y);
+		const float4 weights = float4(weightNear.x * weightFar.y, weightFar.x * weightFar.y, weightFar.x * weightNear.y, weightNear.x * weightNear.y);
+		const float4 lit = inside ? float4(depth <= depths) : float4(depth <= 1.0f, depth <= 1.0f, depth <= 1.0f, depth <= 1.0f);
+		shadowed += dot(1.0f - lit, weights);
+	}
 	const bool outside = any(aCoord.xy < 0.0f) || any(aCoord.xy > 1.0f) || aCoord.z > 1.0f;
-	return outside ? 1.0f : dot(lit, rows) / 9.0f;
+	return outside ? 1.0f : 1.0f - shadowed / 9.0f;
 }
 
 // Percentage-closer filtering over a 3 x 3 grid of texels: the fraction of
@@ -113,23 +113,10 @@ bool CascadeSurelyLit(float3 aCoord, float4 aMap, float aDepth)
 	return aDepth <= min(min(nearest.x, nearest.y), min(nearest.z, nearest.w));
 }
 
-// What the cascade filter gives when every comparison finds the point lit:
-// the same weights added up the same way.
-float CascadeFilterAllLit(float3 aCoord, float4 aMap)
-{
-	const float2 place = aCoord.xy * aMap.xx - 0.5f;
-	const float2 f = place - floor(place);
-	const float4 columns = float4(1.0f - f.x, 1.0f, 1.0f, f.x);
-	const float4 rows = float4(1.0f - f.y, 1.0f, 1.0f, f.y);
-	const float lit = dot(float4(1.0f, 1.0f, 1.0f, 1.0f), columns);
-	const bool outside = any(aCoord.xy < 0.0f) || any(aCoord.xy > 1.0f) || aCoord.z > 1.0f;
-	return outside ? 1.0f : dot(float4(lit, lit, lit, lit), rows) / 9.0f;
-}
-
 // The shadow directional light at a world position: the cascade whose
 // slice of the camera's depth holds the point, picked by selects of its
 // coordinates and map and then filtered once (llvmpipe runs both sides
-// of small branches, and filtering each cascade to keep one tripled the
+// of every branch, and filtering each cascade to keep one tripled the
 // reads). Where the cascade's block minima are current and say the point
 // is lit, the filter is left out: a block of pixels that all are skips it.
 float DirectionalShadow(float3 aPosition)
@@ -144,19 +131,8 @@ float DirectionalShadow(float3 aPosition)
 	const float4 map = near0 ? CB_CascadeMaps[0] : (near1 ? CB_CascadeMaps[1] : CB_CascadeMaps[2]);
 	const uint cascade = near0 ? 0u : (near1 ? 1u : 2u);
 	const bool current = ((uint(CB_MinimaValid) >> cascade) & 1u) != 0u;
-	bool lit = false;
-	[branch]
-	if (current)
-	{
-		lit = CascadeSurelyLit(coord.xyz, map, coord.z - FlatShadowBias);
-	}
-	float shadow = CascadeFilterAllLit(coord.xyz, map);
-	[branch]
-	if (!lit)
-	{
-		shadow = FilterCascadeShadowGathered(coord.xyz, map, FlatShadowBias);
-	}
-	return shadow;
+	const bool lit = current && CascadeSurelyLit(coord.xyz, map, coord.z - FlatShadowBias);
+	return FilterCascadeShadowGathered(coord.xyz, map, FlatShadowBias, lit ? 0u : 4u);
 }
 
 // A spot light's shadow through its shadow matrix (view, projection and

@@ -1642,11 +1642,10 @@ TEST_F(FrameTest, EachCascadeCastsItsShadow)
 	myCamera.SetTransform(start);
 }
 
-// A cascade's block minima become current in the first frame that does not
-// draw it whole, and follow what later frames draw again in part; the
-// lighting leaves its filter out where they say a point is lit. The lit
-// scene is the same bit for bit as without them, the cube's shadow
-// included, before and after the cube moves.
+// A cascade's block minima follow what each frame draws into it, whole or
+// in part; the lighting leaves its filter out where they say a point is
+// lit. The lit scene is the same bit for bit as without them, the cube's
+// shadow included, before and after the cube moves.
 TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
 {
 	ShowLinearScene();
@@ -1660,8 +1659,6 @@ TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
 		light.myCascadeMinima = std::move(kept);
 		return mySceneTexels;
 	};
-	DrawFrame();
-	EXPECT_EQ(light.myMinimaValid, 0u) << "every cascade was drawn whole";
 	for (const float moved : {0.0f, 60.0f})
 	{
 		if (moved != 0.0f)

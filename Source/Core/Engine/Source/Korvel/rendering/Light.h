@@ -115,8 +115,8 @@ namespace Korvel
 		std::unique_ptr<Texture> myShadowMapArray;
 		// The nearest depth of each 8 x 8 block of the array's texels (the
 		// layers' block grids stacked from the top); bit k of myMinimaValid
-		// says cascade k's blocks are current. A cascade drawn whole leaves
-		// its blocks stale until a frame in which it was not drawn whole.
+		// says cascade k's blocks are current. Stale minima (never drawn, or
+		// not drawable) are made over a cascade's whole square.
 		std::unique_ptr<Texture> myCascadeMinima;
 		uint32_t myMinimaValid = 0;
 		std::array<bool, 3> myMinimaStale = {true, true, true};

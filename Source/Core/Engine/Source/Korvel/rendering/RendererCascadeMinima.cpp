@@ -37,18 +37,16 @@ namespace Korvel
 		{
 			const uint32_t bit = 1u << j;
 			const CascadeArea& area = aLight.myCascades.myAreas[j];
-			// A cascade drawn whole (it moved, or everything changed) may be
-			// drawn whole again next frame: its blocks wait until it settles.
-			if (aWhole[j])
-			{
-				valid &= ~bit;
-				aLight.myMinimaStale[j] = true;
-				continue;
-			}
+			// What a frame drew again is brought up to date; minima never
+			// drawn are made over the whole square first. A cascade drawn
+			// whole is drawn over the texels the lighting reads: blocks that
+			// also hold texels it left as they were may be nearer than those
+			// it reads, which can only make the lighting filter a point.
+			const bool drawn = aDrawn[j].right > aDrawn[j].left && aDrawn[j].bottom > aDrawn[j].top;
 			Gfx::Rect texels{};
 			if (aLight.myMinimaStale[j])
 				texels = {int32_t(area.myLeft), int32_t(area.myTop), int32_t(area.myLeft + area.mySize), int32_t(area.myTop + area.mySize)};
-			else if ((valid & bit) != 0 && aDrawn[j].right > aDrawn[j].left && aDrawn[j].bottom > aDrawn[j].top)
+			else if (drawn)
 				texels = aDrawn[j];
 			else
 				continue;
