@@ -881,6 +881,21 @@ namespace
 			mySky = std::move(Renderer::Get()->GetSkyboxItem()->myModel);
 		}
 
+		// The last item's material: the default deferred one, tinted
+		// (0.8, 0.2, 0.4) under its own name.
+		std::shared_ptr<MaterialInstanceAsset> TintLastItem(const char* aName)
+		{
+			std::shared_ptr<MaterialAsset> deferred = AssetManager::Get()->GetAsset<MaterialAsset>("M_Deferred_Default");
+			if (!deferred || myItems.empty())
+				return nullptr;
+			auto probe = std::make_shared<MaterialInstanceAsset>();
+			probe->SetParent(aName, deferred);
+			if (!probe->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>(0.8f, 0.2f, 0.4f, 1.0f)))
+				return nullptr;
+			myItems.back()->myModel->SetMaterial(0, probe);
+			return probe;
+		}
+
 		void TearDown() override
 		{
 			if (Renderer::Get() != nullptr)
@@ -1118,14 +1133,10 @@ TEST_F(PostProcessTest, DebugViewsShowTheirChannelAndName)
 	SetBloom(false);
 	AddScene();
 	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
-	std::shared_ptr<MaterialAsset> deferred = AssetManager::Get()->GetAsset<MaterialAsset>("M_Deferred_Default");
-	ASSERT_TRUE(deferred);
-	auto probe = std::make_shared<MaterialInstanceAsset>();
-	probe->SetParent("MI_Probe", deferred);
-	ASSERT_TRUE(probe->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>(0.8f, 0.2f, 0.4f, 1.0f)));
+	std::shared_ptr<MaterialInstanceAsset> probe = TintLastItem("MI_Probe");
+	ASSERT_TRUE(probe);
 	ASSERT_TRUE(probe->GetMaterial().SetParameter("RoughnessScale", 0.5f));
 	ASSERT_TRUE(probe->GetMaterial().SetParameter("EmissiveStrength", 0.5f));
-	myItems.back()->myModel->SetMaterial(0, probe);
 
 	struct Case
 	{
@@ -1215,12 +1226,8 @@ TEST_F(PostProcessTest, EmissiveColourComesOnlyFromMaterialsThatEmit)
 	SetBloom(false);
 	AddScene();
 	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
-	std::shared_ptr<MaterialAsset> deferred = AssetManager::Get()->GetAsset<MaterialAsset>("M_Deferred_Default");
-	ASSERT_TRUE(deferred);
-	auto probe = std::make_shared<MaterialInstanceAsset>();
-	probe->SetParent("MI_Glow", deferred);
-	ASSERT_TRUE(probe->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>(0.8f, 0.2f, 0.4f, 1.0f)));
-	myItems.back()->myModel->SetMaterial(0, probe);
+	std::shared_ptr<MaterialInstanceAsset> probe = TintLastItem("MI_Glow");
+	ASSERT_TRUE(probe);
 
 	struct Case
 	{
@@ -1331,8 +1338,6 @@ TEST_F(PostProcessTest, FlatEnvironmentLightsAsItsLookupsWould)
 TEST_F(PostProcessTest, EmissiveColourIsAddedOnce)
 {
 	SetBloom(false);
-	std::shared_ptr<MaterialAsset> deferred = AssetManager::Get()->GetAsset<MaterialAsset>("M_Deferred_Default");
-	ASSERT_TRUE(deferred);
 	for (const bool directional : {true, false})
 	{
 		myItems.clear();
@@ -1340,10 +1345,8 @@ TEST_F(PostProcessTest, EmissiveColourIsAddedOnce)
 		AddScene();
 		if (directional)
 			AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
-		auto probe = std::make_shared<MaterialInstanceAsset>();
-		probe->SetParent("MI_EmissiveProbe", deferred);
-		ASSERT_TRUE(probe->GetMaterial().SetParameter("AlbedoTint", CommonUtilities::Vector4<float>(0.8f, 0.2f, 0.4f, 1.0f)));
-		myItems.back()->myModel->SetMaterial(0, probe);
+		std::shared_ptr<MaterialInstanceAsset> probe = TintLastItem("MI_EmissiveProbe");
+		ASSERT_TRUE(probe);
 		std::array<float, 3> scene[2];
 		for (int glow = 0; glow < 2; ++glow)
 		{
