@@ -283,6 +283,12 @@ namespace
 			return light;
 		}
 
+		// The same light with or without its cascades.
+		LightInstance& AddDirectionalLight(const Vector3f& aDirection, float aIntensity, bool aShadows)
+		{
+			return aShadows ? AddShadowedDirectionalLight(aDirection, aIntensity) : AddDirectionalLight(aDirection, aIntensity);
+		}
+
 		// A point light placed by its actor's transform (its view is the
 		// inverse), with a cube shadow map when aShadows.
 		LightInstance& AddPlacedPointLight(const Vector3f& aPosition, float aRadius, float aIntensity, bool aShadows)
@@ -734,10 +740,7 @@ TEST_F(FrameTest, SkinnedModelsDrawWithTheirBones)
 	for (bool shadows : {false, true})
 	{
 		myLights.clear();
-		if (shadows)
-			AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
-		else
-			AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
+		AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f, shadows);
 		DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&item); });
 		probes[shadows] = AtWorld(beyond);
 	}
@@ -1561,12 +1564,8 @@ TEST_F(FrameTest, CastersDarkenTheirReceivers)
 	// height 100 lands at x = 100. The point and spot lights stand 300 above
 	// x = -150: the shadow reaches from the cube out to x = 150.
 	const Case cases[] = {
-		{"directional", [&](bool aShadows) {
-			 if (aShadows)
-				 AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
-			 else
-				 AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f);
-		 }, {80.0f, 0.0f, 0.0f}, {-80.0f, 0.0f, 0.0f}},
+		{"directional", [&](bool aShadows) { AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f, aShadows); }, {80.0f, 0.0f, 0.0f},
+			{-80.0f, 0.0f, 0.0f}},
 		{"point", [&](bool aShadows) { AddPlacedPointLight({-150.0f, 300.0f, 0.0f}, 1000.0f, 150000.0f, aShadows); },
 			{100.0f, 0.0f, 0.0f}, {-400.0f, 0.0f, 0.0f}},
 		{"spot", [&](bool aShadows) { AddDownwardSpotLight({-150.0f, 300.0f, 0.0f}, 1000.0f, 150000.0f, aShadows); },
@@ -1629,10 +1628,7 @@ TEST_F(FrameTest, EachCascadeCastsItsShadow)
 		for (bool shadows : {false, true})
 		{
 			myLights.clear();
-			if (shadows)
-				AddShadowedDirectionalLight({1.0f, -1.0f, 0.0f}, 0.5f);
-			else
-				AddDirectionalLight({1.0f, -1.0f, 0.0f}, 0.5f);
+			AddDirectionalLight({1.0f, -1.0f, 0.0f}, 0.5f, shadows);
 			DrawFrame();
 			Pixel* probes = shadows ? with : without;
 			probes[0] = AtWorld(shadowed);
