@@ -4,5 +4,5 @@
 // the shadow light: no shadow lookups.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	return AmbientDirectionalPass(aInput, false);
+	return AmbientDirectionalPass(aInput, false, false);
 }

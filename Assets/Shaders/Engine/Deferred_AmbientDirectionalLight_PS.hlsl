@@ -4,5 +4,5 @@
 // frame's shadow light among them dimmed by its cascades.
 float4 main(FullScreenPixel aInput) : SV_Target
 {
-	return AmbientDirectionalPass(aInput, true);
+	return AmbientDirectionalPass(aInput, true, false);
 }

@@ -23,15 +23,15 @@ uint ListShadowCasters()
 	return casters;
 }
 
-// Bit k set when list entry k, a point or spot light, can reach aPosition:
-// within its range (at the range itself and past it its falloff is
-// exactly 0).
-uint ListLightsReaching(float3 aPosition)
+// Bit k set when list entry aFirst + k (of aCount from aFirst), a point or
+// spot light, can reach aPosition: within its range (at the range itself and
+// past it its falloff is exactly 0).
+uint ListLightsReachingFrom(float3 aPosition, int aFirst, int aCount)
 {
 	uint reaching = 0;
-	for (int k = 0; k < LBI_Count; ++k)
+	for (int k = 0; k < aCount; ++k)
 	{
-		const LightData light = LB_Lights[LBI_Slot(k)];
+		const LightData light = LB_Lights[LBI_Slot(aFirst + k)];
 		const float3 toLight = light.Position - aPosition;
 		if (dot(toLight, toLight) <= light.Radius * light.Radius * 1.0001f)
 		{
@@ -39,6 +39,12 @@ uint ListLightsReaching(float3 aPosition)
 		}
 	}
 	return reaching;
+}
+
+// The same for the whole list.
+uint ListLightsReaching(float3 aPosition)
+{
+	return ListLightsReachingFrom(aPosition, 0, LBI_Count);
 }
 
 // Takes the lowest set bit out of aBits and returns its index: a list

@@ -16,14 +16,22 @@ struct Surface
 	float Occlusion;
 };
 
+// x to the fifth by multiplying: a pow call is an exp2 of a log2 on the
+// software rasteriser, several times the cost.
+float Pow5(float aX)
+{
+	const float square = aX * aX;
+	return square * square * aX;
+}
+
 float3 SurfaceF0(Surface aSurface) { return lerp(float3(0.04f, 0.04f, 0.04f), aSurface.Albedo, aSurface.Metalness); }
 
-float3 FresnelSchlick(float aCosine, float3 aF0) { return aF0 + (1.0f - aF0) * pow(1.0f - saturate(aCosine), 5.0f); }
+float3 FresnelSchlick(float aCosine, float3 aF0) { return aF0 + (1.0f - aF0) * Pow5(1.0f - saturate(aCosine)); }
 
 // Fresnel for ambient light, where rough surfaces reflect less at grazing angles.
 float3 FresnelSchlickRoughness(float aCosine, float3 aF0, float aRoughness)
 {
-	return aF0 + (max(float3(1.0f - aRoughness, 1.0f - aRoughness, 1.0f - aRoughness), aF0) - aF0) * pow(1.0f - saturate(aCosine), 5.0f);
+	return aF0 + (max(float3(1.0f - aRoughness, 1.0f - aRoughness, 1.0f - aRoughness), aF0) - aF0) * Pow5(1.0f - saturate(aCosine));
 }
 
 float DistributionGGX(float aNDotH, float aRoughness)

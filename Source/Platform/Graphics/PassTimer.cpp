@@ -27,12 +27,17 @@ namespace Gfx
 			myOutput = output;
 			myFrameCpuStart = Clock(CLOCK_PROCESS_CPUTIME_ID);
 			myFrameWallStart = Clock(CLOCK_MONOTONIC);
+			if (const char* window = std::getenv("KORVEL_PASS_TIMES_WINDOW"); window != nullptr && std::atoi(window) > 0)
+			{
+				myWindow = uint64_t(std::atoi(window));
+				myWholeWindows = true;
+			}
 		}
 	}
 
 	PassTimer::~PassTimer()
 	{
-		if (myOn && myFrames > 0)
+		if (myOn && myFrames > 0 && !myWholeWindows)
 			Write();
 	}
 
@@ -77,9 +82,10 @@ namespace Gfx
 		// Each table covers up to 100 frames, so a level's frames are not
 		// averaged with the menu's; it is written every 10 frames, so a short
 		// run or one that ends without clean-up still leaves one.
-		if (++myFrames % 10 == 0)
+		++myFrames;
+		if (myWholeWindows ? myFrames == myWindow : myFrames % 10 == 0)
 			Write();
-		if (myFrames == 100)
+		if (myFrames == myWindow)
 		{
 			myFrames = 0;
 			myFrameCpuMs = myFrameWallMs = 0.0;

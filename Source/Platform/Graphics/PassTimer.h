@@ -5,6 +5,8 @@
 // GL work before it and after it (glFinish) and is charged the process CPU
 // time between, so the figures include every rasteriser thread. That
 // serialises the frame: use it to compare passes, not to measure frame rate.
+// KORVEL_PASS_TIMES_WINDOW=N averages over windows of N frames instead, each
+// written once it is complete (a steadier figure over a moving view).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,5 +51,7 @@ namespace Gfx
 		double myFrameCpuMs = 0.0;
 		double myFrameWallMs = 0.0;
 		uint64_t myFrames = 0;
+		uint64_t myWindow = 100;
+		bool myWholeWindows = false;
 	};
 }

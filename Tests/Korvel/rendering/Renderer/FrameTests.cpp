@@ -1548,6 +1548,77 @@ TEST_F(PostProcessTest, TransitionIsDrawnOverTheOutputWhileItShows)
 	}
 }
 
+// The first batch's point lights that cast no shadows are added by its
+// first pass, with the ambient and directional light: the lit scene is the
+// one their own pass makes. That one is drawn with the directional light put
+// in a second batch, behind points that reach nothing on screen. The passes
+// apart round their sum to half floats after each pass, the first pass once:
+// the two differ by a few steps of the half-float scene at most (a step here
+// is a 1024th of the value).
+TEST_F(FrameTest, PointLightsInTheFirstPassLightAsTheirOwnPass)
+{
+	ShowLinearScene();
+	AddScene();
+	struct Case
+	{
+		const char* what;
+		bool shadows;
+		std::vector<Vector3f> points;
+	};
+	const Case cases[] = {
+		{"a point light", false, {{-250.0f, 40.0f, -100.0f}}},
+		{"three, one out of view, under the shadow light", true, {{-250.0f, 40.0f, -100.0f}, {150.0f, 120.0f, 50.0f}, {0.0f, 40.0f, -3000.0f}}},
+	};
+	auto halfAt = [](const std::vector<uint8_t>& aTexels, size_t aIndex) {
+		return HalfToFloat(uint16_t(aTexels[aIndex * 2] | (aTexels[aIndex * 2 + 1] << 8)));
+	};
+	for (const Case& c : cases)
+	{
+		auto draw = [&](bool aTogether, std::vector<std::string>& aPasses) {
+			myLights.clear();
+			if (aTogether)
+				AddDirectionalLight({0.2f, -1.0f, 0.3f}, 0.5f, c.shadows);
+			for (const Vector3f& point : c.points)
+				AddPointLight(point, 400.0f, 1500.0f);
+			if (!aTogether)
+			{
+				while (myLights.size() < 8)
+					AddPointLight({0.0f, 5000.0f, 0.0f}, 10.0f, 1.0f);
+				AddDirectionalLight({0.2f, -1.0f, 0.3f}, 0.5f, c.shadows);
+			}
+			std::vector<std::string> log;
+			myList.SetAnnotationLog(&log);
+			DrawFrame();
+			DrawFrame();
+			myList.SetAnnotationLog(nullptr);
+			auto entry = std::find(log.rbegin(), log.rend(), "Deferred lights").base();
+			for (aPasses.clear(); entry != log.end() && *entry != "end"; ++entry)
+				aPasses.push_back(*entry);
+			return mySceneTexels;
+		};
+		std::vector<std::string> passes[2];
+		const std::vector<uint8_t> together = draw(true, passes[0]);
+		const std::vector<uint8_t> apart = draw(false, passes[1]);
+		EXPECT_EQ(std::count(passes[0].begin(), passes[0].end(), "Set PSO: DeferredPointLightPSO"), 0) << c.what;
+		EXPECT_EQ(std::count(passes[1].begin(), passes[1].end(), "Set PSO: DeferredPointLightPSO"), 1) << c.what;
+		ASSERT_EQ(together.size(), apart.size());
+		size_t differing = 0;
+		float largest = 0.0f;
+		for (size_t i = 0; i < together.size() / 2; ++i)
+		{
+			if (i % 4 == 3)
+				continue;  // alpha: what each pass adds
+			const float a = halfAt(together, i), b = halfAt(apart, i);
+			const float step = std::max(std::abs(b), 1e-3f) / 1024.0f;
+			largest = std::max(largest, std::abs(a - b) / step);
+			differing += a != b;
+		}
+		EXPECT_LE(largest, 4.0f) << c.what << ": " << differing << " channels differ";
+		// Lit at all: the point lights show where they reach.
+		EXPECT_GT(AtWorld({-250.0f, 0.0f, -100.0f}).Sum(), AtWorld({250.0f, 0.0f, 100.0f}).Sum() + 30) << c.what;
+	}
+}
+
 // Under each kind of light a cube casts its shadow on the floor: the floor
 // in the shadow is much darker than without shadows, while the floor outside
 // it and the cube's own lit top keep their brightness (no self-shadowing).

@@ -89,7 +89,9 @@ namespace Korvel
 		int32_t myCount = 0;
 		// 1 when the environment map is one colour at every level and face.
 		int32_t myFlatEnvironment = 0;
-		int32_t myPad[2] = {0, 0};
+		// Point lights listed after the counted ones, for the first pass.
+		int32_t myPointCount = 0;
+		int32_t myPad = 0;
 	};
 	static_assert(sizeof(LightBatchData) == 48);
 
@@ -240,7 +242,7 @@ namespace Korvel
 		// Slots aFirst to aEnd - 1; at most eight (else the program stops).
 		void UploadLightBatch(uint32_t aFirst, uint32_t aEnd, GraphicsCommandList& aList);
 		// The given slots as the batch (at most eight).
-		void UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList);
+		void UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList, uint32_t aPointCount = 0);
 		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, const Camera& aCamera, GraphicsCommandList& aList);
 		void RenderDeferredLights(RenderQueue& aQueue, const Camera& aCamera, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
 		// A pass of the scene (see the pipeline-state table) onto aTarget within
@@ -414,7 +416,7 @@ namespace Korvel
 		// The ambient pass and the first batch's directional pass in one draw,
 		// with and without the cascades (pixel shader and blend overrides of
 		// the directional pass); null when their shaders are missing.
-		std::array<std::unique_ptr<PipelineState>, 2> myAmbientDirectionalStates;
+		std::array<std::unique_ptr<PipelineState>, 4> myAmbientDirectionalStates;
 		// Writes cascade block minima, cut to a rectangle by scissor.
 		std::unique_ptr<PipelineState> myCascadeMinimaState;
 		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;

@@ -67,14 +67,15 @@ namespace Korvel
 		UploadLightList(slots, aEnd - aFirst, aList);
 	}
 
-	void Renderer::UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList)
+	void Renderer::UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList, uint32_t aPointCount)
 	{
-		if (aCount > LightBatchSize)
-			BrokenPrecondition(fmt::format("a light list of {} lights is not a batch of at most eight lights", aCount));
+		if (aCount + aPointCount > LightBatchSize)
+			BrokenPrecondition(fmt::format("a light list of {} lights is not a batch of at most eight lights", aCount + aPointCount));
 		LightBatchData batch;
-		if (aCount != 0)
-			std::copy(aSlots, aSlots + aCount, batch.mySlots);
+		if (aCount + aPointCount != 0)
+			std::copy(aSlots, aSlots + aCount + aPointCount, batch.mySlots);
 		batch.myCount = int32_t(aCount);
+		batch.myPointCount = int32_t(aPointCount);
 		batch.myFlatEnvironment = myEnvironmentTexture && myEnvironmentTexture->GetTexture().myUniformAtEveryLevel ? 1 : 0;
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::LightBatchIndex), &batch, sizeof(batch), 11, ShaderStageMask::Pixel);
 	}
@@ -238,12 +239,24 @@ namespace Korvel
 				aList.BindShaderResource(aShadowLight->myShadowMapArray.get(), 116, ShaderStageMask::Pixel);
 				aList.BindShaderResource(aShadowLight->myCascadeMinima.get(), 117, ShaderStageMask::Pixel);
 			}
+			// The first batch's point lights go into the merged first pass
+			// when none of them casts: listed after the directional lights.
+			const PipelineState* mergedWithPoints = first == 0 && counts[0] != 0 && counts[1] != 0 && !casters[1]
+				? myAmbientDirectionalStates[casters[0] ? 2 : 3].get() : nullptr;
 			// A kind with no caster in the batch is lit by its pass without
 			// shadow lookups: the same light, without a lookup at every pixel.
 			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {
-				if (aKind == 0)
+				if (aKind == 0 && mergedWithPoints)
+				{
+					int32_t list[LightBatchSize] = {};
+					std::copy(slots[0], slots[0] + counts[0], list);
+					std::copy(slots[1], slots[1] + counts[1], list + counts[0]);
+					UploadLightList(list, counts[0], aList, counts[1]);
+				}
+				else if (aKind == 0)
 					UploadLightList(slots[0], counts[0], aList);
-				const PipelineState* merged = aKind == 0 && first == 0 ? myAmbientDirectionalStates[casters[0] ? 0 : 1].get() : nullptr;
+				const PipelineState* merged = aKind == 0 && first == 0
+					? (mergedWithPoints ? mergedWithPoints : myAmbientDirectionalStates[casters[0] ? 0 : 1].get()) : nullptr;
 				// Without its shaders the ambient pass is drawn on its own.
 				if (aKind == 0 && first == 0 && !merged)
 					DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
@@ -289,7 +302,7 @@ namespace Korvel
 			};
 			if (counts[0] != 0)
 				lightPass(FixedPipelineState::DeferredDirectionalLight, 0);
-			if (counts[1] != 0)
+			if (counts[1] != 0 && !mergedWithPoints)
 				lightPass(FixedPipelineState::DeferredPointLight, 1);
 			if (counts[2] != 0)
 				lightPass(FixedPipelineState::DeferredSpotLight, 2);

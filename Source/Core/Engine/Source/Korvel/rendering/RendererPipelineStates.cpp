@@ -205,8 +205,10 @@ namespace Korvel
 		size_t ambientRow = 0;
 		while (FixedPipelineRows[ambientRow].member != FixedPipelineState::DeferredAmbientLight)
 			++ambientRow;
-		const char* const ambientDirectionalShaders[2] = {"Deferred_AmbientDirectionalLight_PS", "Deferred_AmbientDirectionalLightUnshadowed_PS"};
-		for (size_t i = 0; i < 2; ++i)
+		// With and without the cascades, then the same adding the batch's point lights.
+		const char* const ambientDirectionalShaders[4] = {"Deferred_AmbientDirectionalLight_PS", "Deferred_AmbientDirectionalLightUnshadowed_PS",
+			"Deferred_AmbientDirectionalPointLight_PS", "Deferred_AmbientDirectionalPointLightUnshadowed_PS"};
+		for (size_t i = 0; i < 4; ++i)
 			if (!CreateFixedPipelineState(ambientRow, ambientDirectionalShaders[i], myAmbientDirectionalStates[i]))
 				myAmbientDirectionalStates[i].reset();
 		// Made from the opaque copy's row, cut by scissor. Without it the
