@@ -15,6 +15,14 @@ float3 AmbientLight(Surface aSurface, float3 aToEye, float2 aUV)
 	const float maxMip = float(mips) - 1.0f;
 
 	const float3 fresnel = FresnelSchlickRoughness(nDotV, SurfaceF0(aSurface), aSurface.Roughness);
+#ifdef FLAT_ENVIRONMENT
+	// For an environment map the renderer knows to be one colour at every
+	// level and face: any lookup gives that colour, so one at a fixed place
+	// (the same for every pixel, so its address and texel are worked out
+	// once and stay in cache) serves for both.
+	const float3 irradiance = EnvironmentMap.SampleLevel(PointClamp, float3(0.0f, 0.0f, 1.0f), 0.0f).rgb;
+	const float3 prefiltered = irradiance;
+#else
 	// The lookups along the normal and the reflection are the two passes of
 	// a loop. A map of one colour at every level and face gives that colour
 	// to any lookup, so the first serves for both and the loop ends there
@@ -33,6 +41,7 @@ float3 AmbientLight(Surface aSurface, float3 aToEye, float2 aUV)
 		irradiance = alongNormal ? sampled : irradiance;
 		prefiltered = sampled;
 	}
+#endif
 	const float3 diffuse = irradiance * aSurface.Albedo;
 	const float2 brdf = BrdfLookup.Sample(LinearClamp, float2(nDotV, aSurface.Roughness)).rg;
 	const float3 specular = prefiltered * (fresnel * brdf.x + brdf.y);

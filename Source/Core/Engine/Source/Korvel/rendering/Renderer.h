@@ -416,7 +416,7 @@ namespace Korvel
 		// The ambient pass and the first batch's directional pass in one draw,
 		// with and without the cascades (pixel shader and blend overrides of
 		// the directional pass); null when their shaders are missing.
-		std::array<std::unique_ptr<PipelineState>, 4> myAmbientDirectionalStates;
+		std::array<std::unique_ptr<PipelineState>, 8> myAmbientDirectionalStates;
 		// Writes cascade block minima, cut to a rectangle by scissor.
 		std::unique_ptr<PipelineState> myCascadeMinimaState;
 		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;

@@ -241,8 +241,14 @@ namespace Korvel
 			}
 			// The first batch's point lights go into the merged first pass
 			// when none of them casts: listed after the directional lights.
-			const PipelineState* mergedWithPoints = first == 0 && counts[0] != 0 && counts[1] != 0 && !casters[1]
-				? myAmbientDirectionalStates[casters[0] ? 2 : 3].get() : nullptr;
+			// Under a flat environment map its form with one fixed lookup.
+			const bool flat = myEnvironmentTexture && myEnvironmentTexture->GetTexture().myUniformAtEveryLevel;
+			auto mergedState = [&](bool aPoints) {
+				const size_t form = (aPoints ? 2 : 0) + (casters[0] ? 0 : 1);
+				const PipelineState* flatState = flat ? myAmbientDirectionalStates[4 + form].get() : nullptr;
+				return flatState ? flatState : myAmbientDirectionalStates[form].get();
+			};
+			const PipelineState* mergedWithPoints = first == 0 && counts[0] != 0 && counts[1] != 0 && !casters[1] ? mergedState(true) : nullptr;
 			// A kind with no caster in the batch is lit by its pass without
 			// shadow lookups: the same light, without a lookup at every pixel.
 			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {
@@ -256,7 +262,7 @@ namespace Korvel
 				else if (aKind == 0)
 					UploadLightList(slots[0], counts[0], aList);
 				const PipelineState* merged = aKind == 0 && first == 0
-					? (mergedWithPoints ? mergedWithPoints : myAmbientDirectionalStates[casters[0] ? 0 : 1].get()) : nullptr;
+					? (mergedWithPoints ? mergedWithPoints : mergedState(false)) : nullptr;
 				// Without its shaders the ambient pass is drawn on its own.
 				if (aKind == 0 && first == 0 && !merged)
 					DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);

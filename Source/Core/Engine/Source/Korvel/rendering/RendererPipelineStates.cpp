@@ -205,10 +205,13 @@ namespace Korvel
 		size_t ambientRow = 0;
 		while (FixedPipelineRows[ambientRow].member != FixedPipelineState::DeferredAmbientLight)
 			++ambientRow;
-		// With and without the cascades, then the same adding the batch's point lights.
-		const char* const ambientDirectionalShaders[4] = {"Deferred_AmbientDirectionalLight_PS", "Deferred_AmbientDirectionalLightUnshadowed_PS",
-			"Deferred_AmbientDirectionalPointLight_PS", "Deferred_AmbientDirectionalPointLightUnshadowed_PS"};
-		for (size_t i = 0; i < 4; ++i)
+		// With and without the cascades, then the same adding the batch's
+		// point lights; then all four under a flat environment map.
+		const char* const ambientDirectionalShaders[8] = {"Deferred_AmbientDirectionalLight_PS", "Deferred_AmbientDirectionalLightUnshadowed_PS",
+			"Deferred_AmbientDirectionalPointLight_PS", "Deferred_AmbientDirectionalPointLightUnshadowed_PS",
+			"Deferred_AmbientDirectionalLight_FlatEnvironment_PS", "Deferred_AmbientDirectionalLightUnshadowed_FlatEnvironment_PS",
+			"Deferred_AmbientDirectionalPointLight_FlatEnvironment_PS", "Deferred_AmbientDirectionalPointLightUnshadowed_FlatEnvironment_PS"};
+		for (size_t i = 0; i < std::size(ambientDirectionalShaders); ++i)
 			if (!CreateFixedPipelineState(ambientRow, ambientDirectionalShaders[i], myAmbientDirectionalStates[i]))
 				myAmbientDirectionalStates[i].reset();
 		// Made from the opaque copy's row, cut by scissor. Without it the
