@@ -109,6 +109,7 @@ namespace Korvel
 			}
 		}
 		myPreloadedShaders.clear();
+		myPassFormShaders.clear();
 		myConstantBuffers.clear();
 		myFonts.clear();
 		mySamplers.clear();

@@ -441,6 +441,8 @@ namespace Korvel
 		std::shared_ptr<Material> myFontMaterial;
 		std::unordered_map<uint8_t, Buffer> myConstantBuffers;
 		std::vector<std::shared_ptr<ShaderAsset>> myPreloadedShaders;
+		// Kept for the asset cache: shaders of pass forms fetched with them.
+		std::vector<std::shared_ptr<ShaderAsset>> myPassFormShaders;
 		std::vector<Sampler> mySamplers;
 		std::unique_ptr<RenderItem> mySkyboxItem;
 		// The level sky last applied, to notice a new one.

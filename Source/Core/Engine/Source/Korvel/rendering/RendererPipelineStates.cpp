@@ -30,6 +30,15 @@ namespace Korvel
 
 	namespace
 	{
+		// The merged first lighting pass: with and without the cascades, then
+		// the same adding the batch's point lights; then all four under a
+		// flat environment map.
+		constexpr const char* AmbientDirectionalShaders[8] = {"Deferred_AmbientDirectionalLight_PS",
+			"Deferred_AmbientDirectionalLightUnshadowed_PS", "Deferred_AmbientDirectionalPointLight_PS",
+			"Deferred_AmbientDirectionalPointLightUnshadowed_PS", "Deferred_AmbientDirectionalLight_FlatEnvironment_PS",
+			"Deferred_AmbientDirectionalLightUnshadowed_FlatEnvironment_PS", "Deferred_AmbientDirectionalPointLight_FlatEnvironment_PS",
+			"Deferred_AmbientDirectionalPointLightUnshadowed_FlatEnvironment_PS"};
+
 		struct FixedPipelineRow
 		{
 			const char* name;
@@ -106,10 +115,22 @@ namespace Korvel
 		// The first compile sets up the compilers' process-wide tables before
 		// any helper starts, so the helpers only ever read them.
 		myPreloadedShaders[0] = assets->GetAsset<ShaderAsset>(PreloadedShaderNames[0]);
+		// The merged lighting pass's forms compile alongside: they are made
+		// into pipeline states right after, one after another otherwise.
+		myPassFormShaders.assign(std::size(AmbientDirectionalShaders), nullptr);
+		const size_t total = std::size(PreloadedShaderNames) + std::size(AmbientDirectionalShaders);
 		std::atomic<size_t> next{1};
 		auto fetch = [&]() {
-			for (size_t i = next++; i < std::size(PreloadedShaderNames); i = next++)
-				myPreloadedShaders[i] = assets->GetAsset<ShaderAsset>(PreloadedShaderNames[i]);
+			for (size_t i = next++; i < total; i = next++)
+			{
+				if (i < std::size(PreloadedShaderNames))
+					myPreloadedShaders[i] = assets->GetAsset<ShaderAsset>(PreloadedShaderNames[i]);
+				else
+				{
+					const size_t form = i - std::size(PreloadedShaderNames);
+					myPassFormShaders[form] = assets->GetAsset<ShaderAsset>(AmbientDirectionalShaders[form]);
+				}
+			}
 		};
 		const size_t helpers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1;
 		std::vector<std::thread> threads;
@@ -205,14 +226,8 @@ namespace Korvel
 		size_t ambientRow = 0;
 		while (FixedPipelineRows[ambientRow].member != FixedPipelineState::DeferredAmbientLight)
 			++ambientRow;
-		// With and without the cascades, then the same adding the batch's
-		// point lights; then all four under a flat environment map.
-		const char* const ambientDirectionalShaders[8] = {"Deferred_AmbientDirectionalLight_PS", "Deferred_AmbientDirectionalLightUnshadowed_PS",
-			"Deferred_AmbientDirectionalPointLight_PS", "Deferred_AmbientDirectionalPointLightUnshadowed_PS",
-			"Deferred_AmbientDirectionalLight_FlatEnvironment_PS", "Deferred_AmbientDirectionalLightUnshadowed_FlatEnvironment_PS",
-			"Deferred_AmbientDirectionalPointLight_FlatEnvironment_PS", "Deferred_AmbientDirectionalPointLightUnshadowed_FlatEnvironment_PS"};
-		for (size_t i = 0; i < std::size(ambientDirectionalShaders); ++i)
-			if (!CreateFixedPipelineState(ambientRow, ambientDirectionalShaders[i], myAmbientDirectionalStates[i]))
+		for (size_t i = 0; i < std::size(AmbientDirectionalShaders); ++i)
+			if (!CreateFixedPipelineState(ambientRow, AmbientDirectionalShaders[i], myAmbientDirectionalStates[i]))
 				myAmbientDirectionalStates[i].reset();
 		// Made from the opaque copy's row, cut by scissor. Without it the
 		// cascades' blocks are never current: every point is filtered.
