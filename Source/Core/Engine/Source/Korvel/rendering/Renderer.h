@@ -243,6 +243,8 @@ namespace Korvel
 		void UploadLightBatch(uint32_t aFirst, uint32_t aEnd, GraphicsCommandList& aList);
 		// The given slots as the batch (at most eight).
 		void UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList, uint32_t aPointCount = 0);
+		// The environment map holds one colour at every level and face.
+		bool IsEnvironmentFlat() const;
 		void RenderGBuffer(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, const Camera& aCamera, GraphicsCommandList& aList);
 		void RenderDeferredLights(RenderQueue& aQueue, const Camera& aCamera, GraphicsCommandList& aList, const DirectionalLightInstance* aShadowLight);
 		// A pass of the scene (see the pipeline-state table) onto aTarget within

@@ -67,6 +67,11 @@ namespace Korvel
 		UploadLightList(slots, aEnd - aFirst, aList);
 	}
 
+	bool Renderer::IsEnvironmentFlat() const
+	{
+		return myEnvironmentTexture && myEnvironmentTexture->GetTexture().myUniformAtEveryLevel;
+	}
+
 	void Renderer::UploadLightList(const int32_t* aSlots, uint32_t aCount, GraphicsCommandList& aList, uint32_t aPointCount)
 	{
 		if (aCount + aPointCount > LightBatchSize)
@@ -76,7 +81,7 @@ namespace Korvel
 			std::copy(aSlots, aSlots + aCount + aPointCount, batch.mySlots);
 		batch.myCount = int32_t(aCount);
 		batch.myPointCount = int32_t(aPointCount);
-		batch.myFlatEnvironment = myEnvironmentTexture && myEnvironmentTexture->GetTexture().myUniformAtEveryLevel ? 1 : 0;
+		batch.myFlatEnvironment = IsEnvironmentFlat() ? 1 : 0;
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::LightBatchIndex), &batch, sizeof(batch), 11, ShaderStageMask::Pixel);
 	}
 
@@ -242,7 +247,7 @@ namespace Korvel
 			// The first batch's point lights go into the merged first pass
 			// when none of them casts: listed after the directional lights.
 			// Under a flat environment map its form with one fixed lookup.
-			const bool flat = myEnvironmentTexture && myEnvironmentTexture->GetTexture().myUniformAtEveryLevel;
+			const bool flat = IsEnvironmentFlat();
 			auto mergedState = [&](bool aPoints) {
 				const size_t form = (aPoints ? 2 : 0) + (casters[0] ? 0 : 1);
 				const PipelineState* flatState = flat ? myAmbientDirectionalStates[4 + form].get() : nullptr;
