@@ -119,6 +119,8 @@ bool CascadeSurelyLit(float3 aCoord, float4 aMap, float aDepth)
 // of every branch, and filtering each cascade to keep one tripled the
 // reads). Where the cascade's block minima are current and say the point
 // is lit, the filter is left out: a block of pixels that all are skips it.
+// The minima are looked up whether current or not (both sides run); where
+// not, at one fixed place, which stays in cache.
 float DirectionalShadow(float3 aPosition)
 {
 	const float depth = mul(float4(aPosition, 1.0f), FB_View).z;
@@ -131,7 +133,8 @@ float DirectionalShadow(float3 aPosition)
 	const float4 map = near0 ? CB_CascadeMaps[0] : (near1 ? CB_CascadeMaps[1] : CB_CascadeMaps[2]);
 	const uint cascade = near0 ? 0u : (near1 ? 1u : 2u);
 	const bool current = ((uint(CB_MinimaValid) >> cascade) & 1u) != 0u;
-	const bool lit = current && CascadeSurelyLit(coord.xyz, map, coord.z - FlatShadowBias);
+	const bool lit = current && CascadeSurelyLit(current ? coord.xyz : float3(0.5f, 0.5f, 0.5f), current ? map : CB_CascadeMaps[0],
+		coord.z - FlatShadowBias);
 	return FilterCascadeShadowGathered(coord.xyz, map, FlatShadowBias, lit ? 0u : 4u);
 }
 

@@ -1712,8 +1712,9 @@ TEST_F(FrameTest, EachCascadeCastsItsShadow)
 	myCamera.SetTransform(start);
 }
 
-// A cascade's block minima follow what each frame draws into it, whole or
-// in part; the lighting leaves its filter out where they say a point is
+// A cascade's block minima follow what each frame draws into it in part; a
+// frame that draws it whole leaves them out and the next that keeps it
+// makes them. The lighting leaves its filter out where they say a point is
 // lit. The lit scene is the same bit for bit as without them, the cube's
 // shadow included, before and after the cube moves.
 TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
@@ -1735,6 +1736,11 @@ TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
 		{
 			DrawFrame();
 			myItems.back()->myTransform = Matrix::CreateTranslation({0.0f, 50.0f, moved});
+		}
+		else
+		{
+			DrawFrame();
+			EXPECT_EQ(light.myMinimaValid, 0u) << "the first frame draws the cascades whole and leaves their minima out";
 		}
 		DrawFrame();
 		EXPECT_EQ(light.myMinimaValid, 7u) << "the minima are current, the cube at z " << moved;

@@ -1,7 +1,9 @@
 // The cascades' block minima: the nearest depth of each 8 x 8 block of the
 // cascade array's texels. A point nearer the light than every block its
 // filter reads is lit: the lighting leaves its filter out there, which on an
-// open floor is nearly everywhere.
+// open floor is nearly everywhere. Making them reads every texel a cascade
+// drew, which costs more than the filter they save in one frame: they pay
+// only over frames that keep the cascade.
 #include "Korvel/rendering/GraphicsDevice.h"
 #include "Korvel/rendering/Light.h"
 #include "Korvel/rendering/PassRegion.h"
@@ -43,6 +45,15 @@ namespace Korvel
 			// also hold texels it left as they were may be nearer than those
 			// it reads, which can only make the lighting filter a point.
 			const bool drawn = aDrawn[j].right > aDrawn[j].left && aDrawn[j].bottom > aDrawn[j].top;
+			// A cascade drawn whole this frame, as every frame of a moving
+			// camera draws it, is filtered at every point instead; its
+			// minima are made whole once a frame keeps it.
+			if (drawn && aWhole[j])
+			{
+				aLight.myMinimaStale[j] = true;
+				valid &= ~bit;
+				continue;
+			}
 			Gfx::Rect texels{};
 			if (aLight.myMinimaStale[j])
 				texels = {int32_t(area.myLeft), int32_t(area.myTop), int32_t(area.myLeft + area.mySize), int32_t(area.myTop + area.mySize)};
