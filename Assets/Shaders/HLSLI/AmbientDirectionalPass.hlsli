@@ -3,20 +3,30 @@
 #include "AmbientLight.hlsli"
 #include "DeferredLightPass.hlsli"
 
-// The LBI_PointCount point lights after the LBI_Count directional ones in the
-// list, each where it reaches, in list order. llvmpipe runs a loop's first
-// pass for a block of pixels even where none is reached, so this costs a
-// light's shading there; the point pass it replaces cost a G-buffer read and
-// a full-screen pass.
-float3 ListedPointLights(Surface aSurface, float3 aToEye)
+// The LBI_Count directional lights of the list and then the LBI_PointCount
+// point lights after them that reach the pixel, in list order, in one loop: a pixel that no point light reaches
+// leaves it after the directional ones. (llvmpipe runs a loop's first pass
+// for a block of pixels even where none needs it: a loop of the point lights
+// alone cost a light's shading at every pixel.) Each pass works out both
+// kinds' direction and radiance, cheap beside the shading they share.
+float3 DirectionalAndPointLights(Surface aSurface, float3 aToEye, bool aShadows)
 {
-	uint lights = ListLightsReachingFrom(aSurface.Position, LBI_Count, LBI_PointCount);
+	const float shadow = aShadows ? DirectionalShadow(aSurface.Position) : 1.0f;
+	uint points = ListLightsReachingFrom(aSurface.Position, LBI_Count, LBI_PointCount);
+	const int total = LBI_Count + int(countbits(points));
 	float3 result = float3(0.0f, 0.0f, 0.0f);
 	[loop]
-	while (lights != 0)
+	for (int n = 0; n < total; ++n)
 	{
-		const uint i = TakeLowestBit(lights);
-		result += ShadeLightOfType(aSurface, aToEye, LB_Lights[LBI_Slot(LBI_Count + int(i))], 2);
+		const bool directional = n < LBI_Count;
+		const int entry = directional ? n : LBI_Count + int(min(firstbitlow(points), 7u));
+		points = directional ? points : (points & (points - 1u));
+		const LightData light = LB_Lights[LBI_Slot(entry)];
+		const float3 toLight = light.Position - aSurface.Position;
+		const float distance = length(toLight);
+		const float3 direction = directional ? -normalize(light.Direction + 1e-6f) : toLight / max(distance, 1e-4f);
+		const float dimming = directional ? (light.CastsShadows != 0 ? shadow : 1.0f) : RangeFalloff(distance, light.Radius);
+		result += ShadeLight(aSurface, aToEye, direction, light.Color * light.Intensity * dimming);
 	}
 	return result;
 }
@@ -41,11 +51,7 @@ float4 AmbientDirectionalPass(FullScreenPixel aInput, bool aShadows, bool aPoint
 	const float3 toEye = normalize(FB_CameraPosition - surface.Position);
 	const float3 ambient = AmbientLight(surface, toEye, aInput.UV);
 	const float3 emissive = GB_Effects.Load(int3(aInput.Position.xy, 0)).rgb;
-	float3 lit = ambient + DirectionalLights(surface, toEye, aShadows) + emissive;
-	if (aPoints)
-	{
-		lit += ListedPointLights(surface, toEye);
-	}
-	return float4(lit, 3.0f);
+	const float3 lights = aPoints ? DirectionalAndPointLights(surface, toEye, aShadows) : DirectionalLights(surface, toEye, aShadows);
+	return float4(ambient + lights + emissive, 3.0f);
 }
 #endif
