@@ -4,11 +4,12 @@
 #include "DeferredLightPass.hlsli"
 
 // The LBI_Count directional lights of the list and then the LBI_PointCount
-// point lights after them that reach the pixel, in list order, in one loop: a pixel that no point light reaches
-// leaves it after the directional ones. (llvmpipe runs a loop's first pass
-// for a block of pixels even where none needs it: a loop of the point lights
-// alone cost a light's shading at every pixel.) Each pass works out both
-// kinds' direction and radiance, cheap beside the shading they share.
+// point lights after them that reach the pixel, in list order, in one loop:
+// a pixel that no point light reaches leaves it after the directional ones.
+// (llvmpipe runs a loop's first pass for a block of pixels even where none
+// needs it: a loop of the point lights alone cost a light's shading at every
+// pixel.) Each pass works out both kinds' direction and radiance, cheap
+// beside the shading they share.
 float3 DirectionalAndPointLights(Surface aSurface, float3 aToEye, bool aShadows)
 {
 	const float shadow = aShadows ? DirectionalShadow(aSurface.Position) : 1.0f;
@@ -19,8 +20,10 @@ float3 DirectionalAndPointLights(Surface aSurface, float3 aToEye, bool aShadows)
 	for (int n = 0; n < total; ++n)
 	{
 		const bool directional = n < LBI_Count;
-		const int entry = directional ? n : LBI_Count + int(min(firstbitlow(points), 7u));
-		points = directional ? points : (points & (points - 1u));
+		uint rest = points;
+		const uint lowest = TakeLowestBit(rest);
+		points = directional ? points : rest;
+		const int entry = directional ? n : LBI_Count + int(lowest);
 		const LightData light = LB_Lights[LBI_Slot(entry)];
 		const float3 toLight = light.Position - aSurface.Position;
 		const float distance = length(toLight);

@@ -39,15 +39,11 @@ namespace Korvel
 		{
 			const uint32_t bit = 1u << j;
 			const CascadeArea& area = aLight.myCascades.myAreas[j];
-			// What a frame drew again is brought up to date; minima never
-			// drawn are made over the whole square first. A cascade drawn
-			// whole is drawn over the texels the lighting reads: blocks that
-			// also hold texels it left as they were may be nearer than those
-			// it reads, which can only make the lighting filter a point.
+			// What a frame drew again in part is brought up to date; stale
+			// minima are made over the whole square. A cascade drawn whole
+			// this frame, as every frame of a moving camera draws it, is
+			// filtered at every point instead and its minima go stale.
 			const bool drawn = aDrawn[j].right > aDrawn[j].left && aDrawn[j].bottom > aDrawn[j].top;
-			// A cascade drawn whole this frame, as every frame of a moving
-			// camera draws it, is filtered at every point instead; its
-			// minima are made whole once a frame keeps it.
 			if (drawn && aWhole[j])
 			{
 				aLight.myMinimaStale[j] = true;
