@@ -415,9 +415,11 @@ namespace Korvel
 		// lookups, for batches without a caster of the kind (pixel shader
 		// overrides); null when their shaders are missing.
 		std::array<std::unique_ptr<PipelineState>, 3> myUnshadowedLightStates;
-		// The ambient pass and the first batch's directional pass in one draw,
-		// with and without the cascades (pixel shader and blend overrides of
-		// the directional pass); null when their shaders are missing.
+		// The ambient pass and the first batch's directional pass in one draw
+		// (pixel shader and blend overrides of the directional pass), in the
+		// forms of AmbientDirectionalShaders: index flat environment * 4 +
+		// with point lights * 2 + without cascades; null when a shader is
+		// missing.
 		std::array<std::unique_ptr<PipelineState>, 8> myAmbientDirectionalStates;
 		// Writes cascade block minima, cut to a rectangle by scissor.
 		std::unique_ptr<PipelineState> myCascadeMinimaState;
