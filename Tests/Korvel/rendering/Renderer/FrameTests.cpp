@@ -1713,8 +1713,7 @@ TEST_F(FrameTest, EachCascadeCastsItsShadow)
 }
 
 // A cascade's block minima follow what each frame draws into it in part; a
-// frame that draws it whole leaves them out and the next that keeps it
-// makes them. The lighting leaves its filter out where they say a point is
+// frame that draws it whole makes them under its casters' footprints. The lighting leaves its filter out where they say a point is
 // lit. The lit scene is the same bit for bit as without them, the cube's
 // shadow included, before and after the cube moves.
 TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
@@ -1740,7 +1739,9 @@ TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
 		else
 		{
 			DrawFrame();
-			EXPECT_EQ(light.myMinimaValid, 0u) << "the first frame draws the cascades whole and leaves their minima out";
+			EXPECT_EQ(light.myMinimaValid, 7u) << "the first frame draws the cascades whole and makes their minima under the casters";
+			const std::vector<uint8_t> first = mySceneTexels;
+			EXPECT_TRUE(withoutMinima() == first) << "the lit scene changed with minima made under the casters";
 		}
 		DrawFrame();
 		EXPECT_EQ(light.myMinimaValid, 7u) << "the minima are current, the cube at z " << moved;
@@ -1750,6 +1751,17 @@ TEST_F(FrameTest, CascadeMinimaLeaveTheLitSceneAsTheFilterLightsIt)
 		EXPECT_TRUE(withoutMinima() == withMinima) << "the lit scene changed with the minima, the cube at z " << moved;
 		EXPECT_LT(shadowed.Sum() + 60, lit.Sum()) << "the cube's shadow, the cube at z " << moved;
 	}
+	// A moving camera draws the cascades whole every frame.
+	const Matrix start = myCamera.GetTransform();
+	for (const float step : {40.0f, 80.0f})
+	{
+		myCamera.SetTransform(start * Matrix::CreateTranslation({step, 0.0f, 0.0f}));
+		DrawFrame();
+		EXPECT_EQ(light.myMinimaValid, 7u) << "the camera moved by " << step;
+		const std::vector<uint8_t> moving = mySceneTexels;
+		EXPECT_TRUE(withoutMinima() == moving) << "the lit scene changed with the minima, the camera moved by " << step;
+	}
+	myCamera.SetTransform(start);
 }
 
 // The middle and far cascades share a layer of the cascade array: a caster

@@ -291,3 +291,64 @@ TEST(ShadowCasters, VolumesKeepTheSpheresThatReachIn)
 	EXPECT_FLOAT_EQ(centre.x, 101.0f);
 	EXPECT_FLOAT_EQ(centre.y, 6.0f);
 }
+
+// The tiles under casters' footprints cover every texel a footprint covers
+// within the reach and no tile that none touches; overlapping footprints and
+// rows of tiles alike come out as one rectangle, and the square's edge clips.
+TEST(ShadowCascades, TilesUnderFootprintsCoverTheCastersWithinTheReach)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<CascadeTexels> footprints;
+		CascadeTexels reach;
+		uint32_t size;
+		size_t rectangles;
+	};
+	const Case cases[] = {
+		{"none", {}, {0, 0, 256, 256}, 256, 0},
+		{"one inside a tile", {{40, 40, 50, 50}}, {0, 0, 256, 256}, 256, 1},
+		{"two overlapping", {{10, 10, 70, 40}, {30, 20, 90, 60}}, {0, 0, 256, 256}, 256, 1},
+		{"two whose tiles share a row", {{10, 10, 70, 40}, {60, 50, 130, 120}}, {0, 0, 256, 256}, 256, 3},
+		{"two apart on the same rows", {{0, 0, 20, 20}, {200, 0, 230, 20}}, {0, 0, 256, 256}, 256, 2},
+		{"cut by the reach", {{0, 0, 256, 256}}, {64, 96, 128, 160}, 256, 1},
+		{"outside the reach", {{0, 0, 30, 30}}, {100, 100, 200, 200}, 256, 0},
+		{"over the square's edge", {{230, 230, 300, 300}}, {0, 0, 250, 250}, 250, 1},
+	};
+	for (const Case& c : cases)
+	{
+		std::vector<CascadeFootprint> footprints;
+		for (const CascadeTexels& texels : c.footprints)
+			footprints.push_back({footprints.size(), texels});
+		const std::vector<CascadeTexels> tiles = TilesUnderFootprints(footprints, c.reach, c.size, 32);
+		EXPECT_EQ(tiles.size(), c.rectangles) << c.what;
+		std::vector<int> covered(size_t(c.size) * c.size, 0);
+		for (const CascadeTexels& tile : tiles)
+		{
+			EXPECT_TRUE(tile.myLeft >= 0 && tile.myTop >= 0 && tile.myRight <= int32_t(c.size) && tile.myBottom <= int32_t(c.size)) << c.what;
+			for (int32_t y = tile.myTop; y < tile.myBottom; ++y)
+				for (int32_t x = tile.myLeft; x < tile.myRight; ++x)
+					covered[size_t(y) * c.size + size_t(x)] += 1;
+		}
+		int64_t needed = 0, touched = 0;
+		for (int32_t y = 0; y < int32_t(c.size); ++y)
+			for (int32_t x = 0; x < int32_t(c.size); ++x)
+			{
+				bool under = false, near = false;
+				for (const CascadeTexels& f : c.footprints)
+				{
+					const CascadeTexels within = f.Intersection(c.reach);
+					under |= x >= within.myLeft && x < within.myRight && y >= within.myTop && y < within.myBottom;
+					// The tiles it touches.
+					near |= !within.IsEmpty() && x / 32 >= within.myLeft / 32 && x / 32 <= (within.myRight - 1) / 32 && y / 32 >= within.myTop / 32 &&
+						y / 32 <= (within.myBottom - 1) / 32;
+				}
+				const int count = covered[size_t(y) * c.size + size_t(x)];
+				EXPECT_LE(count, 1) << c.what << ": texel " << x << ", " << y << " twice";
+				needed += under && count == 0;
+				touched += !near && count > 0;
+			}
+		EXPECT_EQ(needed, 0) << c.what << ": texels under a footprint left out";
+		EXPECT_EQ(touched, 0) << c.what << ": texels of tiles no footprint touches";
+	}
+}

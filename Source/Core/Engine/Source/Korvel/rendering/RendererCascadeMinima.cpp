@@ -2,8 +2,8 @@
 // cascade array's texels. A point nearer the light than every block its
 // filter reads is lit: the lighting leaves its filter out there, which on an
 // open floor is nearly everywhere. Making them reads every texel a cascade
-// drew, which costs more than the filter they save in one frame: they pay
-// only over frames that keep the cascade.
+// drew; a cascade drawn whole is read only under its casters' footprints,
+// the rest of its square being the cleared depth.
 #include "Korvel/rendering/GraphicsDevice.h"
 #include "Korvel/rendering/Light.h"
 #include "Korvel/rendering/PassRegion.h"
@@ -34,31 +34,15 @@ namespace Korvel
 		Texture* minima = aLight.myCascadeMinima.get();
 		const bool usable = minima != nullptr && minima->myRenderTargetView && myCascadeMinimaState && aLight.myShadowMapArray;
 		uint32_t valid = aLight.myMinimaValid;
-		bool bound = false;
-		for (uint32_t j = 0; j < 3 && usable; ++j)
+		bool drawn[3] = {}, rebuild = false;
+		for (uint32_t j = 0; j < 3; ++j)
 		{
-			const uint32_t bit = 1u << j;
-			const CascadeArea& area = aLight.myCascades.myAreas[j];
-			// What a frame drew again in part is brought up to date; stale
-			// minima are made over the whole square. A cascade drawn whole
-			// this frame, as every frame of a moving camera draws it, is
-			// filtered at every point instead and its minima go stale.
-			const bool drawn = aDrawn[j].right > aDrawn[j].left && aDrawn[j].bottom > aDrawn[j].top;
-			if (drawn && aWhole[j])
-			{
-				aLight.myMinimaStale[j] = true;
-				valid &= ~bit;
-				continue;
-			}
-			Gfx::Rect texels{};
-			if (aLight.myMinimaStale[j])
-				texels = {int32_t(area.myLeft), int32_t(area.myTop), int32_t(area.myLeft + area.mySize), int32_t(area.myTop + area.mySize)};
-			else if (drawn)
-				texels = aDrawn[j];
-			else
-				continue;
-			aLight.myMinimaStale[j] = false;
-			valid |= bit;
+			drawn[j] = aDrawn[j].right > aDrawn[j].left && aDrawn[j].bottom > aDrawn[j].top;
+			rebuild |= (drawn[j] && aWhole[j]) || aLight.myMinimaStale[j];
+		}
+		bool bound = false;
+		// The blocks over a cascade's texels, in its layer's rows of the grid.
+		auto draw = [&](uint32_t aCascade, const Gfx::Rect& aTexels) {
 			if (!bound)
 			{
 				aList.SetRenderTarget(minima, nullptr);
@@ -66,13 +50,44 @@ namespace Korvel
 				aList.SetPSO(*myCascadeMinimaState);
 				bound = true;
 			}
-			// The blocks the texels lie in, in the layer's rows of the grid.
 			const int32_t rows = int32_t(minima->myViewport.width);
-			const int32_t first = int32_t(area.myLayer) * rows;
-			const Gfx::Rect blocks{texels.left / BlockSide, first + texels.top / BlockSide, (texels.right + BlockSide - 1) / BlockSide,
-				first + (texels.bottom + BlockSide - 1) / BlockSide};
+			const int32_t first = int32_t(aLight.myCascades.myAreas[aCascade].myLayer) * rows;
+			const Gfx::Rect blocks{aTexels.left / BlockSide, first + aTexels.top / BlockSide, (aTexels.right + BlockSide - 1) / BlockSide,
+				first + (aTexels.bottom + BlockSide - 1) / BlockSide};
 			aList.SetPassBounds(*minima, blocks, 0.0f);
 			FullScreenDraw(aList);
+		};
+		if (usable && rebuild)
+		{
+			// A cascade drawn whole holds, within the texels it was drawn
+			// over, the cleared depth wherever no caster's footprint lies: the
+			// grid is cleared to that depth and only the blocks under
+			// footprints read the map. Cheap enough for every frame of a
+			// moving camera, which draws the cascades whole each frame.
+			aList.ClearRenderTarget(*minima);
+			for (uint32_t j = 0; j < 3; ++j)
+			{
+				const uint32_t bit = 1u << j;
+				if (aLight.myCascadeSignatures[j] == 0)
+				{
+					valid &= ~bit;
+					continue;
+				}
+				const CascadeArea& area = aLight.myCascades.myAreas[j];
+				const DirectionalLightInstance::CascadeContents& kept = aLight.myCascadeContents[j];
+				for (const CascadeTexels& texels : TilesUnderFootprints(kept.myFootprints, kept.myReach, area.mySize, BlockSide * 4))
+					draw(j, {int32_t(area.myLeft) + texels.myLeft, int32_t(area.myTop) + texels.myTop, int32_t(area.myLeft) + texels.myRight,
+								int32_t(area.myTop) + texels.myBottom});
+				aLight.myMinimaStale[j] = false;
+				valid |= bit;
+			}
+		}
+		else if (usable)
+		{
+			// What a frame drew again in part is brought up to date.
+			for (uint32_t j = 0; j < 3; ++j)
+				if (drawn[j])
+					draw(j, aDrawn[j]);
 		}
 		if (bound)
 			aList.BindShaderResource(nullptr, 0, ShaderStageMask::Pixel);

@@ -133,6 +133,61 @@ namespace Korvel
 		return changed;
 	}
 
+	std::vector<CascadeTexels> TilesUnderFootprints(const std::vector<CascadeFootprint>& aFootprints, const CascadeTexels& aReach,
+		uint32_t aSize, uint32_t aTile)
+	{
+		std::vector<CascadeTexels> result;
+		if (aSize == 0 || aTile == 0)
+			return result;
+		const int32_t tile = int32_t(aTile), side = int32_t(aSize), tiles = (side + tile - 1) / tile;
+		const CascadeTexels square{0, 0, side, side};
+		std::vector<uint8_t> covered(size_t(tiles) * size_t(tiles), 0);
+		for (const CascadeFootprint& footprint : aFootprints)
+		{
+			const CascadeTexels texels = footprint.myTexels.Intersection(aReach).Intersection(square);
+			if (texels.IsEmpty())
+				continue;
+			for (int32_t y = texels.myTop / tile; y <= (texels.myBottom - 1) / tile; ++y)
+				std::fill_n(covered.begin() + (size_t(y) * size_t(tiles) + size_t(texels.myLeft / tile)),
+					(texels.myRight - 1) / tile - texels.myLeft / tile + 1, uint8_t(1));
+		}
+		// Runs of covered tiles along each row; a run that the row above
+		// also has grows that row's rectangle downwards.
+		std::vector<size_t> open;
+		for (int32_t y = 0; y < tiles; ++y)
+		{
+			std::vector<size_t> next;
+			const uint8_t* row = covered.data() + size_t(y) * size_t(tiles);
+			for (int32_t x = 0; x < tiles;)
+			{
+				if (row[x] == 0)
+				{
+					++x;
+					continue;
+				}
+				const int32_t start = x;
+				while (x < tiles && row[x] != 0)
+					++x;
+				const CascadeTexels run{start * tile, y * tile, std::min(x * tile, side), std::min((y + 1) * tile, side)};
+				const auto above = std::find_if(open.begin(), open.end(), [&](size_t aIndex) {
+					return result[aIndex].myLeft == run.myLeft && result[aIndex].myRight == run.myRight;
+				});
+				if (above != open.end())
+				{
+					result[*above].myBottom = run.myBottom;
+					next.push_back(*above);
+				}
+				else
+				{
+					next.push_back(result.size());
+					result.push_back(run);
+				}
+			}
+			open = std::move(next);
+		}
+		return result;
+	}
+
 	CascadeLayout PlaceCascades(const std::array<uint32_t, 3>& aResolutions)
 	{
 		CascadeLayout layout;

@@ -96,6 +96,13 @@ namespace Korvel
 	CommonUtilities::Matrix4x4<float> NarrowToTexels(const CommonUtilities::Matrix4x4<float>& aViewProjection, uint32_t aSize,
 		const CascadeTexels& aTexels);
 
+	// The texels of a square of aSize that the footprints cover within
+	// aReach, as rectangles on a grid of aTile texels (a covered tile is
+	// whole, clipped to the square): rows of tiles alike are one rectangle.
+	// Elsewhere in aReach a cleared map holds no caster.
+	std::vector<CascadeTexels> TilesUnderFootprints(const std::vector<CascadeFootprint>& aFootprints, const CascadeTexels& aReach,
+		uint32_t aSize, uint32_t aTile);
+
 	// The texels where two sets of footprints differ (those of the casters
 	// in one but not the other); both sorted by key.
 	CascadeTexels ChangedTexels(const std::vector<CascadeFootprint>& aBefore, const std::vector<CascadeFootprint>& aAfter);
