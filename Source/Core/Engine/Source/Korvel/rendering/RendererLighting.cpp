@@ -8,6 +8,7 @@
 #include "Korvel/rendering/LightScreenBounds.h"
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/PassRegion.h"
+#include "Korvel/rendering/ShadowCasters.h"
 
 #include <Korvel/assets/TextureAsset.h>
 
@@ -106,9 +107,14 @@ namespace Korvel
 			}
 			myEffectsTargetZero = !myFrameEmits;
 			aList.SetGBufferTargets(&myGBuffer, &myDepthBuffer, targets);
-			for (const auto& [mesh, runs] : aQueue.GetDeferredBatches())
+			// Only what reaches into the camera's view (picked as a shadow
+			// map picks its casters): the rasteriser would shade every vertex
+			// of the rest to clip it away.
+			const ShadowCasters visible = CollectShadowCasters(aQueue,
+				ShadowCasterVolume::FromViewProjection(aCamera.GetTransform().GetFastInverse() * aCamera.GetProjection()), FrameBufferData{});
+			for (const auto& [mesh, runs] : visible.myBatches)
 				DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
-			for (AnimatedRenderItem* item : aAnimated)
+			for (AnimatedRenderItem* item : visible.myAnimated)
 				DrawAnimatedItem(*item, MaterialDomain::Deferred, aList);
 			// Named for frame captures and tests, as an empty region.
 			if (!myFrameEmits)
