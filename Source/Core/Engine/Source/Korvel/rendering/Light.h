@@ -115,9 +115,9 @@ namespace Korvel
 		std::unique_ptr<Texture> myShadowMapArray;
 		// The nearest depth of each 8 x 8 block of the array's texels (the
 		// layers' block grids stacked from the top); bit k of myMinimaValid
-		// says cascade k's blocks are current. Stale minima (never drawn, not
-		// drawable, or left out while the cascade was drawn whole) are made
-		// over a cascade's whole square by the first frame that keeps it.
+		// says cascade k's blocks are current. Stale minima (not drawable
+		// before) and a cascade drawn whole make the grid anew: cleared to the
+		// farthest depth, read from the maps under the casters' footprints.
 		std::unique_ptr<Texture> myCascadeMinima;
 		uint32_t myMinimaValid = 0;
 		std::array<bool, 3> myMinimaStale = {true, true, true};
