@@ -424,9 +424,10 @@ TEST_F(FrameTest, LitFacesAndPointLightFalloff)
 	EXPECT_GT(front.Sum(), 60) << "ambient light from the environment map";
 
 	// The floor under the point light is brighter than the floor as far away
-	// on the other side, and brighter than halfway out to its range.
+	// on the other side, and brighter than halfway out to its range (away
+	// from the cube, whose ambient occlusion would darken the floor there).
 	const Pixel under = AtWorld({-250.0f, 0.0f, -100.0f});
-	const Pixel halfway = AtWorld({-50.0f, 0.0f, -100.0f});
+	const Pixel halfway = AtWorld({-250.0f, 0.0f, 100.0f});
 	const Pixel beyond = AtWorld({250.0f, 0.0f, -100.0f});
 	EXPECT_GT(under.Sum(), halfway.Sum() + 30) << "under " << under.Sum() << ", halfway " << halfway.Sum();
 	EXPECT_GE(halfway.Sum(), beyond.Sum()) << "halfway " << halfway.Sum() << ", beyond " << beyond.Sum();

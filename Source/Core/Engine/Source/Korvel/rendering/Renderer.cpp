@@ -34,9 +34,9 @@ namespace Korvel
 			{"QuarterScreenBuffer", 0.25f, 0.0f},
 			{"QuarterScreenBuffer2", 0.25f, 0.0f},
 			{"FullScreenBuffer", 1.0f, 0.0f},
-			// The ambient occlusion (computed at quarter size, blurred up to
-			// half) and its scratch targets: one value in [0, 1].
-			{"SSAOBuffer", 0.5f, 1.0f, Gfx::Format::R16_Float},
+			// The ambient occlusion (computed and blurred at quarter size) and
+			// its scratch targets: one value in [0, 1].
+			{"SSAOBuffer", 0.25f, 1.0f, Gfx::Format::R16_Float},
 			{"SSAOKernelBuffer", 0.25f, 0.0f, Gfx::Format::R16_Float},
 			{"SSAOBlurBuffer", 0.25f, 0.0f, Gfx::Format::R16_Float},
 			{"Debug_SSAOBuffer", 1.0f, 1.0f},

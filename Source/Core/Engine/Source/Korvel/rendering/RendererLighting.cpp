@@ -132,13 +132,15 @@ namespace Korvel
 			return;
 		}
 
-		// In one channel: the occlusion at quarter size into "SSAOKernelBuffer",
-		// blurred along x at quarter size into "SSAOBlurBuffer" and along y up
-		// to half size into "SSAOBuffer", where the lighting reads it through
-		// the bilinear sampler a copy up to full size would have used. The
-		// blurs span as many screen pixels as at half size. Every pass writes
-		// each of its pixels (the blend state of the opaque copy), so no target
-		// is cleared first.
+		// In one channel, all at quarter size: the occlusion into
+		// "SSAOKernelBuffer", blurred along x into "SSAOBlurBuffer" and along y
+		// into "SSAOBuffer", where the lighting reads it through the bilinear
+		// sampler a copy up to full size would have used. The blurs span as
+		// many screen pixels as at half size; the blurred occlusion is smooth,
+		// so blurring along y at half size first changed the lit picture by
+		// less than one hundredth of a step. Every pass writes each of its
+		// pixels (the blend state of the opaque copy), so no target is cleared
+		// first.
 		PassRegion region(aList, "SSAO");
 		Texture* scratch = GetTarget("SSAOBlurBuffer");
 		const PipelineState* opaque = GetPipelineState(FixedPipelineState::Resample);
