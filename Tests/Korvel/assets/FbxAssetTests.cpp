@@ -8,7 +8,9 @@
 #include "FbxTestFiles.h"
 
 #include <cmath>
+#include <memory>
 #include <span>
+#include <string>
 
 using namespace Korvel;
 using namespace Korvel::FbxTest;
@@ -237,31 +239,103 @@ TEST_F(FbxAssets, NavmeshCentreOfAShortPolygonReadsOnlyItsCorners)
 	EXPECT_EQ(triangles[1].centre, (CommonUtilities::Vector4<float>{ 0, 0, 0, 0 }));
 }
 
+namespace
+{
+	// A navigation mesh of one part "P" built from polygons over aVertices
+	// vertices; aOutput receives what the build printed.
+	std::unique_ptr<NavmeshAsset> BuildNavmeshPart(const std::vector<std::vector<uint32_t>>& aPolygons, size_t aVertices, std::string& aOutput)
+	{
+		FbxNavmeshData data;
+		FbxNavmeshPart& part = data.parts.emplace_back();
+		part.name = "P";
+		part.vertices.resize(aVertices);
+		part.polygons = aPolygons;
+		auto asset = std::make_unique<NavmeshAsset>();
+		asset->SetName("L_Test_NavMesh");
+		testing::internal::CaptureStdout();
+		asset->BuildNavMesh(data);
+		aOutput = testing::internal::GetCapturedStdout();
+		return asset;
+	}
+}
+
 // Neighbours share exactly two corners along an edge, listed in polygon
-// order: a copy of a triangle (three shared) and a triangle touching at one
-// corner are not neighbours; a quad shares its edge like a triangle.
+// order: a triangle touching at one corner is not a neighbour; a quad shares
+// its edge like a triangle; a copy of a triangle is left out and its
+// original keeps its neighbours. An edge that more than two triangles have
+// links none of them (each would have every other as a neighbour); their
+// other edges still link. What is left out is reported in one line.
 TEST_F(FbxAssets, NavmeshNeighboursShareAnEdge)
 {
-	FbxNavmeshData data;
-	FbxNavmeshPart part;
-	part.name = "P";
-	part.vertices.resize(9);
-	part.polygons = {
-		{ 0, 1, 2 }, // 0: shares 1-2 with 1 and 0-2 with 3
-		{ 2, 1, 3 }, // 1
-		{ 3, 4, 5 }, // 2: touches 1 at corner 3 only
-		{ 0, 2, 6, 7 }, // 3: a quad
-		{ 3, 1, 2 }, // 4: the same corners as 1
-		{ 8, 8, 5 }, // 5: a repeated corner, touching 2 at 5 only
+	struct Case
+	{
+		const char* name;
+		std::vector<std::vector<uint32_t>> polygons;
+		std::vector<std::vector<int32_t>> neighbours;
+		std::string report;
 	};
-	data.parts.push_back(part);
-	NavmeshAsset asset;
-	asset.BuildNavMesh(data);
-	const auto& triangles = asset.GetNavMesh()[0].triangles;
-	const std::vector<std::vector<int32_t>> expected = { { 1, 3, 4 }, { 0 }, {}, { 0 }, { 0 }, {} };
-	ASSERT_EQ(triangles.size(), expected.size());
-	for (size_t i = 0; i < expected.size(); ++i)
-		EXPECT_EQ(triangles[i].neighbours, expected[i]) << "polygon " << i;
+	const Case cases[] = {
+		{ "polygons of every kind",
+			{
+				{ 0, 1, 2 }, // 0: shares 1-2 with 1 and 0-2 with 3
+				{ 2, 1, 3 }, // 1
+				{ 3, 4, 5 }, // 2: touches 1 at corner 3 only
+				{ 0, 2, 6, 7 }, // 3: a quad
+				{ 3, 1, 2 }, // 4: the same corners as 1
+				{ 8, 8, 5 }, // 5: a repeated corner, touching 2 at 5 only
+			},
+			{ { 1, 3 }, { 0 }, {}, { 0 }, {}, {} },
+			"L_Test_NavMesh: navigation-mesh part \"P\": 1 polygon repeating another's corners (left out of paths)\n" },
+		{ "three triangles on one edge",
+			{
+				{ 0, 1, 2 }, // 0: shares 1-2 with 3
+				{ 1, 0, 3 },
+				{ 0, 1, 4 },
+				{ 2, 1, 5 }, // 3
+			},
+			{ { 3 }, {}, {}, { 0 } },
+			"L_Test_NavMesh: navigation-mesh part \"P\": 1 edge shared by more than two polygons (no path crosses them)\n" },
+	};
+	for (const Case& c : cases)
+	{
+		std::string report;
+		const auto asset = BuildNavmeshPart(c.polygons, 9, report);
+		EXPECT_EQ(report, c.report) << c.name;
+		const auto& triangles = asset->GetNavMesh()[0].triangles;
+		ASSERT_EQ(triangles.size(), c.neighbours.size()) << c.name;
+		for (size_t i = 0; i < c.neighbours.size(); ++i)
+			EXPECT_EQ(triangles[i].neighbours, c.neighbours[i]) << c.name << ", polygon " << i;
+	}
+}
+
+// However the polygons crowd onto shared edges, each triangle has at most
+// three neighbours, so the links (and the time to find them) grow with the
+// triangle count. Counts the links instead of timing the build.
+TEST_F(FbxAssets, NavmeshNeighbourLinksGrowWithTheTriangleCount)
+{
+	constexpr uint32_t count = 2000;
+	struct Case
+	{
+		const char* name;
+		std::vector<std::vector<uint32_t>> polygons;
+		size_t links;
+	};
+	std::vector<Case> cases = { { "a fan on one edge", {}, 0 }, { "copies of two triangles beside each other", {}, 2 } };
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		cases[0].polygons.push_back({ 0, 1, 2 + i });
+		cases[1].polygons.push_back({ 0, 1, 2 });
+		cases[1].polygons.push_back({ 1, 0, 3 });
+	}
+	for (const Case& c : cases)
+	{
+		std::string report;
+		const auto asset = BuildNavmeshPart(c.polygons, count + 2, report);
+		size_t links = 0;
+		for (const NavMeshTriangle& triangle : asset->GetNavMesh()[0].triangles)
+			links += triangle.neighbours.size();
+		EXPECT_EQ(links, c.links) << c.name;
+	}
 }
 
 TEST_F(FbxAssets, AnimationAssetKeepsLocalTransformsAndEvents)
@@ -387,3 +461,4 @@ TEST(CollisionFitting, CapsuleAndSphere)
 	// A sub-mesh index past the mesh fits nothing instead of reading past it.
 	EXPECT_EQ(FitSphereToSubMesh(MeshOf({ { 1, 1, 1 } }), 4).radius, 0.0f);
 }
+

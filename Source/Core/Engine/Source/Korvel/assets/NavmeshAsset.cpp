@@ -2,10 +2,11 @@
 
 #include <Korvel/assets/FbxLoader.h>
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
+#include <numeric>
 #include <vector>
 
 namespace Korvel
@@ -20,92 +21,139 @@ namespace Korvel
 			aVector[0] = -aVector[2];
 			aVector[2] = x;
 		}
-	}
 
-	void NavmeshAsset::LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles)
-	{
-		// Edge neighbours: b is a neighbour of a when they share exactly two
-		// corners along an edge. Polygons with the same corners (a file may
-		// repeat one thousands of times) form one class, and the candidates
-		// of a class come from a map of each edge to the classes that have
-		// it, so the work grows with the polygon count rather than its
-		// square (except where the neighbours themselves are that many).
-		std::map<std::vector<int32_t>, size_t> classOf;
-		std::vector<const std::vector<int32_t>*> classCorners;
-		std::vector<std::vector<size_t>> members;
-		for (size_t t = 0; t < aTriangles.size(); ++t)
+		// Each polygon's distinct corners, sorted, for the shared-corner count.
+		std::vector<std::vector<int32_t>> SortedCorners(const std::vector<NavMeshTriangle>& aTriangles)
 		{
-			std::vector<int32_t> corners = aTriangles[t].indices;
-			std::sort(corners.begin(), corners.end());
-			corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-			const auto [found, added] = classOf.try_emplace(std::move(corners), members.size());
-			if (added)
+			std::vector<std::vector<int32_t>> corners;
+			corners.reserve(aTriangles.size());
+			for (const NavMeshTriangle& triangle : aTriangles)
 			{
-				classCorners.push_back(&found->first);
-				members.emplace_back();
+				std::vector<int32_t> sorted = triangle.indices;
+				std::sort(sorted.begin(), sorted.end());
+				sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+				corners.push_back(std::move(sorted));
 			}
-			members[found->second].push_back(t);
+			return corners;
 		}
 
-		const auto edgeKey = [](int32_t aFirst, int32_t aSecond) {
+		// Polygons with the same corners as an earlier one (a file may repeat
+		// one thousands of times); counted into aCount.
+		std::vector<bool> MarkRepeats(const std::vector<std::vector<int32_t>>& aCorners, size_t& aCount)
+		{
+			std::vector<size_t> order(aCorners.size());
+			std::iota(order.begin(), order.end(), size_t{ 0 });
+			// Stable: of equal polygons the earliest comes first and is kept.
+			std::stable_sort(order.begin(), order.end(), [&](size_t aLeft, size_t aRight) { return aCorners[aLeft] < aCorners[aRight]; });
+			std::vector<bool> repeats(aCorners.size(), false);
+			for (size_t k = 1; k < order.size(); ++k)
+				if (aCorners[order[k]] == aCorners[order[k - 1]])
+				{
+					repeats[order[k]] = true;
+					++aCount;
+				}
+			return repeats;
+		}
+
+		uint64_t EdgeKey(int32_t aFirst, int32_t aSecond)
+		{
 			const auto low = static_cast<uint32_t>(std::min(aFirst, aSecond));
 			const auto high = static_cast<uint32_t>(std::max(aFirst, aSecond));
 			return (static_cast<uint64_t>(low) << 32) | high;
+		}
+
+		// One polygon's use of an edge (the edge as its two corners, lower first).
+		struct EdgeUse
+		{
+			uint64_t edge;
+			int32_t polygon;
+			auto operator<=>(const EdgeUse&) const = default;
 		};
-		// Every edge of a class's polygons, in turn.
-		const auto forEachEdge = [&](size_t aClass, const auto& aVisit) {
-			for (size_t t : members[aClass])
+
+		// Every distinct edge of every polygon but the repeats, sorted by edge
+		// so that the polygons having one edge lie together. A polygon of two
+		// corners is one edge; a repeated corner makes no edge.
+		std::vector<EdgeUse> SortedEdgeUses(const std::vector<NavMeshTriangle>& aTriangles, const std::vector<bool>& aRepeats)
+		{
+			std::vector<EdgeUse> uses;
+			for (size_t p = 0; p < aTriangles.size(); ++p)
 			{
-				const std::vector<int32_t>& indices = aTriangles[t].indices;
+				const std::vector<int32_t>& indices = aTriangles[p].indices;
 				const size_t count = indices.size();
-				for (size_t k = 0; count >= 2 && k < count; ++k)
+				const size_t edges = aRepeats[p] || count < 2 ? 0 : count == 2 ? 1 : count;
+				for (size_t k = 0; k < edges; ++k)
 				{
 					const int32_t first = indices[k];
 					const int32_t second = indices[(k + 1) % count];
-					if (first != second && (count > 2 || k == 0))
-						aVisit(edgeKey(first, second));
+					if (first != second)
+						uses.push_back({ EdgeKey(first, second), static_cast<int32_t>(p) });
 				}
 			}
-		};
-		std::unordered_map<uint64_t, std::vector<size_t>> classesByEdge;
-		classesByEdge.reserve(members.size() * 3);
-		for (size_t c = 0; c < members.size(); ++c)
-			forEachEdge(c, [&](uint64_t aKey) {
-				std::vector<size_t>& classes = classesByEdge[aKey];
-				if (classes.empty() || classes.back() != c)
-					classes.push_back(c);
-			});
-
-		std::vector<size_t> candidates;
-		std::vector<int32_t> neighbours;
-		for (size_t c = 0; c < members.size(); ++c)
-		{
-			candidates.clear();
-			forEachEdge(c, [&](uint64_t aKey) {
-				const std::vector<size_t>& classes = classesByEdge[aKey];
-				candidates.insert(candidates.end(), classes.begin(), classes.end());
-			});
-			std::sort(candidates.begin(), candidates.end());
-			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-			const std::vector<int32_t>& corners = *classCorners[c];
-			neighbours.clear();
-			for (size_t b : candidates)
-			{
-				size_t shared = 0;
-				for (int32_t corner : *classCorners[b])
-					shared += std::binary_search(corners.begin(), corners.end(), corner) ? 1 : 0;
-				// A class shares all its corners with itself: only polygons
-				// of two corners are neighbours of their copies.
-				if (shared == 2)
-					for (size_t t : members[b])
-						neighbours.push_back(aTriangles[t].index);
-			}
-			std::sort(neighbours.begin(), neighbours.end());
-			for (size_t t : members[c])
-				for (int32_t n : neighbours)
-					if (n != aTriangles[t].index)
-						aTriangles[t].neighbours.push_back(n);
+			// A polygon that passes a corner twice may have one edge twice.
+			std::sort(uses.begin(), uses.end());
+			uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
+			return uses;
 		}
+
+		// Both lists sorted and distinct. Looks the shorter one up in the
+		// longer, so a triangle beside a long polygon costs little.
+		bool ShareExactlyTwo(const std::vector<int32_t>& aLeft, const std::vector<int32_t>& aRight)
+		{
+			const std::vector<int32_t>& shorter = aLeft.size() <= aRight.size() ? aLeft : aRight;
+			const std::vector<int32_t>& longer = aLeft.size() <= aRight.size() ? aRight : aLeft;
+			size_t shared = 0;
+			for (size_t k = 0; k < shorter.size() && shared <= 2; ++k)
+				shared += std::binary_search(longer.begin(), longer.end(), shorter[k]) ? 1 : 0;
+			return shared == 2;
+		}
+	}
+
+	NavmeshAsset::MeshFaults NavmeshAsset::LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles)
+	{
+		// b is a neighbour of a when they have an edge and share exactly two
+		// corners. Only an edge that two polygons have links them: a third
+		// polygon on it (a fault of the mesh) would make every polygon there
+		// a neighbour of every other, so the links could grow with the square
+		// of the polygon count. Repeats of a polygon are left out before the
+		// edges are counted, so a doubled polygon keeps its neighbours.
+		MeshFaults faults;
+		const std::vector<std::vector<int32_t>> corners = SortedCorners(aTriangles);
+		const std::vector<bool> repeats = MarkRepeats(corners, faults.repeatedPolygons);
+		const std::vector<EdgeUse> uses = SortedEdgeUses(aTriangles, repeats);
+		for (size_t first = 0, end = 0; first < uses.size(); first = end)
+		{
+			end = first + 1;
+			while (end < uses.size() && uses[end].edge == uses[first].edge)
+				++end;
+			if (end - first > 2)
+				++faults.crowdedEdges;
+			if (end - first != 2)
+				continue;
+			const int32_t a = uses[first].polygon;
+			const int32_t b = uses[first + 1].polygon;
+			if (ShareExactlyTwo(corners[static_cast<size_t>(a)], corners[static_cast<size_t>(b)]))
+			{
+				aTriangles[static_cast<size_t>(a)].neighbours.push_back(b);
+				aTriangles[static_cast<size_t>(b)].neighbours.push_back(a);
+			}
+		}
+		// Listed in polygon order. No pair is linked twice: two edges in
+		// common would be three shared corners.
+		for (NavMeshTriangle& triangle : aTriangles)
+			std::sort(triangle.neighbours.begin(), triangle.neighbours.end());
+		return faults;
+	}
+
+	void NavmeshAsset::ReportFaults(std::string_view aPart, const MeshFaults& aFaults) const
+	{
+		const auto count = [](size_t aCount, std::string_view aNoun) { return fmt::format("{} {}{}", aCount, aNoun, aCount == 1 ? "" : "s"); };
+		std::string faults;
+		if (aFaults.crowdedEdges > 0)
+			faults = count(aFaults.crowdedEdges, "edge") + " shared by more than two polygons (no path crosses them)";
+		if (aFaults.repeatedPolygons > 0)
+			faults += (faults.empty() ? "" : "; ") + count(aFaults.repeatedPolygons, "polygon") + " repeating another's corners (left out of paths)";
+		if (!faults.empty())
+			fmt::print("{}: navigation-mesh part \"{}\": {}\n", GetName(), aPart, faults);
 	}
 
 	bool NavmeshAsset::Load(const std::filesystem::path& aPath)
@@ -167,7 +215,7 @@ namespace Korvel
 				triangle.centre = { sum.x * scale, sum.y * scale, sum.z * scale, sum.w * scale };
 				part.triangles.push_back(std::move(triangle));
 			}
-			LinkNeighbours(part.triangles);
+			ReportFaults(part.name, LinkNeighbours(part.triangles));
 			myNavMesh.push_back(std::move(part));
 		}
 		myPath = aData.path;

@@ -36,7 +36,16 @@ namespace Korvel
 		const std::string& GetPath() const { return myPath; }
 
 	private:
-		static void LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles);
+		// What the neighbour search left unlinked: edges that more than two
+		// polygons have, and polygons with an earlier one's corners.
+		struct MeshFaults
+		{
+			size_t crowdedEdges = 0;
+			size_t repeatedPolygons = 0;
+		};
+		static MeshFaults LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles);
+		// One line naming the part and what was left unlinked, if anything.
+		void ReportFaults(std::string_view aPart, const MeshFaults& aFaults) const;
 
 		NavMesh myNavMesh;
 		std::string myPath;
