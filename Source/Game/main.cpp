@@ -9,14 +9,15 @@
 
 int main()
 {
+    // Every line reaches a log file or a pipe when it is printed, not when the
+    // game quits (stdio buffers whole blocks when stdout is not a terminal).
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // The window stays black until the splash's first frame: say what is happening.
     fmt::print("Korvel is starting: loading shaders and the splash screen...\n");
-    std::fflush(stdout);
     auto* application = new Korvel::Application();
     if (!application->GetStartupError().empty())
     {
         fmt::print("{}\n", application->GetStartupError());
-        std::fflush(stdout);
         delete application;
         return 1;
     }

@@ -3,11 +3,14 @@
 // it prints, and its exit code, when what it needs is missing or broken.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,11 +52,16 @@ namespace
 			return text.str();
 		}
 
+		// The shell command that runs the game headless from its folder.
+		std::string Command() const
+		{
+			return "cd '" + myFolder.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec ./Korvel 2>/dev/null";
+		}
+
 		// Runs the game headless; its stdout and exit code.
 		std::pair<std::string, int> Run() const
 		{
-			const std::string command = "cd '" + myFolder.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./Korvel 2>/dev/null";
-			FILE* pipe = ::popen(command.c_str(), "r");
+			FILE* pipe = ::popen(Command().c_str(), "r");
 			std::string output;
 			std::array<char, 4096> buffer{};
 			for (std::size_t read; (read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
@@ -62,6 +70,49 @@ namespace
 			}
 			const int status = ::pclose(pipe);
 			return { output, WIFEXITED(status) ? WEXITSTATUS(status) : -1 };
+		}
+
+		// Starts the game headless with its stdout on a pipe and reads until a
+		// line holding aPart arrives, or the game exits, or a minute passes.
+		// Returns what it read and whether the game was still running then.
+		std::pair<std::string, bool> ReadUntilLineWith(const std::string& aPart) const
+		{
+			const std::string command = Command();
+			int out[2];
+			if (::pipe(out) != 0)
+			{
+				return { "no pipe", false };
+			}
+			const pid_t child = ::fork();
+			if (child == 0)
+			{
+				::dup2(out[1], STDOUT_FILENO);
+				::close(out[0]);
+				::close(out[1]);
+				::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+				::_exit(127);
+			}
+			::close(out[1]);
+			std::string output;
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+			bool ended = false;
+			while (output.find(aPart) == std::string::npos && !ended && std::chrono::steady_clock::now() < deadline)
+			{
+				pollfd ready{ out[0], POLLIN, 0 };
+				if (::poll(&ready, 1, 1000) > 0)
+				{
+					std::array<char, 4096> buffer{};
+					const ssize_t read = ::read(out[0], buffer.data(), buffer.size());
+					ended = read <= 0;
+					output.append(buffer.data(), read > 0 ? static_cast<std::size_t>(read) : 0u);
+				}
+			}
+			int status = 0;
+			const bool running = ::waitpid(child, &status, WNOHANG) == 0;
+			::kill(child, SIGKILL);
+			::waitpid(child, &status, 0);
+			::close(out[0]);
+			return { output, running };
 		}
 
 		fs::path myBase;
@@ -118,5 +169,16 @@ namespace
 		EXPECT_NE(named[0].find("not valid JSON"), std::string::npos) << output;
 		EXPECT_EQ(LinesWith(output, "asset folder").size(), 1u) << output;
 		EXPECT_EQ(ReadConfig(), truncated);
+	}
+
+	TEST_F(GameStart, ALinePrintedWhileTheGameRunsReachesAPipeAtOnce)
+	{
+		// A broken config is named and the game goes on with its defaults,
+		// whose asset folder (../../Assets) is made to be the real one.
+		fs::create_directory_symlink(fs::path(KORVEL_GAME_ASSETS), myBase / "Assets");
+		WriteConfig("{\"Application\":");
+		const auto [output, running] = ReadUntilLineWith("not valid JSON");
+		EXPECT_NE(output.find("not valid JSON"), std::string::npos) << output;
+		EXPECT_TRUE(running) << "the line came only when the game ended:\n" << output;
 	}
 }
