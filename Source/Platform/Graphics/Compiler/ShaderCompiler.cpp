@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -472,6 +473,20 @@ namespace Platform::ShaderCompiler
 			bool myRowMajor = false;
 		};
 
+		// An integer default's 32 bits. The source's number (read as a double)
+		// is truncated and clamped to [-2^31, aHighest]: a value outside what
+		// the type holds has no defined conversion, and a negative uint keeps
+		// the bits of the int it is (-1 gives all bits set).
+		uint32_t ClampedIntegerWord(double aValue, double aHighest)
+		{
+			if (std::isnan(aValue))
+			{
+				return 0;
+			}
+			const double clamped = std::clamp(std::trunc(aValue), -2147483648.0, aHighest);
+			return static_cast<uint32_t>(static_cast<int64_t>(clamped));
+		}
+
 		// The default value in D3D's packed layout.
 		std::vector<uint8_t> PackDefault(const HlslDeclaration& aDecl, const ReflectedType& aType, uint32_t aSize, bool aRowMajor)
 		{
@@ -505,12 +520,11 @@ namespace Platform::ShaderCompiler
 				uint32_t word = 0;
 				if (scalar == "int" || scalar == "min16int" || scalar == "min12int")
 				{
-					const int32_t v = static_cast<int32_t>(value);
-					std::memcpy(&word, &v, 4);
+					word = ClampedIntegerWord(value, 2147483647.0);
 				}
 				else if (scalar == "uint" || scalar == "dword" || scalar == "min16uint")
 				{
-					word = static_cast<uint32_t>(static_cast<int64_t>(value));
+					word = ClampedIntegerWord(value, 4294967295.0);
 				}
 				else if (scalar == "bool")
 				{

@@ -218,6 +218,39 @@ TEST(ShaderCompiler, DefaultValuesComeFromTheSource)
 	EXPECT_FLOAT_EQ(Read<float>(v[7].myDefaultValue, 28), 8.0f);
 }
 
+// A default outside its type's range is clamped to what 32 bits hold (a
+// negative uint wraps as an int converted to uint does), never converted
+// with a cast whose result is undefined.
+TEST(ShaderCompiler, IntegerDefaultsOutsideTheirRangeAreClamped)
+{
+	struct Case
+	{
+		const char* myDeclaration;
+		uint32_t myExpected;
+	};
+	const Case cases[] = {
+		{ "int a = 3e9;", 0x7FFFFFFFu },
+		{ "int a = -3e9;", 0x80000000u },
+		{ "int a = 1e999;", 0x7FFFFFFFu },
+		{ "int a = -7.9;", static_cast<uint32_t>(-7) },
+		{ "uint a = -1e30;", 0x80000000u },
+		{ "uint a = 5e9;", 0xFFFFFFFFu },
+		{ "uint a = -1;", 0xFFFFFFFFu },
+		{ "uint a = 4294967295;", 0xFFFFFFFFu },
+		{ "dword a = 1e30;", 0xFFFFFFFFu },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myDeclaration);
+		const CompiledShader shader = CompileOk(std::string("cbuffer C { ") + c.myDeclaration + " }; float4 main() : SV_Target { return a; }", "ps_5_0");
+		const ReflectedConstantBuffer* buffer = FindBuffer(shader, "C");
+		ASSERT_NE(buffer, nullptr);
+		ASSERT_EQ(buffer->myVariables.size(), 1u);
+		ASSERT_EQ(buffer->myVariables[0].myDefaultValue.size(), 4u);
+		EXPECT_EQ(Read<uint32_t>(buffer->myVariables[0].myDefaultValue, 0), c.myExpected);
+	}
+}
+
 TEST(ShaderCompiler, TexturesAndSamplersGetRegistersAndUnits)
 {
 	const CompiledShader shader = CompileOk(R"(
