@@ -193,6 +193,21 @@ namespace Gfx
 			return aDesc.dimension == TextureDimension::Texture3D && IsBC1To5(aDesc.format);
 		}
 
+		// A copy from a texture held decoded into a staging copy cannot give
+		// back its blocks: one line (and the last error) says so, since the
+		// copy itself reports nothing and the staging copy stays unwritten.
+		bool RefuseDecodedReadBack(const Texture& aSource, const Texture& aDest)
+		{
+			if (aDest.GetDesc().usage != Usage::Staging || !StoredDecoded(aSource.GetDesc()))
+				return false;
+			const std::string text = fmt::format("Texture '{}' is not copied to staging texture '{}': a {} volume is held decoded "
+				"(the driver refuses it compressed in 3D), so its blocks cannot be read back", aSource.GetDebugName(),
+				aDest.GetDebugName(), FormatName(aSource.GetDesc().format));
+			fmt::print("{}\n", text);
+			SetLastError(text);
+			return true;
+		}
+
 		GLFormatInfo StorageFormat(const TextureDesc& aDesc)
 		{
 			if (StoredDecoded(aDesc))
@@ -1383,7 +1398,10 @@ namespace Gfx
 		if (aCmd.dest->GetKind() != ObjectKind::Texture || aCmd.source->GetKind() != ObjectKind::Texture)
 			return;
 		Texture& dest = *As<Texture>(aCmd.dest);
-		const uint32_t count = std::min(dest.GetSubresourceCount(), As<Texture>(aCmd.source)->GetSubresourceCount());
+		const Texture& source = *As<Texture>(aCmd.source);
+		if (RefuseDecodedReadBack(source, dest))
+			return; // one line for the whole resource, not one per mip
+		const uint32_t count = std::min(dest.GetSubresourceCount(), source.GetSubresourceCount());
 		for (uint32_t i = 0; i < count; ++i)
 			Do(Cmd::CopyRegion{aCmd.dest, i, 0, 0, 0, aCmd.source, i, Box{}, false});
 	}
@@ -1433,8 +1451,8 @@ namespace Gfx
 			return;
 		if (destStaging && !sourceStaging)
 		{
-			if (StoredDecoded(source.GetDesc()))
-				return; // its blocks are gone: GL holds the decoded texels
+			if (RefuseDecodedReadBack(source, dest))
+				return;
 			// GPU to CPU: read the rows straight into the staging copy.
 			const GLFormatInfo info = GetGLFormat(source.GetDesc().format, (source.GetDesc().bindFlags & BindDepthStencil) != 0);
 			std::vector<uint8_t>& target = dest.myCpuData[aCmd.destSub];

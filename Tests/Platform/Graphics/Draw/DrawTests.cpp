@@ -4,6 +4,7 @@
 // draws made on an occlusion query's answer.
 #include "GfxTestSupport.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace Gfx;
@@ -621,6 +622,76 @@ TEST_F(DrawTest, MappedStagingTexturesReportRowAndSlicePitches)
 		EXPECT_EQ(mapped.rowPitch, c.rowPitch);
 		EXPECT_EQ(mapped.depthPitch, c.depthPitch);
 		myDevice->GetImmediateContext().Unmap(texture, c.subresource);
+	}
+}
+
+// A BC1 to BC5 volume is held decoded (the driver refuses those formats in
+// 3D), so its blocks cannot be read back: a copy to a staging texture says
+// so in one line and in the last error instead of leaving the staging copy
+// unwritten without a word. A BC7 volume keeps its blocks and copies.
+TEST_F(DrawTest, CopyingABlockCompressedVolumeToStagingCopiesItOrSaysWhyNot)
+{
+	struct Case
+	{
+		const char* name;
+		Format format;
+		bool region; // CopySubresourceRegion of mip 0, else CopyResource
+		bool copied;
+	};
+	const Case cases[] = {
+		{ "BC1 volume", Format::BC1_Unorm, false, false },
+		{ "BC1 volume, mip 0", Format::BC1_Unorm, true, false },
+		{ "BC7 volume", Format::BC7_Unorm, false, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		// 8 x 8 x 2 texels: 2 x 2 blocks per slice, every byte numbered.
+		const uint32_t blockBytes = c.format == Format::BC1_Unorm ? 8 : 16;
+		std::vector<uint8_t> blocks(4 * 2 * blockBytes);
+		for (size_t i = 0; i < blocks.size(); ++i)
+			blocks[i] = uint8_t(i * 7 + 1);
+		TextureDesc desc;
+		desc.dimension = TextureDimension::Texture3D;
+		desc.width = 8;
+		desc.height = 8;
+		desc.depth = 2;
+		desc.format = c.format;
+		desc.bindFlags = BindShaderResource;
+		const SubresourceData initial{ blocks.data(), 2 * blockBytes, 4 * blockBytes };
+		const std::shared_ptr<Texture> volume = myDevice->CreateTexture(desc, &initial);
+		ASSERT_NE(volume, nullptr) << LastError();
+		volume->SetDebugName("Fog volume");
+		desc.bindFlags = 0;
+		desc.usage = Usage::Staging;
+		desc.cpuAccessFlags = CpuAccessRead;
+		const std::shared_ptr<Texture> staging = myDevice->CreateTexture(desc, nullptr);
+		ASSERT_NE(staging, nullptr) << LastError();
+
+		SetLastError("");
+		testing::internal::CaptureStdout();
+		if (c.region)
+			myDevice->GetImmediateContext().CopySubresourceRegion(staging, 0, 0, 0, 0, volume, 0, nullptr);
+		else
+			myDevice->GetImmediateContext().CopyResource(staging, volume);
+		const std::string output = testing::internal::GetCapturedStdout();
+		MappedSubresource mapped;
+		ASSERT_TRUE(myDevice->GetImmediateContext().Map(staging, 0, MapType::Read, mapped));
+		const bool same = std::memcmp(mapped.data, blocks.data(), blocks.size()) == 0;
+		myDevice->GetImmediateContext().Unmap(staging, 0);
+		EXPECT_EQ(same, c.copied);
+		if (c.copied)
+		{
+			EXPECT_EQ(output, "");
+			EXPECT_EQ(LastError(), "");
+		}
+		else
+		{
+			EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+			EXPECT_NE(output.find("'Fog volume'"), std::string::npos) << output;
+			EXPECT_NE(output.find("decoded"), std::string::npos) << output;
+			EXPECT_EQ(LastError() + "\n", output);
+		}
 	}
 }
 
