@@ -6,6 +6,7 @@
 // recording with its passes. Frames are recorded on the main thread into a
 // command list that the render thread executes and presents.
 #include "Korvel/rendering/ConstantBuffers.h"
+#include "Korvel/rendering/DebugView.h"
 #include "Korvel/rendering/GraphicsCommandList.h"
 #include "Korvel/rendering/GraphicsDevice.h"
 #include "Korvel/rendering/MaterialDomain.h"
@@ -116,7 +117,7 @@ namespace Korvel
 		// The light records the Light Buffer holds; later lights take no part.
 		static constexpr uint32_t MaxLights = 60;
 		static constexpr uint32_t LightBatchSize = 8;
-		static constexpr uint8_t DebugViewCount = 10;
+		static constexpr uint8_t DebugViewCount = uint8_t(DebugView::Count);
 
 		// Makes the renderer when there is none; a second call does nothing.
 		static void Create();
@@ -296,7 +297,7 @@ namespace Korvel
 		void SetAlertState(float aState) { myGameBufferData.myAlertState = aState; }
 		void SetInteractionTime(float aTime) { myGameBufferData.myInteractionTime = aTime; }
 		uint8_t GetTonemapMode() const { return myTonemapMode; }
-		uint8_t GetDebugView() const { return myDebugView; }
+		uint8_t GetDebugView() const { return uint8_t(myDebugView); }
 		bool IsFXAAEnabled() const { return myFXAA; }
 		bool IsBloomEnabled() const { return myBloom; }
 		bool IsSSAOEnabled() const { return mySSAO; }
@@ -454,7 +455,7 @@ namespace Korvel
 		std::string myAppliedSkyMaterial;
 		std::string myAppliedEnvironment;
 		uint8_t myTonemapMode = 0;
-		uint8_t myDebugView = 0;
+		DebugView myDebugView = DebugView::None;
 		bool myFXAA = true;
 		bool myBloom = true;
 		bool mySSAO = true;

@@ -33,6 +33,7 @@ namespace Korvel
 			{"DefaultDeferredMaterial", "Deferred_Default_PS", MaterialDomain::Deferred, BlendMode::Opaque},
 		};
 
+		// In DebugView order; the lit picture has no name.
 		constexpr const char* DebugViewNames[Renderer::DebugViewCount] = {
 			"", "Albedo", "Roughness", "Metalness", "Ambient Occlusion Texture", "Directional Light Shadows",
 			"Normal Tangent", "Normal World Space", "Effects (emissive)", "SSAO",
@@ -195,15 +196,16 @@ namespace Korvel
 			view = DebugViewCount - 1;
 		if (view >= DebugViewCount)
 			view = 0;
-		myDebugView = uint8_t(view);
+		myDebugView = DebugView(view);
 		if (!myDebugText)
 			return;
-		if (view == 0)
+		if (myDebugView == DebugView::None)
 		{
 			myDebugText->SetSize(0.0f);
 			return;
 		}
-		if (view == 1 || view == 7 || view == 8 || view == 9)
+		if (myDebugView == DebugView::Albedo || myDebugView == DebugView::NormalWorldSpace || myDebugView == DebugView::Effects ||
+			myDebugView == DebugView::SSAO)
 			myDebugText->SetSize(TextMesh::DefaultSize);
 		myDebugText->SetText(DebugViewNames[view]);
 	}

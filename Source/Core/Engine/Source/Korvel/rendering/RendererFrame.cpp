@@ -60,7 +60,7 @@ namespace Korvel
 	{
 		ApplyLevelSky();
 		aList.ClearDepthStencil(myDepthBuffer);
-		if (myDebugView != 0)
+		if (myDebugView != DebugView::None)
 		{
 			aList.ClearGBuffer(myGBuffer);
 			for (const char* name : DebugClearedTargets)
@@ -236,9 +236,9 @@ namespace Korvel
 		// 11. G-buffer and ambient occlusion.
 		RenderGBuffer(aQueue, myDeferredAnimated, aCamera, aList);
 
-		// 12. Deferred lights (debug view 5 shows their shadows).
+		// 12. Deferred lights (the shadows' debug view shows the lit scene).
 		myEffectsDrawnWithLights = false;
-		if (myDebugView == 0 || myDebugView == 5)
+		if (myDebugView == DebugView::None || myDebugView == DebugView::DirectionalLightShadows)
 			RenderDeferredLights(aQueue, aCamera, aList, shadowLight);
 
 		// 13. Emissive effects onto the lit scene.

@@ -21,11 +21,10 @@ namespace Korvel
 {
 	namespace
 	{
-		// The G-buffer slot of the sampled normal map, and the debug view that shows it.
+		// The G-buffer slot of the sampled normal map.
 		constexpr uint32_t NormalMapTarget = 2;
 		// The slot of the emissive colour.
 		constexpr uint32_t EffectsTarget = 4;
-		constexpr uint8_t NormalMapDebugView = 6;
 
 		// Empty slots: 64 zero bytes and three identity matrices.
 		std::array<LightData, Renderer::MaxLights> MakeEmptyLightBlock()
@@ -97,7 +96,7 @@ namespace Korvel
 			// that wrote it is followed by one that does not), and the
 			// emissive pass is left out.
 			myFrameEmits = DeferredDrawsMayEmit(aQueue, aAnimated, aCamera);
-			uint32_t targets = myDebugView == NormalMapDebugView ? ~0u : ~(1u << NormalMapTarget);
+			uint32_t targets = myDebugView == DebugView::NormalTangent ? ~0u : ~(1u << NormalMapTarget);
 			if (!myFrameEmits)
 			{
 				// Zeros are what the default shader would have written.
@@ -160,7 +159,7 @@ namespace Korvel
 		fullScreen(kernel, FixedPipelineState::SSAO, nullptr);
 		// The unblurred copy only the "SSAO" debug view shows: a full-screen
 		// pass left out of every other frame.
-		if (myDebugView == 9)
+		if (myDebugView == DebugView::SSAO)
 			fullScreen(GetTarget("Debug_SSAOBuffer"), FixedPipelineState::Resample, kernel);
 		fullScreen(scratch, FixedPipelineState::SSAOBlurHorizontal, kernel);
 		fullScreen(occlusion, FixedPipelineState::SSAOBlurVertical, scratch);

@@ -164,7 +164,7 @@ namespace Korvel
 		aList.BindShaderResource(nullptr, DebugSceneRegister, ShaderStageMask::Pixel);
 
 		// Albedo is a colour: shown through the chosen tone mapper.
-		if (myDebugView == 1)
+		if (myDebugView == DebugView::Albedo)
 		{
 			Resample(debug, full, aList);
 			DrawTonemapped(full, nullptr, debug, aList);
@@ -186,7 +186,7 @@ namespace Korvel
 		// (or for the debug views, which show the lit scene) the bloom is
 		// added onto the scene.
 		const bool tonemap = myTonemapMode != 3;
-		const bool bloomInTonemap = tonemap && myDebugView == 0;
+		const bool bloomInTonemap = tonemap && myDebugView == DebugView::None;
 		{
 			// The bright parts at a quarter of the size, for the bloom alone.
 			PassRegion luminance(aList, "Luminance");
@@ -217,7 +217,7 @@ namespace Korvel
 			}
 		}
 
-		if (myDebugView != 0)
+		if (myDebugView != DebugView::None)
 		{
 			PassRegion debug(aList, "Debug view");
 			RenderDebugView(aList);
