@@ -1,5 +1,7 @@
 #include "GeometryClipDistances.h"
 
+#include "EntryParameters.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -34,25 +36,6 @@ namespace Platform::ShaderCompiler
 			return true;
 		}
 
-		size_t SkipSpace(std::string_view aText, size_t aAt)
-		{
-			while (aAt < aText.size() && std::isspace(static_cast<unsigned char>(aText[aAt])))
-			{
-				++aAt;
-			}
-			return aAt;
-		}
-
-		std::string_view WordAt(std::string_view aText, size_t aAt)
-		{
-			size_t end = aAt;
-			while (end < aText.size() && IdentifierChar(aText[end]))
-			{
-				++end;
-			}
-			return aText.substr(aAt, end - aAt);
-		}
-
 		// Position of the bracket closing the one at aOpen, npos when unbalanced.
 		size_t Matching(std::string_view aText, size_t aOpen, char aOpenChar, char aCloseChar)
 		{
@@ -66,21 +49,6 @@ namespace Platform::ShaderCompiler
 				else if (aText[i] == aCloseChar && --depth == 0)
 				{
 					return i;
-				}
-			}
-			return std::string_view::npos;
-		}
-
-		// Position of the whole word aWord followed by '(' (a function), npos when none.
-		size_t FindFunction(std::string_view aText, std::string_view aWord)
-		{
-			for (size_t at = aText.find(aWord); at != std::string_view::npos; at = aText.find(aWord, at + 1))
-			{
-				const bool startsWord = at == 0 || !IdentifierChar(aText[at - 1]);
-				const size_t after = SkipSpace(aText, at + aWord.size());
-				if (startsWord && (at + aWord.size() >= aText.size() || !IdentifierChar(aText[at + aWord.size()])) && after < aText.size() && aText[after] == '(')
-				{
-					return after;
 				}
 			}
 			return std::string_view::npos;
@@ -179,63 +147,32 @@ namespace Platform::ShaderCompiler
 	std::string RenameGeometryClipInputs(std::string_view aText, std::string_view aEntry)
 	{
 		std::string out(aText);
-		const size_t open = FindFunction(aText, aEntry);
-		const size_t close = open == std::string_view::npos ? open : Matching(aText, open, '(', ')');
-		if (close == std::string_view::npos)
+		// Renamed in place: each new name is as long as the old, so the
+		// offsets read from aText hold in out.
+		auto rename = [&out](const SemanticAt& aSemantic) {
+			if (StartsWithNoCase(aSemantic.myText, 0, theClip))
+			{
+				out.replace(aSemantic.myOffset, theClip.size(), theRenamedClip);
+			}
+			else if (StartsWithNoCase(aSemantic.myText, 0, theCull))
+			{
+				out.replace(aSemantic.myOffset, theCull.size(), theRenamedCull);
+			}
+		};
+		for (const EntryParameter& parameter : ReadEntryParameters(aText, aEntry))
 		{
-			return out;
-		}
-		// The input primitive: "triangle GSIn input[3]".
-		std::string_view inputType;
-		for (size_t i = open + 1; i < close && inputType.empty(); ++i)
-		{
-			if (i > 0 && IdentifierChar(aText[i - 1]))
+			// The output stream's struct is renamed only where it is also an input's.
+			if (parameter.myOutput)
 			{
 				continue;
 			}
-			const std::string_view word = WordAt(aText, i);
-			if (word == "point" || word == "line" || word == "triangle" || word == "lineadj" || word == "triangleadj")
+			if (parameter.mySemantic)
 			{
-				inputType = WordAt(aText, SkipSpace(aText, i + word.size()));
+				rename(*parameter.mySemantic); // "triangle float clip[3] : SV_ClipDistance0"
 			}
-		}
-		if (inputType.empty())
-		{
-			return out;
-		}
-		// Its struct's body.
-		for (size_t at = aText.find("struct"); at != std::string_view::npos; at = aText.find("struct", at + 1))
-		{
-			if ((at > 0 && IdentifierChar(aText[at - 1])) || WordAt(aText, at) != "struct")
+			else if (const auto members = ReadStructSemantics(aText, parameter.myType))
 			{
-				continue;
-			}
-			const size_t nameAt = SkipSpace(aText, at + 6);
-			if (WordAt(aText, nameAt) != inputType)
-			{
-				continue;
-			}
-			const size_t body = SkipSpace(aText, nameAt + inputType.size());
-			const size_t end = body < aText.size() && aText[body] == '{' ? Matching(aText, body, '{', '}') : std::string_view::npos;
-			if (end == std::string_view::npos)
-			{
-				continue;
-			}
-			for (size_t i = body; i < end; ++i)
-			{
-				if (aText[i] != ':')
-				{
-					continue;
-				}
-				const size_t semantic = SkipSpace(aText, i + 1);
-				if (StartsWithNoCase(aText, semantic, theClip))
-				{
-					out.replace(semantic, theClip.size(), theRenamedClip);
-				}
-				else if (StartsWithNoCase(aText, semantic, theCull))
-				{
-					out.replace(semantic, theCull.size(), theRenamedCull);
-				}
+				std::for_each(members->begin(), members->end(), rename); // "triangle GSIn input[3]"
 			}
 		}
 		return out;

@@ -1,9 +1,11 @@
 #pragma once
 // Clip and cull distances that a geometry shader reads from its input array.
-// glslang crashes on such an input (and GLSL reads it as gl_in[v], which no
-// SPIR-V translation writes), so the input struct's SV_ClipDistanceN and
-// SV_CullDistanceN semantics are renamed to plain semantics of the same
-// length before glslang reads the text, and the GLSL is patched afterwards:
+// glslang crashes on such an input struct, turns an input array of distances
+// of its own into GLSL the driver refuses, and GLSL reads them as gl_in[v],
+// which no SPIR-V translation writes. So the inputs' SV_ClipDistanceN and
+// SV_CullDistanceN semantics (an input's own, or its struct members') are
+// renamed to plain semantics of the same length before glslang reads the
+// text, and the GLSL is patched afterwards:
 // the renamed inputs are filled from gl_in[v].gl_ClipDistance (or
 // gl_CullDistance) at the start of main, and renamed outputs (a struct that is
 // both input and output) are written to gl_ClipDistance before each vertex.
@@ -17,8 +19,8 @@ namespace Platform::ShaderCompiler
 	// Whether a text names a clip or cull distance semantic (any case).
 	bool MentionsClipOrCullDistance(std::string_view aText);
 
-	// Renames the clip and cull semantics of the struct that the entry point
-	// aEntry takes as its input primitive (preprocessed text, no comments).
+	// Renames the clip and cull semantics of the inputs of the entry point
+	// aEntry (preprocessed text): an input's own, or its struct's members'.
 	std::string RenameGeometryClipInputs(std::string_view aText, std::string_view aEntry);
 
 	// One renamed varying as SPIR-V typed it.

@@ -311,8 +311,9 @@ TEST_F(GlContext, LegalisedPixelShaderLinksAndDraws)
 
 // Integer varyings in nested structs reach the pixel shader flat, its own
 // coverage parameter reads the sample mask, and a geometry shader reads the
-// clip distances the vertex shader wrote: a distance read as 0 instead of 3
-// would clip the whole triangle away.
+// clip distances the vertex shader wrote, as struct members or as an input
+// array of its own: a distance read as 0 instead of 3 would clip the whole
+// triangle away.
 TEST_F(GlContext, IntegerVaryingsCoverageAndGeometryClipDistancesDraw)
 {
 	const CompiledShader vs = CompileStage(R"(
@@ -328,36 +329,60 @@ TEST_F(GlContext, IntegerVaryingsCoverageAndGeometryClipDistancesDraw)
 			return output;
 		}
 	)", "vs_5_0");
-	const CompiledShader gs = CompileStage(R"(
-		struct Ids { uint id : TEXCOORD1; };
-		struct GSIn { float4 Position : SV_Position; float2 Clip : SV_ClipDistance0; Ids ids; };
-		struct GSOut { float4 Position : SV_Position; float Clip : SV_ClipDistance0; Ids ids; };
-		[maxvertexcount(3)]
-		void main(triangle GSIn input[3], inout TriangleStream<GSOut> stream)
-		{
-			for (uint v = 0; v < 3; ++v)
+	const char* const geometryShaders[] = {
+		R"(
+			struct Ids { uint id : TEXCOORD1; };
+			struct GSIn { float4 Position : SV_Position; float2 Clip : SV_ClipDistance0; Ids ids; };
+			struct GSOut { float4 Position : SV_Position; float Clip : SV_ClipDistance0; Ids ids; };
+			[maxvertexcount(3)]
+			void main(triangle GSIn input[3], inout TriangleStream<GSOut> stream)
 			{
-				GSOut output;
-				output.Position = input[v].Position;
-				output.Clip = input[v].Clip.y - 2;
-				output.ids = input[v].ids;
-				stream.Append(output);
+				for (uint v = 0; v < 3; ++v)
+				{
+					GSOut output;
+					output.Position = input[v].Position;
+					output.Clip = input[v].Clip.y - 2;
+					output.ids = input[v].ids;
+					stream.Append(output);
+				}
 			}
-		}
-	)", "gs_5_0");
+		)",
+		R"(
+			struct Ids { uint id : TEXCOORD1; };
+			struct GSOut { float4 Position : SV_Position; float Clip : SV_ClipDistance0; Ids ids; };
+			[maxvertexcount(3)]
+			void main(triangle float4 position[3] : SV_Position, triangle float2 clip[3] : SV_ClipDistance0, triangle Ids ids[3],
+				inout TriangleStream<GSOut> stream)
+			{
+				for (uint v = 0; v < 3; ++v)
+				{
+					GSOut output;
+					output.Position = position[v];
+					output.Clip = clip[v].y - 2;
+					output.ids = ids[v];
+					stream.Append(output);
+				}
+			}
+		)",
+	};
 	const CompiledShader ps = CompileStage(R"(
 		struct Ids { uint id : TEXCOORD1; };
 		struct PSIn { float4 Position : SV_Position; Ids ids; };
 		float4 main(PSIn input, uint coverage : SV_Coverage) : SV_Target { return float4(input.ids.id, coverage, 0, 1); }
 	)", "ps_5_0");
-	GLuint program = 0;
-	ASSERT_EQ(Link({ vs, gs, ps }, program), "");
-	glEnable(GL_CLIP_DISTANCE0);
-	const std::array<float, 4> pixel = DrawAndReadTexel(program);
-	glDisable(GL_CLIP_DISTANCE0);
-	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-	EXPECT_FLOAT_EQ(pixel[0], 7.0f);
-	EXPECT_FLOAT_EQ(pixel[1], 1.0f);
-	EXPECT_FLOAT_EQ(pixel[3], 1.0f);
-	glDeleteProgram(program);
+	for (const char* geometryShader : geometryShaders)
+	{
+		SCOPED_TRACE(geometryShader);
+		const CompiledShader gs = CompileStage(geometryShader, "gs_5_0");
+		GLuint program = 0;
+		ASSERT_EQ(Link({ vs, gs, ps }, program), "");
+		glEnable(GL_CLIP_DISTANCE0);
+		const std::array<float, 4> pixel = DrawAndReadTexel(program);
+		glDisable(GL_CLIP_DISTANCE0);
+		EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+		EXPECT_FLOAT_EQ(pixel[0], 7.0f);
+		EXPECT_FLOAT_EQ(pixel[1], 1.0f);
+		EXPECT_FLOAT_EQ(pixel[3], 1.0f);
+		glDeleteProgram(program);
+	}
 }

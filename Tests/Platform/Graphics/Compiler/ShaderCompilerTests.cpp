@@ -763,8 +763,10 @@ TEST(ShaderCompiler, IntegerPixelInputsAreFlatAndCoverageIsRead)
 }
 
 // glslang cannot take clip or cull distances in a geometry shader's input
-// (it crashed): each vertex's distances are read from gl_in[], packed as the
-// vertex shader writes them, and written again where the same struct is the output.
+// (it crashed on struct members, and an input array of its own became GLSL
+// the driver refuses): each vertex's distances are read from gl_in[], packed
+// as the vertex shader writes them, and written again where the same struct
+// is the output.
 TEST(ShaderCompiler, GeometryShadersReadClipDistancesFromTheirInputVertices)
 {
 	struct Case
@@ -792,6 +794,16 @@ TEST(ShaderCompiler, GeometryShadersReadClipDistancesFromTheirInputVertices)
 				void main(point V input[1], inout PointStream<V> stream) { stream.Append(input[0]); }
 			)",
 			{ "= gl_in[korvel_v].gl_ClipDistance[0];", "= gl_in[korvel_v].gl_CullDistance[0];", "gl_ClipDistance[0] = korvel_clip_out_", "gl_CullDistance[0] = korvel_clip_out_" } },
+		{ "an input array of distances of its own",
+			R"(
+				struct GSOut { float4 pos : SV_Position; float d : TEXCOORD0; };
+				[maxvertexcount(3)]
+				void main(triangle float4 pos[3] : SV_Position, triangle float2 clip[3] : SV_ClipDistance0, inout TriangleStream<GSOut> stream)
+				{
+					for (int v = 0; v < 3; ++v) { GSOut o; o.pos = pos[v]; o.d = clip[v].y; stream.Append(o); }
+				}
+			)",
+			{ "vec2(gl_in[korvel_v].gl_ClipDistance[0], gl_in[korvel_v].gl_ClipDistance[1])" } },
 	};
 	for (const Case& c : cases)
 	{
