@@ -1,5 +1,6 @@
 #include "EntryParameters.h"
 
+#include "GeometryClipDistances.h"
 #include "HlslTokens.h"
 
 #include <algorithm>
@@ -87,6 +88,11 @@ namespace Platform::ShaderCompiler
 			}
 			return parameter;
 		}
+
+		bool HoldsClipOrCullDistance(const std::vector<SemanticAt>& aSemantics)
+		{
+			return std::any_of(aSemantics.begin(), aSemantics.end(), [](const SemanticAt& aSemantic) { return IsClipOrCullSemantic(aSemantic.myText); });
+		}
 	}
 
 	std::vector<EntryParameter> ReadEntryParameters(std::string_view aText, std::string_view aEntry)
@@ -147,5 +153,27 @@ namespace Platform::ShaderCompiler
 			return semantics;
 		}
 		return std::nullopt;
+	}
+
+	std::string RefuseUnreadableEntryInputs(std::string_view aText, std::string_view aEntry, Stage aStage)
+	{
+		for (const EntryParameter& parameter : ReadEntryParameters(aText, aEntry))
+		{
+			if (parameter.myOutput || parameter.myType.empty())
+			{
+				continue;
+			}
+			const std::optional<std::vector<SemanticAt>> members = ReadStructSemantics(aText, parameter.myType);
+			const std::string name(parameter.myName);
+			if (aStage == Stage::Geometry && members && !parameter.myArray)
+			{
+				return "geometry shader input '" + name + "' is a struct but not an array of the primitive's vertices";
+			}
+			if (aStage == Stage::Pixel && members && parameter.myArray && HoldsClipOrCullDistance(*members))
+			{
+				return "pixel shader input '" + name + "' is an array of a struct holding clip or cull distances, which only a geometry shader reads per vertex";
+			}
+		}
+		return {};
 	}
 }

@@ -2,7 +2,9 @@
 // The parameters of a shader's entry function and the semantics of a struct,
 // read from preprocessed HLSL text before glslang reads it: glslang's HLSL
 // front end crashes on some entry inputs (see GeometryClipDistances.h), so
-// those are rewritten first.
+// those are rewritten or refused first.
+#include "ShaderBytecode.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,4 +35,8 @@ namespace Platform::ShaderCompiler
 	// The semantics of the members of the first struct named aName with a
 	// body; nothing when no such struct is declared.
 	std::optional<std::vector<SemanticAt>> ReadStructSemantics(std::string_view aText, std::string_view aName);
+
+	// Why glslang cannot take the entry's inputs for the stage (it crashes on
+	// them), in one line naming the parameter; empty when it can.
+	std::string RefuseUnreadableEntryInputs(std::string_view aText, std::string_view aEntry, Stage aStage);
 }

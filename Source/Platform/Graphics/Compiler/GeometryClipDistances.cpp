@@ -144,6 +144,11 @@ namespace Platform::ShaderCompiler
 		return false;
 	}
 
+	bool IsClipOrCullSemantic(std::string_view aSemantic)
+	{
+		return StartsWithNoCase(aSemantic, 0, theClip) || StartsWithNoCase(aSemantic, 0, theCull);
+	}
+
 	std::string RenameGeometryClipInputs(std::string_view aText, std::string_view aEntry)
 	{
 		std::string out(aText);

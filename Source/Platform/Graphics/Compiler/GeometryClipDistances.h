@@ -19,6 +19,9 @@ namespace Platform::ShaderCompiler
 	// Whether a text names a clip or cull distance semantic (any case).
 	bool MentionsClipOrCullDistance(std::string_view aText);
 
+	// Whether a semantic is SV_ClipDistanceN or SV_CullDistanceN (any case).
+	bool IsClipOrCullSemantic(std::string_view aSemantic);
+
 	// Renames the clip and cull semantics of the inputs of the entry point
 	// aEntry (preprocessed text): an input's own, or its struct's members'.
 	std::string RenameGeometryClipInputs(std::string_view aText, std::string_view aEntry);

@@ -1,5 +1,6 @@
 #include "ShaderCompiler.h"
 
+#include "EntryParameters.h"
 #include "GeometryClipDistances.h"
 #include "HlslDeclarations.h"
 #include "SampleMaskInput.h"
@@ -67,8 +68,8 @@ namespace Platform::ShaderCompiler
 		}
 
 		// What the compiler needs of an include's text: whether it compiles as
-		// written, the text with its cbuffer statics moved out, and its
-		// declarations. Shaders include the same few files again and again, so
+		// written (see ReadsAsWritten), the text with its cbuffer statics moved
+		// out, and its declarations. Shaders include the same few files again and again, so
 		// the analysis is kept per text (content, not name: an edited file is
 		// a new text) for every compile of the process.
 		struct IncludeAnalysis
@@ -77,6 +78,12 @@ namespace Platform::ShaderCompiler
 			std::string myHoisted;
 			HlslDeclarations myDeclarations;
 		};
+
+		// Whether glslang can read a text as written: no macro or condition
+		// changes its declarations, and it names no clip or cull distance
+		// (the entry's inputs holding those are rewritten or refused first,
+		// see EntryParameters.h, which takes the whole expanded text).
+		bool ReadsAsWritten(std::string_view aText) { return IsPlainHlsl(aText) && !MentionsClipOrCullDistance(aText); }
 
 		std::shared_ptr<const IncludeAnalysis> AnalyseInclude(std::string_view aText)
 		{
@@ -90,7 +97,7 @@ namespace Platform::ShaderCompiler
 				}
 			}
 			auto analysis = std::make_shared<IncludeAnalysis>();
-			analysis->myPlain = IsPlainHlsl(aText);
+			analysis->myPlain = ReadsAsWritten(aText);
 			analysis->myHoisted = HoistStaticCbufferMembers(aText, true);
 			if (analysis->myPlain)
 			{
@@ -232,6 +239,10 @@ namespace Platform::ShaderCompiler
 				if (myKeepTexts)
 				{
 					myIncludes.push_back(AnalyseInclude(std::string_view(text, size)));
+					if (!myIncludes.back()->myPlain)
+					{
+						return nullptr; // the text is read expanded instead, glslang must not see it as written
+					}
 					text = myIncludes.back()->myHoisted.data();
 					length = myIncludes.back()->myHoisted.size();
 				}
@@ -1306,12 +1317,12 @@ namespace Platform::ShaderCompiler
 		// Geometry shaders always take the expanded text: clip and cull
 		// distances in their input are renamed there before glslang, which
 		// crashes on them, reads the text (see GeometryClipDistances.h).
-		if (language != EShLangGeometry)
+		if (language != EShLangGeometry && ReadsAsWritten(aSource))
 		{
 			shader = makeShader(source, texts[0]);
 			IncludeBridge includes(cache.get(), sourceName, true);
 			parsed = shader->parse(GetDefaultResources(), 100, false, messages, includes);
-			bool plain = IsPlainHlsl(aSource);
+			bool plain = true;
 			for (const auto& included : includes.GetIncludes())
 			{
 				plain = plain && included->myPlain;
@@ -1352,6 +1363,11 @@ namespace Platform::ShaderCompiler
 			}
 			declarations = ParseHlslDeclarations(preprocessed);
 			expanded = HoistStaticCbufferMembers(preprocessed, true);
+			if (const std::string refused = RefuseUnreadableEntryInputs(expanded, entryPoint, stage); !refused.empty())
+			{
+				result.myMessages = log + sourceName + ": error: " + refused + "\n";
+				return result;
+			}
 			if (language == EShLangGeometry && MentionsClipOrCullDistance(expanded))
 			{
 				expanded = RenameGeometryClipInputs(expanded, entryPoint);

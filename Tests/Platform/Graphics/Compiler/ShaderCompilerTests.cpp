@@ -815,3 +815,42 @@ TEST(ShaderCompiler, GeometryShadersReadClipDistancesFromTheirInputVertices)
 		}
 	}
 }
+
+// glslang crashes on some entry inputs that have no meaning for the stage:
+// the compile refuses them in one line naming the input, whether the struct
+// is in the shader or in an include.
+TEST(ShaderCompiler, EntryInputsTheStageCannotTakeAreRefusedInOneLine)
+{
+	struct Case
+	{
+		const char* myName;
+		const char* myProfile;
+		const char* mySource;
+		const char* myInclude;
+	};
+	const Case cases[] = {
+		{ "a geometry shader's struct input that is not an array", "gs_5_0",
+			"struct V { float4 pos : SV_Position; float2 uv : TEXCOORD0; };\n"
+			"float4 main(V input) : SV_Target { return input.uv.x; }\n",
+			"" },
+		{ "a pixel shader's array of structs with clip distances", "ps_5_0",
+			"struct V { float4 pos : SV_Position; float clip : SV_ClipDistance0; };\n"
+			"float4 main(V input[3]) : SV_Target { return input[0].clip; }\n",
+			"" },
+		{ "the same with the struct in an include", "ps_5_0",
+			"#include \"Vertex.hlsli\"\n"
+			"float4 main(V input[3]) : SV_Target { return input[0].clip; }\n",
+			"struct V { float4 pos : SV_Position; float clip : SV_ClipDistance0; };\n" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		MemoryIncludes includes;
+		includes.myFiles["Vertex.hlsli"] = c.myInclude;
+		const CompileResult result = Compile(c.mySource, "test.hlsl", &includes, "main", c.myProfile, CompileWarningsAreErrors);
+		EXPECT_FALSE(result.mySucceeded);
+		EXPECT_EQ(result.myMessages.rfind("test.hlsl: error: ", 0), 0u) << result.myMessages;
+		EXPECT_NE(result.myMessages.find("input 'input'"), std::string::npos) << result.myMessages;
+		EXPECT_EQ(std::count(result.myMessages.begin(), result.myMessages.end(), '\n'), 1) << result.myMessages;
+	}
+}
