@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 # the readers with more structure.
 declare -A SHARE=(
   [FbxReader]=480 [FbxImport]=420 [Level]=300 [Canvas]=240 [JsonDocument]=240
-  [ScriptGraph]=240 [Material]=180 [AudioBank]=180 [HlslDeclarations]=180
+  [ScriptGraph]=240 [ShaderCompile]=120 [Material]=180 [AudioBank]=180 [HlslDeclarations]=60
   [Dds]=150 [CursorBitmap]=150 [Config]=90 [GameData]=90
   [LevelComponents]=180 [ParticleSystem]=180 [StateMachine]=150 [Navmesh]=150)
 
@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(FbxReader FbxImport Level Canvas JsonDocument ScriptGraph Material AudioBank HlslDeclarations Dds CursorBitmap Config GameData
+  targets=(FbxReader FbxImport Level Canvas JsonDocument ScriptGraph ShaderCompile Material AudioBank HlslDeclarations Dds CursorBitmap Config GameData
            LevelComponents ParticleSystem StateMachine Navmesh)
 fi
 

@@ -1,0 +1,1 @@
+struct V{float4 p:SV_Position;};float4 main(V i):SV_Target{return i.p;}

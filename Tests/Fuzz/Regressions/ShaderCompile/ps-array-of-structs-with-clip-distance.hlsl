@@ -1,0 +1,1 @@
+struct V{float4 p:SV_Position;float c:SV_ClipDistance0;};float4 main(V i[3]):SV_Target{return i[0].c;}
