@@ -1,44 +1,14 @@
 #include "SampleMaskInput.h"
 
-#include <cstring>
+#include "SpirvWords.h"
+
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace Platform::ShaderCompiler
 {
-	namespace
-	{
-		// Opcodes and enumerants of the SPIR-V specification used here.
-		enum : uint32_t
-		{
-			OpName = 5, OpEntryPoint = 15, OpTypeInt = 21, OpTypeArray = 28, OpTypePointer = 32, OpConstant = 43, OpFunction = 54,
-			OpVariable = 59, OpLoad = 61, OpStore = 62, OpCopyMemory = 63, OpAccessChain = 65, OpInBoundsAccessChain = 66,
-			OpDecorate = 71, OpBitcast = 124, OpLabel = 248,
-			StorageInput = 1, StorageFunction = 7, DecorationBuiltIn = 11, BuiltInSampleMask = 20,
-		};
-
-		uint32_t Word(uint32_t aOpcode, uint32_t aCount) { return aOpcode | (aCount << 16); }
-
-		std::string LiteralString(const std::vector<uint32_t>& aSpirv, size_t aFirst, size_t aEnd)
-		{
-			std::string out;
-			for (size_t w = aFirst; w < aEnd; ++w)
-			{
-				char bytes[4];
-				std::memcpy(bytes, &aSpirv[w], 4);
-				for (char c : bytes)
-				{
-					if (c == '\0')
-					{
-						return out;
-					}
-					out += c;
-				}
-			}
-			return out;
-		}
-	}
+	using namespace Spirv;
 
 	void CopyLostSampleMaskInputs(std::vector<uint32_t>& ioSpirv)
 	{

@@ -1,5 +1,6 @@
 #include "ShaderCompiler.h"
 
+#include "EmptyStructInterface.h"
 #include "EntryParameters.h"
 #include "GeometryClipDistances.h"
 #include "HlslDeclarations.h"
@@ -1423,6 +1424,7 @@ namespace Platform::ShaderCompiler
 		{
 			CopyLostSampleMaskInputs(spirv);
 		}
+		PrivatizeEmptyStructInterfaces(spirv);
 		std::string crossError;
 		const SpirvNeeds needs = ScanSpirv(spirv);
 		std::vector<uint32_t> unresolved; // kept while only the opaque locals were resolved

@@ -309,6 +309,34 @@ TEST_F(GlContext, LegalisedPixelShaderLinksAndDraws)
 	glDeleteProgram(program);
 }
 
+// An input struct with no members carries nothing: GLSL has no empty
+// structs, and the int member put in its place is no valid vertex or pixel
+// input, so the link failed. Both stages take one and draw.
+TEST_F(GlContext, EmptyInputStructsLinkAndDraw)
+{
+	const CompiledShader vs = CompileStage(R"(
+		struct VSIn {};
+		float4 main(VSIn input, uint id : SV_VertexID) : SV_Position
+		{
+			float2 uv = float2((id << 1) & 2, id & 2);
+			return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);
+		}
+	)", "vs_5_0");
+	const CompiledShader ps = CompileStage(R"(
+		struct PSIn {};
+		float4 main(PSIn input) : SV_Target { return float4(1, 0.5, 0.25, 1); }
+	)", "ps_5_0");
+	EXPECT_TRUE(vs.myVertexInputs.empty());
+	GLuint program = 0;
+	ASSERT_EQ(Link({ vs, ps }, program), "");
+	const std::array<float, 4> pixel = DrawAndReadTexel(program);
+	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+	EXPECT_FLOAT_EQ(pixel[0], 1.0f);
+	EXPECT_FLOAT_EQ(pixel[1], 0.5f);
+	EXPECT_FLOAT_EQ(pixel[2], 0.25f);
+	glDeleteProgram(program);
+}
+
 // Integer varyings in nested structs reach the pixel shader flat, its own
 // coverage parameter reads the sample mask, and a geometry shader reads the
 // clip distances the vertex shader wrote, as struct members or as an input
