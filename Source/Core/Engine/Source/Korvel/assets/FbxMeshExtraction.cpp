@@ -260,16 +260,36 @@ namespace Korvel
 		}
 	}
 
-	bool ExtractSubMeshes(const Fbx::Scene& aScene, const Fbx::Node& aNode, FbxSkeleton& aSkeleton, FbxImportResult& aResult, std::vector<FbxSubMesh>& aOut, bool aWeld, Fbx::Mesh* aSpent)
+	namespace
 	{
-		const Fbx::Mesh& mesh = *aNode.mesh;
-		const bool skinned = !aSkeleton.bones.empty();
+		// Control point -> its influences, in the order they were added.
+		using SkinTable = std::vector<std::vector<Influence>>;
 
-		// Skin table: control point -> influences in the order they were added.
-		std::vector<std::vector<Influence>> skinTable;
-		if (skinned)
+		// What assembling one vertex found worth a note.
+		struct InfluenceNotes
 		{
-			skinTable.resize(mesh.controlPoints.size());
+			bool overInfluenced = false;
+			bool uninfluenced = false;
+
+			void AddTo(FbxImportResult& aResult) const
+			{
+				if (overInfluenced)
+					aResult.AddNote(FbxImportNote::TooManyInfluences);
+				if (uninfluenced)
+					aResult.AddNote(FbxImportNote::NoInfluences);
+			}
+			// Kept per welding candidate in a byte until the weld decides
+			// which vertices are emitted.
+			uint8_t Packed() const { return static_cast<uint8_t>((overInfluenced ? 1 : 0) | (uninfluenced ? 2 : 0)); }
+			static InfluenceNotes Unpacked(uint8_t aBits) { return { (aBits & 1) != 0, (aBits & 2) != 0 }; }
+		};
+
+		// The skin table of a mesh node; sets the offset of each bone that a
+		// cluster links.
+		SkinTable BuildSkinTable(const Fbx::Node& aNode, FbxSkeleton& aSkeleton)
+		{
+			const Fbx::Mesh& mesh = *aNode.mesh;
+			SkinTable skinTable(mesh.controlPoints.size());
 			const Fbx::Matrix geometric = aNode.GeometricTransform();
 			for (const Fbx::Skin* skin : mesh.skins)
 				for (const Fbx::Cluster* cluster : skin->clusters)
@@ -293,51 +313,87 @@ namespace Korvel
 							skinTable[static_cast<size_t>(point)].push_back({ bone->second, static_cast<float>(cluster->weights[j]) });
 					}
 				}
+			return skinTable;
 		}
 
-		// Assembles the vertex of corner k of polygon p; false on an element
-		// that cannot be read.
-		auto assemble = [&](int32_t p, int32_t k, FbxVertex& vertex, bool& overInfluenced, bool& uninfluenced) {
-			const int32_t c = mesh.PolygonVertex(p, k);
-			const int64_t v = mesh.PolygonVertexIndex(p, k);
-			vertex = FbxVertex{};
-			const Fbx::Vec4& point = mesh.controlPoints[static_cast<size_t>(c)];
-			vertex.position = { static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), static_cast<float>(point.w) };
+		// Assembles the vertex of one corner from the mesh's control points,
+		// layer elements and skin table.
+		class CornerAssembler
+		{
+		public:
+			// Without a skeleton (aSkinned false) the skin table is empty.
+			CornerAssembler(const Fbx::Mesh& aMesh, SkinTable aSkinTable, bool aSkinned) : myMesh(aMesh), mySkinTable(std::move(aSkinTable)), mySkinned(aSkinned) {}
 
+			bool IsSkinned() const { return mySkinned; }
+
+			// The vertex of corner k of polygon p; false on an element that
+			// cannot be read.
+			bool Assemble(int32_t aP, int32_t aK, FbxVertex& aVertex, InfluenceNotes& aNotes) const
+			{
+				const int32_t c = myMesh.PolygonVertex(aP, aK);
+				const int64_t v = myMesh.PolygonVertexIndex(aP, aK);
+				aVertex = FbxVertex{};
+				const Fbx::Vec4& point = myMesh.controlPoints[static_cast<size_t>(c)];
+				aVertex.position = { static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), static_cast<float>(point.w) };
+				ReadUVs(aP, aK, aVertex);
+				if (!ReadDirections(c, v, aVertex) || !ReadColours(c, v, aVertex))
+					return false;
+				aNotes = mySkinned ? ReadInfluences(c, aVertex) : InfluenceNotes{};
+				return true;
+			}
+
+		private:
 			// Each UV set through its own mapping and index array: a lightmap
 			// set indexed apart from the first set keeps its own values.
-			for (size_t j = 0; j < mesh.uvs.size() && j < 4; ++j)
+			void ReadUVs(int32_t aP, int32_t aK, FbxVertex& aVertex) const
 			{
-				const auto uv = mesh.uvs[j].DirectAt(mesh.ElementEntry(mesh.uvs[j], p, k));
-				vertex.uvs[j] = { static_cast<float>(uv[0]), static_cast<float>(1.0 - uv[1]) };
+				for (size_t j = 0; j < myMesh.uvs.size() && j < 4; ++j)
+				{
+					const auto uv = myMesh.uvs[j].DirectAt(myMesh.ElementEntry(myMesh.uvs[j], aP, aK));
+					aVertex.uvs[j] = { static_cast<float>(uv[0]), static_cast<float>(1.0 - uv[1]) };
+				}
 			}
 
-			std::array<double, 4> value{};
-			bool read = false;
-			const std::pair<const std::vector<Fbx::LayerElement>*, std::array<float, 3>*> directions[] = {
-				{ &mesh.normals, &vertex.normal }, { &mesh.tangents, &vertex.tangent }, { &mesh.binormals, &vertex.binormal } };
-			for (const auto& [elements, target] : directions)
+			// Normal, tangent and binormal, each from the first element of its kind.
+			bool ReadDirections(int32_t aControlPoint, int64_t aCorner, FbxVertex& aVertex) const
 			{
-				if (elements->empty())
-					continue;
-				if (!ReadLayerValue(elements->front(), c, v, value, read))
-					return false;
-				if (read)
-					*target = { static_cast<float>(value[0]), static_cast<float>(value[1]), static_cast<float>(value[2]) };
-			}
-			for (size_t j = 0; j < mesh.colors.size() && j < 4; ++j)
-			{
-				value = { 0, 0, 0, 1 };
-				if (!ReadLayerValue(mesh.colors[j], c, v, value, read))
-					return false;
-				vertex.colors[j] = { static_cast<float>(value[0]), static_cast<float>(value[1]), static_cast<float>(value[2]), static_cast<float>(value[3]) };
+				std::array<double, 4> value{};
+				bool read = false;
+				const std::pair<const std::vector<Fbx::LayerElement>*, std::array<float, 3>*> directions[] = {
+					{ &myMesh.normals, &aVertex.normal }, { &myMesh.tangents, &aVertex.tangent }, { &myMesh.binormals, &aVertex.binormal } };
+				for (const auto& [elements, target] : directions)
+				{
+					if (elements->empty())
+						continue;
+					if (!ReadLayerValue(elements->front(), aControlPoint, aCorner, value, read))
+						return false;
+					if (read)
+						*target = { static_cast<float>(value[0]), static_cast<float>(value[1]), static_cast<float>(value[2]) };
+				}
+				return true;
 			}
 
-			overInfluenced = false;
-			uninfluenced = false;
-			if (skinned)
+			// Up to four colours; one whose mapping is not read stays opaque black.
+			bool ReadColours(int32_t aControlPoint, int64_t aCorner, FbxVertex& aVertex) const
 			{
-				std::vector<Influence> influences = skinTable[static_cast<size_t>(c)];
+				std::array<double, 4> value{};
+				bool read = false;
+				for (size_t j = 0; j < myMesh.colors.size() && j < 4; ++j)
+				{
+					value = { 0, 0, 0, 1 };
+					if (!ReadLayerValue(myMesh.colors[j], aControlPoint, aCorner, value, read))
+						return false;
+					aVertex.colors[j] = { static_cast<float>(value[0]), static_cast<float>(value[1]), static_cast<float>(value[2]), static_cast<float>(value[3]) };
+				}
+				return true;
+			}
+
+			// The four heaviest influences of the control point; the weight of
+			// the others is shared out among them.
+			InfluenceNotes ReadInfluences(int32_t aControlPoint, FbxVertex& aVertex) const
+			{
+				InfluenceNotes notes;
+				std::vector<Influence> influences = mySkinTable[static_cast<size_t>(aControlPoint)];
 				std::stable_sort(influences.begin(), influences.end(), [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
 				if (influences.size() > 4)
 				{
@@ -348,188 +404,249 @@ namespace Korvel
 					{
 						for (size_t i = 0; i < 4; ++i)
 							influences[i].weight += rest * 0.25f;
-						overInfluenced = true;
+						notes.overInfluenced = true;
 					}
 				}
 				for (size_t i = 0; i < influences.size() && i < 4; ++i)
 				{
-					vertex.boneIndices[i] = static_cast<uint32_t>(influences[i].bone);
-					vertex.boneWeights[i] = influences[i].weight;
+					aVertex.boneIndices[i] = static_cast<uint32_t>(influences[i].bone);
+					aVertex.boneWeights[i] = influences[i].weight;
 				}
-				uninfluenced = influences.empty();
+				notes.uninfluenced = influences.empty();
+				return notes;
 			}
-			return true;
+
+			const Fbx::Mesh& myMesh;
+			const SkinTable mySkinTable;
+			const bool mySkinned;
 		};
 
-		const Fbx::Scene& scene = aScene;
-		const size_t materialCount = aNode.materials.size();
-		const size_t slotCount = std::max<size_t>(materialCount, 1);
-		const Fbx::MaterialElement* materialElement = mesh.materials.empty() ? nullptr : &mesh.materials.front();
-		const int32_t polygonCount = mesh.PolygonCount();
-		const std::vector<Fbx::Material*>& sceneMaterials = scene.GetMaterials();
-		const CornerKeys keys(mesh);
-
-		auto inSlot = [&](int32_t p, const Fbx::Material* aSlotMaterial) {
-			// Only triangles are read: a polygon the triangulation could not
-			// split has no three corners to stand for it.
-			if (mesh.PolygonSize(p) != 3)
-				return false;
-			if (materialCount > 0 && materialElement)
-			{
-				const int64_t entry = materialElement->mapping == Fbx::MappingMode::AllSame ? 0 : p;
-				const int64_t slotOfPolygon = entry < static_cast<int64_t>(materialElement->indices.size()) ? materialElement->indices[static_cast<size_t>(entry)] : -1;
-				const Fbx::Material* polygonMaterial = slotOfPolygon >= 0 && static_cast<size_t>(slotOfPolygon) < materialCount ? aNode.materials[static_cast<size_t>(slotOfPolygon)] : nullptr;
-				if (polygonMaterial != aSlotMaterial)
-					return false;
-			}
-			return true;
-		};
-
-		for (size_t slot = 0; slot < slotCount; ++slot)
+		// The polygons of one material slot of a mesh node.
+		class SlotPolygons
 		{
-			FbxSubMesh subMesh;
-			subMesh.name = aNode.name;
-			const Fbx::Material* slotMaterial = materialCount > 0 ? aNode.materials[slot] : nullptr;
-			if (slotMaterial)
+		public:
+			SlotPolygons(const Fbx::Node& aNode, size_t aSlot)
+				: myNode(aNode)
+				, myMesh(*aNode.mesh)
+				, myElement(myMesh.materials.empty() ? nullptr : &myMesh.materials.front())
+				, myMaterial(aNode.materials.empty() ? nullptr : aNode.materials[aSlot])
 			{
-				const auto it = std::find(sceneMaterials.begin(), sceneMaterials.end(), slotMaterial);
-				subMesh.materialIndex = it == sceneMaterials.end() ? 0 : static_cast<int32_t>(it - sceneMaterials.begin());
 			}
-			size_t slotPolygons = 0;
-			for (int32_t p = 0; p < polygonCount; ++p)
-				slotPolygons += inSlot(p, slotMaterial) ? 1 : 0;
-			subMesh.indices.reserve(slotPolygons * 3);
 
-			// The groups the mesh's elements fill, known before any vertex
-			// comes: the packed list never repacks on the way.
+			const Fbx::Material* Material() const { return myMaterial; }
+
+			// Only triangles are read: a polygon the triangulation could not
+			// split has no three corners to stand for it. Without a material
+			// element every polygon goes to every slot.
+			bool Has(int32_t aP) const
+			{
+				if (myMesh.PolygonSize(aP) != 3)
+					return false;
+				const size_t materialCount = myNode.materials.size();
+				if (materialCount > 0 && myElement)
+				{
+					const int64_t entry = myElement->mapping == Fbx::MappingMode::AllSame ? 0 : aP;
+					const int64_t slotOfPolygon = entry < static_cast<int64_t>(myElement->indices.size()) ? myElement->indices[static_cast<size_t>(entry)] : -1;
+					const Fbx::Material* polygonMaterial = slotOfPolygon >= 0 && static_cast<size_t>(slotOfPolygon) < materialCount ? myNode.materials[static_cast<size_t>(slotOfPolygon)] : nullptr;
+					if (polygonMaterial != myMaterial)
+						return false;
+				}
+				return true;
+			}
+
+			size_t Count() const
+			{
+				size_t count = 0;
+				for (int32_t p = 0; p < myMesh.PolygonCount(); ++p)
+					count += Has(p) ? 1 : 0;
+				return count;
+			}
+
+		private:
+			const Fbx::Node& myNode;
+			const Fbx::Mesh& myMesh;
+			const Fbx::MaterialElement* myElement;
+			const Fbx::Material* myMaterial;
+		};
+
+		// The first place of the material in the scene's list; 0 for none.
+		int32_t SceneMaterialIndex(const Fbx::Scene& aScene, const Fbx::Material* aMaterial)
+		{
+			if (!aMaterial)
+				return 0;
+			const std::vector<Fbx::Material*>& materials = aScene.GetMaterials();
+			const auto it = std::find(materials.begin(), materials.end(), aMaterial);
+			return it == materials.end() ? 0 : static_cast<int32_t>(it - materials.begin());
+		}
+
+		// The groups the mesh's elements fill, known before any vertex comes:
+		// the packed list never repacks on the way.
+		uint32_t VertexGroups(const Fbx::Mesh& aMesh, bool aSkinned)
+		{
 			uint32_t groups = 0;
-			const std::pair<bool, uint32_t> present[] = { { !mesh.normals.empty(), FbxVertexList::Normal }, { !mesh.tangents.empty(), FbxVertexList::Tangent },
-				{ !mesh.binormals.empty(), FbxVertexList::Binormal }, { skinned, FbxVertexList::Skin } };
+			const std::pair<bool, uint32_t> present[] = { { !aMesh.normals.empty(), FbxVertexList::Normal }, { !aMesh.tangents.empty(), FbxVertexList::Tangent },
+				{ !aMesh.binormals.empty(), FbxVertexList::Binormal }, { aSkinned, FbxVertexList::Skin } };
 			for (const auto& [has, group] : present)
 				groups |= has ? group : 0u;
 			for (uint32_t j = 0; j < 4; ++j)
 			{
-				groups |= j < mesh.uvs.size() ? FbxVertexList::UVs << j : 0u;
-				groups |= j < mesh.colors.size() ? FbxVertexList::Colors << j : 0u;
+				groups |= j < aMesh.uvs.size() ? FbxVertexList::UVs << j : 0u;
+				groups |= j < aMesh.colors.size() ? FbxVertexList::Colors << j : 0u;
 			}
+			return groups;
+		}
 
+		// Without welding: one vertex per corner, its notes as it comes.
+		bool ReadEveryCorner(const Fbx::Mesh& aMesh, const CornerAssembler& aAssembler, const SlotPolygons& aPolygons, size_t aPolygonCount, uint32_t aGroups,
+			FbxSubMesh& aSubMesh, FbxImportResult& aResult)
+		{
+			aSubMesh.vertices.Reserve(aPolygonCount * 3, aGroups);
 			FbxVertex vertex;
-			bool overInfluenced = false, uninfluenced = false;
-			auto emitNotes = [&] {
-				if (overInfluenced)
-					aResult.AddNote(FbxImportNote::TooManyInfluences);
-				if (uninfluenced)
-					aResult.AddNote(FbxImportNote::NoInfluences);
-			};
-
-			if (!aWeld)
+			InfluenceNotes notes;
+			for (int32_t p = 0; p < aMesh.PolygonCount(); ++p)
 			{
-				subMesh.vertices.Reserve(slotPolygons * 3, groups);
-				for (int32_t p = 0; p < polygonCount; ++p)
+				if (!aPolygons.Has(p))
+					continue;
+				for (int32_t k = 0; k < 3; ++k)
 				{
-					if (!inSlot(p, slotMaterial))
-						continue;
-					for (int32_t k = 0; k < 3; ++k)
-					{
-						if (!assemble(p, k, vertex, overInfluenced, uninfluenced))
-						{
-							aResult.error = "Invalid Reference Mode!";
-							return false;
-						}
-						subMesh.indices.push_back(static_cast<uint32_t>(subMesh.vertices.size()));
-						subMesh.vertices.push_back(vertex);
-						emitNotes();
-					}
+					if (!aAssembler.Assemble(p, k, vertex, notes))
+						return false;
+					aSubMesh.indices.push_back(static_cast<uint32_t>(aSubMesh.vertices.size()));
+					aSubMesh.vertices.push_back(vertex);
+					notes.AddTo(aResult);
 				}
 			}
+			return true;
+		}
+
+		// Welding, pass 1: corners with equal keys (control point and element
+		// entries) are one candidate vertex; the sub-mesh's indices hold
+		// candidates. Returns each candidate's first corner, p * 4 + k (a
+		// file's arrays hold far fewer than 2^30 polygons).
+		std::vector<uint32_t> GatherCandidates(const Fbx::Mesh& aMesh, const CornerKeys& aKeys, const SlotPolygons& aPolygons, std::vector<uint32_t>& aIndices)
+		{
+			constexpr uint32_t none = UINT32_MAX;
+			std::vector<uint32_t> firstOfPoint(aMesh.controlPoints.size(), none); // control point -> newest candidate
+			std::vector<uint32_t> nextOfPoint;                                     // candidate -> older candidate of its point
+			// Both lists grow by a quarter from the control point count, which
+			// a smooth mesh's candidates match.
+			std::vector<uint32_t> candidateCorner;
+			candidateCorner.reserve(aMesh.controlPoints.size());
+			nextOfPoint.reserve(aMesh.controlPoints.size());
+			for (int32_t p = 0; p < aMesh.PolygonCount(); ++p)
+			{
+				if (!aPolygons.Has(p))
+					continue;
+				for (int32_t k = 0; k < 3; ++k)
+				{
+					const int32_t c = aMesh.PolygonVertex(p, k);
+					uint32_t candidate = firstOfPoint[static_cast<size_t>(c)];
+					while (candidate != none && !aKeys.SameKey(p, k, static_cast<int32_t>(candidateCorner[candidate] >> 2), static_cast<int32_t>(candidateCorner[candidate] & 3)))
+						candidate = nextOfPoint[candidate];
+					if (candidate == none)
+					{
+						candidate = static_cast<uint32_t>(candidateCorner.size());
+						if (candidateCorner.size() == candidateCorner.capacity())
+						{
+							candidateCorner.reserve(candidateCorner.size() + candidateCorner.size() / 4 + 16);
+							nextOfPoint.reserve(candidateCorner.capacity());
+						}
+						candidateCorner.push_back(static_cast<uint32_t>(p) << 2 | static_cast<uint32_t>(k));
+						nextOfPoint.push_back(firstOfPoint[static_cast<size_t>(c)]);
+						firstOfPoint[static_cast<size_t>(c)] = candidate;
+					}
+					aIndices.push_back(candidate);
+				}
+			}
+			return candidateCorner;
+		}
+
+		// Welding, pass 2: each candidate assembled once, in corner order so
+		// the first corner's vertex is the one a weld keeps. aNotes gets each
+		// candidate's notes when the mesh is skinned.
+		bool AssembleCandidates(const CornerAssembler& aAssembler, const std::vector<uint32_t>& aCandidateCorner, uint32_t aGroups, FbxVertexList& aVertices,
+			std::vector<uint8_t>& aNotes)
+		{
+			aVertices.Reserve(aCandidateCorner.size(), aGroups);
+			aNotes.resize(aAssembler.IsSkinned() ? aCandidateCorner.size() : 0);
+			FbxVertex vertex;
+			InfluenceNotes notes;
+			for (size_t i = 0; i < aCandidateCorner.size(); ++i)
+			{
+				const int32_t p = static_cast<int32_t>(aCandidateCorner[i] >> 2), k = static_cast<int32_t>(aCandidateCorner[i] & 3);
+				if (!aAssembler.Assemble(p, k, vertex, notes))
+					return false;
+				aVertices.push_back(vertex);
+				if (aAssembler.IsSkinned())
+					aNotes[i] = notes.Packed();
+			}
+			return true;
+		}
+
+		// Welding, pass 3: equal vertices become one, compacting the list in
+		// place (a kept vertex moves only to a place already read); the
+		// indices then name welded vertices. Notes count the kept vertices.
+		void WeldCandidates(std::vector<uint32_t>& aCandidateCorner, const std::vector<uint8_t>& aNotes, FbxSubMesh& aSubMesh, FbxImportResult& aResult)
+		{
+			FbxWeldMap table(aCandidateCorner.size());
+			uint32_t kept = 0;
+			FbxVertex vertex;
+			for (size_t i = 0; i < aCandidateCorner.size(); ++i)
+			{
+				vertex = aSubMesh.vertices[i];
+				bool added = false;
+				// The candidate's corner is read no more: its place takes the
+				// welded index.
+				aCandidateCorner[i] = table.FindOrAdd(aSubMesh.vertices, vertex, HashFbxVertex(vertex), kept, added);
+				if (!added)
+					continue;
+				if (i != kept)
+					aSubMesh.vertices.CopyVertex(i, kept);
+				++kept;
+				if (!aNotes.empty())
+					InfluenceNotes::Unpacked(aNotes[i]).AddTo(aResult);
+			}
+			aSubMesh.vertices.resize(kept);
+			for (uint32_t& index : aSubMesh.indices)
+				index = aCandidateCorner[index];
+		}
+	}
+
+	bool ExtractSubMeshes(const Fbx::Scene& aScene, const Fbx::Node& aNode, FbxSkeleton& aSkeleton, FbxImportResult& aResult, std::vector<FbxSubMesh>& aOut, bool aWeld, Fbx::Mesh* aSpent)
+	{
+		const Fbx::Mesh& mesh = *aNode.mesh;
+		const bool skinned = !aSkeleton.bones.empty();
+		const CornerAssembler assembler(mesh, skinned ? BuildSkinTable(aNode, aSkeleton) : SkinTable{}, skinned);
+		const CornerKeys keys(mesh);
+		const uint32_t groups = VertexGroups(mesh, skinned);
+		const size_t slotCount = std::max<size_t>(aNode.materials.size(), 1);
+		for (size_t slot = 0; slot < slotCount; ++slot)
+		{
+			const SlotPolygons polygons(aNode, slot);
+			FbxSubMesh subMesh;
+			subMesh.name = aNode.name;
+			subMesh.materialIndex = SceneMaterialIndex(aScene, polygons.Material());
+			const size_t polygonCount = polygons.Count();
+			subMesh.indices.reserve(polygonCount * 3);
+			bool read = true;
+			if (!aWeld)
+				read = ReadEveryCorner(mesh, assembler, polygons, polygonCount, groups, subMesh, aResult);
 			else
 			{
-				// Pass 1: corners with equal keys (control point and element
-				// entries) are one candidate vertex; indices hold candidates.
-				constexpr uint32_t none = UINT32_MAX;
-				std::vector<uint32_t> firstOfPoint(mesh.controlPoints.size(), none); // control point -> newest candidate
-				std::vector<uint32_t> nextOfPoint;                                    // candidate -> older candidate of its point
-				// candidate -> its first corner, p * 4 + k (a file's arrays hold
-				// far fewer than 2^30 polygons); pass 2 puts the welded index in
-				// its place. Both lists grow by a quarter from the control point
-				// count, which a smooth mesh's candidates match.
-				std::vector<uint32_t> candidateCorner;
-				candidateCorner.reserve(mesh.controlPoints.size());
-				nextOfPoint.reserve(mesh.controlPoints.size());
-				for (int32_t p = 0; p < polygonCount; ++p)
-				{
-					if (!inSlot(p, slotMaterial))
-						continue;
-					for (int32_t k = 0; k < 3; ++k)
-					{
-						const int32_t c = mesh.PolygonVertex(p, k);
-						uint32_t candidate = firstOfPoint[static_cast<size_t>(c)];
-						while (candidate != none && !keys.SameKey(p, k, static_cast<int32_t>(candidateCorner[candidate] >> 2), static_cast<int32_t>(candidateCorner[candidate] & 3)))
-							candidate = nextOfPoint[candidate];
-						if (candidate == none)
-						{
-							candidate = static_cast<uint32_t>(candidateCorner.size());
-							if (candidateCorner.size() == candidateCorner.capacity())
-							{
-								candidateCorner.reserve(candidateCorner.size() + candidateCorner.size() / 4 + 16);
-								nextOfPoint.reserve(candidateCorner.capacity());
-							}
-							candidateCorner.push_back(static_cast<uint32_t>(p) << 2 | static_cast<uint32_t>(k));
-							nextOfPoint.push_back(firstOfPoint[static_cast<size_t>(c)]);
-							firstOfPoint[static_cast<size_t>(c)] = candidate;
-						}
-						subMesh.indices.push_back(candidate);
-					}
-				}
-				// Swapped out, not assigned {}: that would keep their capacity.
-				std::vector<uint32_t>().swap(firstOfPoint);
-				std::vector<uint32_t>().swap(nextOfPoint);
-
-				// Pass 2: assemble each candidate once, in corner order so the
-				// first corner's vertex is the one a weld keeps.
-				subMesh.vertices.Reserve(candidateCorner.size(), groups);
-				std::vector<uint8_t> candidateNotes(skinned ? candidateCorner.size() : 0);
-				for (size_t i = 0; i < candidateCorner.size(); ++i)
-				{
-					const int32_t p = static_cast<int32_t>(candidateCorner[i] >> 2), k = static_cast<int32_t>(candidateCorner[i] & 3);
-					if (!assemble(p, k, vertex, overInfluenced, uninfluenced))
-					{
-						aResult.error = "Invalid Reference Mode!";
-						return false;
-					}
-					subMesh.vertices.push_back(vertex);
-					if (skinned)
-						candidateNotes[i] = static_cast<uint8_t>((overInfluenced ? 1 : 0) | (uninfluenced ? 2 : 0));
-				}
+				std::vector<uint32_t> candidateCorner = GatherCandidates(mesh, keys, polygons, subMesh.indices);
+				std::vector<uint8_t> notes;
+				read = AssembleCandidates(assembler, candidateCorner, groups, subMesh.vertices, notes);
 				// The mesh's arrays are read no more after its last slot: they
 				// go before the weld table comes (the import's heap peak).
-				if (aSpent == &mesh && slot + 1 == slotCount)
+				if (read && aSpent == &mesh && slot + 1 == slotCount)
 					ReleaseMeshArrays(*aSpent);
-
-				// Pass 3: weld equal vertices, compacting the list in place; a
-				// kept vertex moves only to a place already read.
-				FbxWeldMap table(candidateCorner.size());
-				uint32_t kept = 0;
-				for (size_t i = 0; i < candidateCorner.size(); ++i)
-				{
-					vertex = subMesh.vertices[i];
-					bool added = false;
-					candidateCorner[i] = table.FindOrAdd(subMesh.vertices, vertex, HashFbxVertex(vertex), kept, added);
-					if (!added)
-						continue;
-					if (i != kept)
-						subMesh.vertices.CopyVertex(i, kept);
-					++kept;
-					if (skinned)
-					{
-						overInfluenced = (candidateNotes[i] & 1) != 0;
-						uninfluenced = (candidateNotes[i] & 2) != 0;
-						emitNotes();
-					}
-				}
-				subMesh.vertices.resize(kept);
-				for (uint32_t& index : subMesh.indices)
-					index = candidateCorner[index];
+				if (read)
+					WeldCandidates(candidateCorner, notes, subMesh, aResult);
+			}
+			if (!read)
+			{
+				aResult.error = "Invalid Reference Mode!";
+				return false;
 			}
 			if (!subMesh.vertices.empty())
 				aOut.push_back(std::move(subMesh));
