@@ -297,6 +297,209 @@ namespace Korvel::Fbx
 			bool mirrored = false;
 			Vec3 tangent, bitangent;
 		};
+
+		// One polygon's corner directions: each corner's UV-space tangent and
+		// bitangent, summed over the fan triangles that touch it, weighted by
+		// the corner's angle in each; the polygon's UV winding tells a
+		// mirrored mapping. Its lists are reused from polygon to polygon.
+		class PolygonGradients
+		{
+		public:
+			void Measure(const Mesh& aMesh, const LayerElement& aUV, int32_t aPolygon)
+			{
+				const int32_t size = aMesh.PolygonSize(aPolygon);
+				const size_t first = aMesh.polygonStarts[static_cast<size_t>(aPolygon)];
+				myPoints.resize(static_cast<size_t>(size));
+				myTexcoords.resize(static_cast<size_t>(size));
+				myTangents.assign(static_cast<size_t>(size), Vec3{});
+				myBitangents.assign(static_cast<size_t>(size), Vec3{});
+				for (int32_t k = 0; k < size; ++k)
+				{
+					myPoints[static_cast<size_t>(k)] = Position(aMesh, aMesh.polygonVertices[first + static_cast<size_t>(k)]);
+					const auto t = aUV.DirectAt(aMesh.ElementEntry(aUV, aPolygon, k));
+					myTexcoords[static_cast<size_t>(k)] = { t[0], t[1] };
+				}
+				double uvArea = 0;
+				for (int32_t i = 1; i + 1 < size; ++i)
+					uvArea += AddFanTriangle(static_cast<size_t>(i));
+				myMirrored = uvArea < 0;
+			}
+
+			const Vec3& Tangent(int32_t aK) const { return myTangents[static_cast<size_t>(aK)]; }
+			const Vec3& Bitangent(int32_t aK) const { return myBitangents[static_cast<size_t>(aK)]; }
+			bool Mirrored() const { return myMirrored; }
+
+		private:
+			static Vec3 Position(const Mesh& aMesh, int32_t aControlPoint)
+			{
+				if (aControlPoint < 0 || static_cast<size_t>(aControlPoint) >= aMesh.controlPoints.size())
+					return Vec3{};
+				const Vec4& c = aMesh.controlPoints[static_cast<size_t>(aControlPoint)];
+				return Vec3{ c.x, c.y, c.z };
+			}
+
+			// Fan triangle (0, i, i + 1): adds its directions to its corners;
+			// returns its signed UV area (doubled).
+			double AddFanTriangle(size_t aI)
+			{
+				const size_t ks[3] = { 0, aI, aI + 1 };
+				const Vec3& p0 = myPoints[0];
+				const Vec3& p1 = myPoints[aI];
+				const Vec3& p2 = myPoints[aI + 1];
+				const auto& t0 = myTexcoords[0];
+				const auto& t1 = myTexcoords[aI];
+				const auto& t2 = myTexcoords[aI + 1];
+				const Vec3 e1 = p1 - p0, e2 = p2 - p0;
+				const double du1 = t1[0] - t0[0], dv1 = t1[1] - t0[1], du2 = t2[0] - t0[0], dv2 = t2[1] - t0[1];
+				const double r = du1 * dv2 - du2 * dv1;
+				if (std::abs(r) < 1e-20)
+					return r;
+				Vec3 t = (e1 * dv2 - e2 * dv1) * (1.0 / r);
+				Vec3 b = (e2 * du1 - e1 * du2) * (1.0 / r);
+				const double lt = Length(t), lb = Length(b);
+				if (!(lt > 0) || !(lb > 0) || !std::isfinite(lt) || !std::isfinite(lb))
+					return r;
+				t = t * (1.0 / lt);
+				b = b * (1.0 / lb);
+				const double angles[3] = { CornerAngle(p0, p1, p2), CornerAngle(p1, p2, p0), CornerAngle(p2, p0, p1) };
+				for (int j = 0; j < 3; ++j)
+				{
+					const size_t k = ks[j];
+					myTangents[k] = myTangents[k] + t * angles[j];
+					myBitangents[k] = myBitangents[k] + b * angles[j];
+				}
+				return r;
+			}
+
+			std::vector<Vec3> myPoints, myTangents, myBitangents;
+			std::vector<std::array<double, 2>> myTexcoords;
+			bool myMirrored = false;
+		};
+
+		// The tangent frames of a mesh and which corners have them. Frames are
+		// found through their position: each group of control points at one
+		// position keeps a short list of its frames, told apart by normal, UV
+		// and mirroring.
+		class FrameTable
+		{
+		public:
+			FrameTable(const Mesh& aMesh, const LayerElement& aNormal, const LayerElement& aUV)
+				: myMesh(aMesh)
+				, myNormal(aNormal)
+				, myUV(aUV)
+				, myPointGroup(GroupByPosition(aMesh.controlPoints))
+				, myGroupFrames(aMesh.controlPoints.size(), UINT32_MAX)
+				, myCornerFrame(aMesh.polygonVertices.size(), 0)
+				, myPointFrame(aMesh.controlPoints.size(), theNoFrame)
+			{
+				myFrames.reserve(aMesh.controlPoints.size());
+			}
+
+			// Adds corner k of polygon p's directions to its frame, made first
+			// when the corner's position has no frame that matches it.
+			void AddCorner(int32_t aP, int32_t aK, const PolygonGradients& aGradients)
+			{
+				const size_t v = myMesh.polygonStarts[static_cast<size_t>(aP)] + static_cast<size_t>(aK);
+				const int32_t point = myMesh.polygonVertices[v];
+				const uint32_t frame = FindOrAddFrame(aP, aK, point, aGradients.Mirrored());
+				myFrames[frame].tangent = myFrames[frame].tangent + aGradients.Tangent(aK);
+				myFrames[frame].bitangent = myFrames[frame].bitangent + aGradients.Bitangent(aK);
+				myCornerFrame[v] = static_cast<int32_t>(frame);
+				int32_t& atPoint = myPointFrame[static_cast<size_t>(point)];
+				atPoint = atPoint == theNoFrame || atPoint == static_cast<int32_t>(frame) ? static_cast<int32_t>(frame) : theSeveralFrames;
+			}
+
+			// The frames as a tangent and a binormal element. One frame per
+			// control point (a smooth surface without seams) maps them by
+			// control point with no index arrays; otherwise by corner through
+			// each corner's frame. The lookup tables are freed first.
+			void Write(LayerElement& aTangents, LayerElement& aBinormals)
+			{
+				const bool byControlPoint = std::none_of(myPointFrame.begin(), myPointFrame.end(), [](int32_t f) { return f == theSeveralFrames; });
+				std::vector<int32_t>().swap(myPointFrame);
+				std::vector<uint32_t>().swap(myGroupFrames);
+				std::vector<int32_t>().swap(myPointGroup);
+				if (byControlPoint)
+					std::vector<int32_t>().swap(myCornerFrame);
+				for (LayerElement* e : { &aTangents, &aBinormals })
+				{
+					e->mapping = byControlPoint ? MappingMode::ByControlPoint : MappingMode::ByPolygonVertex;
+					e->reference = byControlPoint ? ReferenceMode::Direct : ReferenceMode::IndexToDirect;
+					e->components = 3;
+					e->direct.resize((byControlPoint ? myMesh.controlPoints.size() : myFrames.size()) * 3);
+				}
+				if (!byControlPoint)
+				{
+					aTangents.index = myCornerFrame;
+					aBinormals.index = std::move(myCornerFrame);
+				}
+				for (size_t f = 0; f < myFrames.size(); ++f)
+				{
+					const Frame& frame = myFrames[f];
+					Vec3 t, b;
+					Orthonormalise(frame, t, b);
+					const size_t at = byControlPoint ? static_cast<size_t>(myMesh.PolygonVertex(frame.polygon, frame.corner)) : f;
+					double* tOut = &aTangents.direct[at * 3];
+					double* bOut = &aBinormals.direct[at * 3];
+					tOut[0] = t.x, tOut[1] = t.y, tOut[2] = t.z;
+					bOut[0] = b.x, bOut[1] = b.y, bOut[2] = b.z;
+				}
+			}
+
+		private:
+			uint32_t FindOrAddFrame(int32_t aP, int32_t aK, int32_t aPoint, bool aMirrored)
+			{
+				const int64_t normalEntry = myMesh.ElementEntry(myNormal, aP, aK);
+				const int64_t uvEntry = myMesh.ElementEntry(myUV, aP, aK);
+				uint32_t& head = myGroupFrames[static_cast<size_t>(myPointGroup[static_cast<size_t>(aPoint)])];
+				for (uint32_t frame = head; frame != UINT32_MAX; frame = myFrames[frame].next)
+				{
+					const Frame& f = myFrames[frame];
+					if (f.mirrored == aMirrored && SameEntry(myNormal, normalEntry, f.normalEntry, 3) && SameEntry(myUV, uvEntry, f.uvEntry, 2))
+						return frame;
+				}
+				const uint32_t frame = static_cast<uint32_t>(myFrames.size());
+				// Seams add a few frames: grow by a quarter, not double.
+				if (myFrames.size() == myFrames.capacity())
+					myFrames.reserve(myFrames.capacity() + myFrames.capacity() / 4 + 16);
+				myFrames.push_back({ aP, aK, static_cast<int32_t>(normalEntry), static_cast<int32_t>(uvEntry), head, aMirrored, {}, {} });
+				head = frame;
+				return frame;
+			}
+
+			// Gram-Schmidt against the frame's normal; without a usable UV
+			// gradient any direction perpendicular to the normal serves. The
+			// binormal keeps the side of the summed bitangent.
+			void Orthonormalise(const Frame& aFrame, Vec3& aTangent, Vec3& aBinormal) const
+			{
+				const auto nv = myNormal.DirectAt(myMesh.ElementEntry(myNormal, aFrame.polygon, aFrame.corner));
+				Vec3 n{ nv[0], nv[1], nv[2] };
+				const double nl = Length(n);
+				n = nl > 0 ? n * (1.0 / nl) : Vec3{ 0, 1, 0 };
+				Vec3 t = aFrame.tangent - n * Dot(n, aFrame.tangent);
+				if (!(Length(t) > 1e-12))
+					t = Cross(std::abs(n.x) < 0.9 ? Vec3{ 1, 0, 0 } : Vec3{ 0, 1, 0 }, n);
+				t = t * (1.0 / Length(t));
+				Vec3 b = Cross(n, t);
+				if (Dot(b, aFrame.bitangent) < 0)
+					b = b * -1.0;
+				aTangent = t;
+				aBinormal = b;
+			}
+
+			// A control point's frame while it has one; a second frame at one
+			// control point makes the output per corner.
+			static constexpr int32_t theNoFrame = -1, theSeveralFrames = -2;
+
+			const Mesh& myMesh;
+			const LayerElement& myNormal;
+			const LayerElement& myUV;
+			std::vector<int32_t> myPointGroup;
+			std::vector<uint32_t> myGroupFrames; // position group -> its newest frame
+			std::vector<Frame> myFrames;
+			std::vector<int32_t> myCornerFrame;
+			std::vector<int32_t> myPointFrame;
+		};
 	}
 
 	bool Mesh::GenerateTangentsData(int aUVSet, bool aOverwrite)
@@ -308,154 +511,16 @@ namespace Korvel::Fbx
 		if (!makeTangents && !makeBinormals)
 			return true;
 		const LayerElement& uv = uvs[static_cast<size_t>(aUVSet)];
-		const LayerElement& normal = normals.front();
-		const size_t cornerCount = polygonVertices.size();
-		const int32_t polygonTotal = PolygonCount();
-		auto position = [&](int32_t aControlPoint) {
-			if (aControlPoint < 0 || static_cast<size_t>(aControlPoint) >= controlPoints.size())
-				return Vec3{};
-			const Vec4& c = controlPoints[static_cast<size_t>(aControlPoint)];
-			return Vec3{ c.x, c.y, c.z };
-		};
-		// Frames are found through their position: each group of control
-		// points at one position keeps a short list of its frames, told apart
-		// by normal, UV and mirroring.
-		std::vector<int32_t> pointGroup = GroupByPosition(controlPoints);
-		std::vector<uint32_t> groupFrames(controlPoints.size(), UINT32_MAX);
-		std::vector<Frame> frames;
-		frames.reserve(controlPoints.size());
-		// Each corner's frame; each control point's frame while it has one (a
-		// second frame at one control point makes the output per corner).
-		std::vector<int32_t> cornerFrame(cornerCount, 0);
-		constexpr int32_t noFrame = -1, severalFrames = -2;
-		std::vector<int32_t> pointFrame(controlPoints.size(), noFrame);
-
-		// Per polygon: each corner's UV-space tangent and bitangent, summed
-		// over the fan triangles that touch it, weighted by the corner's angle
-		// in each; the polygon's UV winding tells a mirrored mapping.
-		std::vector<Vec3> points, cornerT, cornerB;
-		std::vector<std::array<double, 2>> texcoords;
-		for (int32_t p = 0; p < polygonTotal; ++p)
+		FrameTable frames(*this, normals.front(), uv);
+		PolygonGradients gradients;
+		for (int32_t p = 0; p < PolygonCount(); ++p)
 		{
-			const int32_t size = PolygonSize(p);
-			const size_t first = polygonStarts[static_cast<size_t>(p)];
-			points.resize(static_cast<size_t>(size));
-			texcoords.resize(static_cast<size_t>(size));
-			cornerT.assign(static_cast<size_t>(size), Vec3{});
-			cornerB.assign(static_cast<size_t>(size), Vec3{});
-			for (int32_t k = 0; k < size; ++k)
-			{
-				points[static_cast<size_t>(k)] = position(polygonVertices[first + static_cast<size_t>(k)]);
-				const auto t = uv.DirectAt(ElementEntry(uv, p, k));
-				texcoords[static_cast<size_t>(k)] = { t[0], t[1] };
-			}
-			double uvArea = 0;
-			for (int32_t i = 1; i + 1 < size; ++i)
-			{
-				const int32_t ks[3] = { 0, i, i + 1 };
-				const Vec3& p0 = points[0];
-				const Vec3& p1 = points[static_cast<size_t>(i)];
-				const Vec3& p2 = points[static_cast<size_t>(i + 1)];
-				const auto& t0 = texcoords[0];
-				const auto& t1 = texcoords[static_cast<size_t>(i)];
-				const auto& t2 = texcoords[static_cast<size_t>(i + 1)];
-				const Vec3 e1 = p1 - p0, e2 = p2 - p0;
-				const double du1 = t1[0] - t0[0], dv1 = t1[1] - t0[1], du2 = t2[0] - t0[0], dv2 = t2[1] - t0[1];
-				const double r = du1 * dv2 - du2 * dv1;
-				uvArea += r;
-				if (std::abs(r) < 1e-20)
-					continue;
-				Vec3 t = (e1 * dv2 - e2 * dv1) * (1.0 / r);
-				Vec3 b = (e2 * du1 - e1 * du2) * (1.0 / r);
-				const double lt = Length(t), lb = Length(b);
-				if (!(lt > 0) || !(lb > 0) || !std::isfinite(lt) || !std::isfinite(lb))
-					continue;
-				t = t * (1.0 / lt);
-				b = b * (1.0 / lb);
-				const double angles[3] = { CornerAngle(p0, p1, p2), CornerAngle(p1, p2, p0), CornerAngle(p2, p0, p1) };
-				for (int j = 0; j < 3; ++j)
-				{
-					const size_t k = static_cast<size_t>(ks[j]);
-					cornerT[k] = cornerT[k] + t * angles[j];
-					cornerB[k] = cornerB[k] + b * angles[j];
-				}
-			}
-			const bool mirrored = uvArea < 0;
-			for (int32_t k = 0; k < size; ++k)
-			{
-				const int32_t point = polygonVertices[first + static_cast<size_t>(k)];
-				const int64_t normalEntry = ElementEntry(normal, p, k);
-				const int64_t uvEntry = ElementEntry(uv, p, k);
-				uint32_t& head = groupFrames[static_cast<size_t>(pointGroup[static_cast<size_t>(point)])];
-				uint32_t frame = head;
-				while (frame != UINT32_MAX)
-				{
-					const Frame& f = frames[frame];
-					if (f.mirrored == mirrored && SameEntry(normal, normalEntry, f.normalEntry, 3) && SameEntry(uv, uvEntry, f.uvEntry, 2))
-						break;
-					frame = f.next;
-				}
-				if (frame == UINT32_MAX)
-				{
-					frame = static_cast<uint32_t>(frames.size());
-					// Seams add a few frames: grow by a quarter, not double.
-					if (frames.size() == frames.capacity())
-						frames.reserve(frames.capacity() + frames.capacity() / 4 + 16);
-					frames.push_back({ p, k, static_cast<int32_t>(normalEntry), static_cast<int32_t>(uvEntry), head, mirrored, {}, {} });
-					head = frame;
-				}
-				frames[frame].tangent = frames[frame].tangent + cornerT[static_cast<size_t>(k)];
-				frames[frame].bitangent = frames[frame].bitangent + cornerB[static_cast<size_t>(k)];
-				const size_t v = first + static_cast<size_t>(k);
-				cornerFrame[v] = static_cast<int32_t>(frame);
-				int32_t& atPoint = pointFrame[static_cast<size_t>(polygonVertices[v])];
-				atPoint = atPoint == noFrame || atPoint == static_cast<int32_t>(frame) ? static_cast<int32_t>(frame) : severalFrames;
-			}
+			gradients.Measure(*this, uv, p);
+			for (int32_t k = 0; k < PolygonSize(p); ++k)
+				frames.AddCorner(p, k, gradients);
 		}
-		// One frame per control point (a smooth surface without seams): the
-		// output maps by control point and needs no index arrays.
-		const bool byControlPoint = std::none_of(pointFrame.begin(), pointFrame.end(), [](int32_t f) { return f == severalFrames; });
-		// The lookup tables are done with: freed before the output is made.
-		std::vector<int32_t>().swap(pointFrame);
-		std::vector<uint32_t>().swap(groupFrames);
-		std::vector<int32_t>().swap(pointGroup);
-		if (byControlPoint)
-			std::vector<int32_t>().swap(cornerFrame);
 		LayerElement tangentOut, binormalOut;
-		for (LayerElement* e : { &tangentOut, &binormalOut })
-		{
-			e->mapping = byControlPoint ? MappingMode::ByControlPoint : MappingMode::ByPolygonVertex;
-			e->reference = byControlPoint ? ReferenceMode::Direct : ReferenceMode::IndexToDirect;
-			e->components = 3;
-			e->direct.resize((byControlPoint ? controlPoints.size() : frames.size()) * 3);
-		}
-		if (!byControlPoint)
-		{
-			tangentOut.index = cornerFrame;
-			binormalOut.index = std::move(cornerFrame);
-		}
-		for (size_t f = 0; f < frames.size(); ++f)
-		{
-			const Frame& frame = frames[f];
-			const auto nv = normal.DirectAt(ElementEntry(normal, frame.polygon, frame.corner));
-			Vec3 n{ nv[0], nv[1], nv[2] };
-			const double nl = Length(n);
-			n = nl > 0 ? n * (1.0 / nl) : Vec3{ 0, 1, 0 };
-			// Gram-Schmidt against the normal; without a usable UV gradient
-			// any direction perpendicular to the normal serves.
-			Vec3 t = frame.tangent - n * Dot(n, frame.tangent);
-			if (!(Length(t) > 1e-12))
-				t = Cross(std::abs(n.x) < 0.9 ? Vec3{ 1, 0, 0 } : Vec3{ 0, 1, 0 }, n);
-			t = t * (1.0 / Length(t));
-			Vec3 b = Cross(n, t);
-			if (Dot(b, frame.bitangent) < 0)
-				b = b * -1.0;
-			const size_t at = byControlPoint ? static_cast<size_t>(PolygonVertex(frame.polygon, frame.corner)) : f;
-			double* tOut = &tangentOut.direct[at * 3];
-			double* bOut = &binormalOut.direct[at * 3];
-			tOut[0] = t.x, tOut[1] = t.y, tOut[2] = t.z;
-			bOut[0] = b.x, bOut[1] = b.y, bOut[2] = b.z;
-		}
+		frames.Write(tangentOut, binormalOut);
 		if (makeTangents)
 		{
 			tangents.clear();
