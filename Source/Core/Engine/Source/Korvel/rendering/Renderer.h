@@ -417,11 +417,9 @@ namespace Korvel
 		// overrides); null when their shaders are missing.
 		std::array<std::unique_ptr<PipelineState>, 3> myUnshadowedLightStates;
 		// The ambient pass and the first batch's directional pass in one draw
-		// (pixel shader and blend overrides of the directional pass), in the
-		// forms of AmbientDirectionalShaders: index flat environment * 4 +
-		// with point lights * 2 + without cascades; null when a shader is
-		// missing.
-		std::array<std::unique_ptr<PipelineState>, 8> myAmbientDirectionalStates;
+		// (pixel shader and blend overrides of the directional pass), indexed
+		// by the bits of AmbientDirectionalForm; null when a shader is missing.
+		std::array<std::unique_ptr<PipelineState>, AmbientDirectionalForm::Count> myAmbientDirectionalStates;
 		// Writes cascade block minima, cut to a rectangle by scissor.
 		std::unique_ptr<PipelineState> myCascadeMinimaState;
 		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;

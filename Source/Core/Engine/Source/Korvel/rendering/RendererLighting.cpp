@@ -256,8 +256,8 @@ namespace Korvel
 			// Under a flat environment map its form with one fixed lookup.
 			const bool flat = IsEnvironmentFlat();
 			auto mergedState = [&](bool aPoints) {
-				const size_t form = (aPoints ? 2 : 0) + (casters[0] ? 0 : 1);
-				const PipelineState* flatState = flat ? myAmbientDirectionalStates[4 + form].get() : nullptr;
+				const size_t form = (aPoints ? AmbientDirectionalForm::WithPointLights : 0) | (casters[0] ? 0 : AmbientDirectionalForm::WithoutCascades);
+				const PipelineState* flatState = flat ? myAmbientDirectionalStates[form | AmbientDirectionalForm::FlatEnvironment].get() : nullptr;
 				return flatState ? flatState : myAmbientDirectionalStates[form].get();
 			};
 			const PipelineState* mergedWithPoints = first == 0 && counts[0] != 0 && counts[1] != 0 && !casters[1] ? mergedState(true) : nullptr;

@@ -30,10 +30,10 @@ namespace Korvel
 
 	namespace
 	{
-		// The merged first lighting pass: with and without the cascades, then
-		// the same adding the batch's point lights; then all four under a
-		// flat environment map.
-		constexpr const char* AmbientDirectionalShaders[8] = {"Deferred_AmbientDirectionalLight_PS",
+		// The merged first lighting pass by its form's bits: with and without
+		// the cascades, then the same adding the batch's point lights; then
+		// all four under a flat environment map.
+		constexpr const char* AmbientDirectionalShaders[AmbientDirectionalForm::Count] = {"Deferred_AmbientDirectionalLight_PS",
 			"Deferred_AmbientDirectionalLightUnshadowed_PS", "Deferred_AmbientDirectionalPointLight_PS",
 			"Deferred_AmbientDirectionalPointLightUnshadowed_PS", "Deferred_AmbientDirectionalLight_FlatEnvironment_PS",
 			"Deferred_AmbientDirectionalLightUnshadowed_FlatEnvironment_PS", "Deferred_AmbientDirectionalPointLight_FlatEnvironment_PS",
