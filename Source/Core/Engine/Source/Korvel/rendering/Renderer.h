@@ -51,6 +51,7 @@ namespace Korvel
 	struct MaterialPSO;
 	struct RenderItem;
 	struct ScreenBounds;
+	struct ScreenView;
 	struct Sprite;
 
 	// The Frame Buffer (b0) as the frame writes it.
@@ -338,6 +339,17 @@ namespace Korvel
 		void ApplyLevelSky();
 		void FullScreenDraw(GraphicsCommandList& aList);
 		void SetFixedPSO(FixedPipelineState aState, GraphicsCommandList& aList);
+		// The deferred lights' passes: a batch's lights sorted by the pass
+		// that lights them; the merged first pass's state for the forms
+		// (null when its shaders are missing); the directional pass (merged
+		// with the ambient pass in the first batch, and with the point lights
+		// when given aMergedWithPoints); a point or spot pass.
+		struct LightBatch;
+		static LightBatch SortLightBatch(const std::vector<LightInstance*>& aLights, uint32_t aFirst, uint32_t aCount,
+			const DirectionalLightInstance* aShadowLight, const ScreenView& aView);
+		const PipelineState* MergedFirstPassState(bool aWithPoints, bool aWithCascades) const;
+		void DrawDirectionalPass(const LightBatch& aBatch, const PipelineState* aMergedWithPoints, const Texture& aTarget, GraphicsCommandList& aList);
+		void DrawLocalLightPass(FixedPipelineState aState, const LightBatch& aBatch, size_t aPass, const Texture& aTarget, GraphicsCommandList& aList);
 		void WriteObjectBuffer(const ObjectBufferData& aData, uint32_t aStages, GraphicsCommandList& aList);
 		static ObjectBufferData MakeItemObject(const CommonUtilities::Matrix4x4<float>& aWorld, const Mesh& aMesh);
 		// Each sub-mesh whose material (the slot's, or the default deferred

@@ -175,6 +175,46 @@ namespace Korvel
 		FullScreenDraw(aList);
 	}
 
+	namespace
+	{
+		// The lighting passes of a batch, in the order they are drawn (and
+		// of their forms without shadow lookups).
+		enum LightPass : size_t
+		{
+			DirectionalPass,
+			PointPass,
+			SpotPass,
+			LightPassCount,
+		};
+
+		// Where the lighting passes look shadows up.
+		constexpr uint32_t SpotShadowMapsRegister = 100;
+		constexpr uint32_t PointShadowMapsRegister = 108;
+		constexpr uint32_t CascadeMapsRegister = 116;
+		constexpr uint32_t CascadeMinimaRegister = 117;
+	}
+
+	// A batch's lights sorted by the pass that lights them. Each pass gets
+	// its lights alone, in batch order, and a point or spot light's shadow
+	// map at its place among them.
+	struct Renderer::LightBatch
+	{
+		struct PassLights
+		{
+			int32_t slots[LightBatchSize] = {};
+			const Texture* maps[LightBatchSize] = {};
+			// Where each light reaches on screen, and all of them.
+			ScreenBounds lightReach[LightBatchSize];
+			ScreenBounds reach;
+			uint32_t count = 0;
+			// One of them casts: the pass looks shadows up.
+			bool casts = false;
+		};
+		// The batch's first Light Buffer slot.
+		uint32_t first = 0;
+		PassLights passes[LightPassCount];
+	};
+
 	void Renderer::RenderDeferredLights(RenderQueue& aQueue, const Camera& aCamera, GraphicsCommandList& aList,
 		const DirectionalLightInstance* aShadowLight)
 	{
@@ -186,7 +226,6 @@ namespace Korvel
 		aList.BindShaderResource(GetTarget("SSAOBuffer"), 7, ShaderStageMask::Pixel);
 		const ScreenView view{aCamera.GetTransform().GetFastInverse(), aCamera.GetProjection(), aCamera.GetNear(),
 			uint32_t(hdr->myViewport.width), uint32_t(hdr->myViewport.height)};
-		const ScreenBounds full = ScreenBounds::Full(view.width, view.height);
 
 		const std::vector<LightInstance*>& lights = aQueue.GetLights();
 		const uint32_t count = uint32_t(std::min<size_t>(lights.size(), MaxLights));
@@ -201,129 +240,148 @@ namespace Korvel
 		if (ambientWithDirectional)
 			SetFixedPSO(FixedPipelineState::DeferredAmbientLight, aList);
 		else
-			DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
+			DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, ScreenBounds::Full(view.width, view.height), aList);
 
 		for (uint32_t first = 0; first < count; first += LightBatchSize)
 		{
-			const uint32_t batchCount = std::min(LightBatchSize, count - first);
-			// Each kind's pass gets the batch's lights of its kind alone, in
-			// batch order, and a point or spot light's shadow map at its place
-			// among them.
-			int32_t slots[3][LightBatchSize] = {};  // directional, point, spot
-			uint32_t counts[3] = {};
-			bool casters[3] = {};   // kinds with a light that casts: their pass looks shadows up
-			const Texture* maps[3][LightBatchSize] = {};
-			ScreenBounds reach[3];  // where each kind's lights reach on screen
-			ScreenBounds lightReach[3][LightBatchSize];  // where each point or spot light reaches
-			for (uint32_t k = 0; k < batchCount; ++k)
+			const LightBatch batch = SortLightBatch(lights, first, std::min(LightBatchSize, count - first), aShadowLight, view);
+			const LightBatch::PassLights& directional = batch.passes[DirectionalPass];
+			const LightBatch::PassLights& points = batch.passes[PointPass];
+			if (directional.casts)
 			{
-				LightInstance* light = lights[first + k];
-				const bool casts = light->myData.myCastsShadows != 0;
-				size_t kind = 0;
-				switch (light->GetType())
-				{
-				case LightType::Directional: kind = 0; break;
-				case LightType::Point: kind = 1; break;
-				case LightType::Spot: kind = 2; break;
-				default: continue;
-				}
-				const uint32_t place = counts[kind]++;
-				slots[kind][place] = int32_t(first + k);
-				if (kind == 0)
-				{
-					reach[0] = full;
-					// The cascades belong to the frame's shadow light alone.
-					casters[0] |= casts && light == aShadowLight;
-					continue;
-				}
-				// A spot light's cone lies within the sphere of its range.
-				const float* position = light->myData.myPosition;
-				lightReach[kind][place] = GetSphereScreenBounds({position[0], position[1], position[2]}, light->myData.myRadius, view);
-				reach[kind].Unite(lightReach[kind][place]);
-				casters[kind] |= casts;
-				if (casts && kind == 1)
-					maps[1][place] = static_cast<const PointLightInstance*>(light)->myShadowMap.get();
-				if (casts && kind == 2)
-					maps[2][place] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
-			}
-			if (casters[0])
-			{
-				aList.BindShaderResource(aShadowLight->myShadowMapArray.get(), 116, ShaderStageMask::Pixel);
-				aList.BindShaderResource(aShadowLight->myCascadeMinima.get(), 117, ShaderStageMask::Pixel);
+				aList.BindShaderResource(aShadowLight->myShadowMapArray.get(), CascadeMapsRegister, ShaderStageMask::Pixel);
+				aList.BindShaderResource(aShadowLight->myCascadeMinima.get(), CascadeMinimaRegister, ShaderStageMask::Pixel);
 			}
 			// The first batch's point lights go into the merged first pass
-			// when none of them casts: listed after the directional lights.
-			// Under a flat environment map its form with one fixed lookup.
-			const bool flat = IsEnvironmentFlat();
-			auto mergedState = [&](bool aPoints) {
-				const size_t form = (aPoints ? AmbientDirectionalForm::WithPointLights : 0) | (casters[0] ? 0 : AmbientDirectionalForm::WithoutCascades);
-				const PipelineState* flatState = flat ? myAmbientDirectionalStates[form | AmbientDirectionalForm::FlatEnvironment].get() : nullptr;
-				return flatState ? flatState : myAmbientDirectionalStates[form].get();
-			};
-			const PipelineState* mergedWithPoints = first == 0 && counts[0] != 0 && counts[1] != 0 && !casters[1] ? mergedState(true) : nullptr;
-			// A kind with no caster in the batch is lit by its pass without
-			// shadow lookups: the same light, without a lookup at every pixel.
-			auto lightPass = [&](FixedPipelineState aState, size_t aKind) {
-				if (aKind == 0 && mergedWithPoints)
-				{
-					int32_t list[LightBatchSize] = {};
-					std::copy(slots[0], slots[0] + counts[0], list);
-					std::copy(slots[1], slots[1] + counts[1], list + counts[0]);
-					UploadLightList(list, counts[0], aList, counts[1]);
-				}
-				else if (aKind == 0)
-					UploadLightList(slots[0], counts[0], aList);
-				const PipelineState* merged = aKind == 0 && first == 0
-					? (mergedWithPoints ? mergedWithPoints : mergedState(false)) : nullptr;
-				// Without its shaders the ambient pass is drawn on its own.
-				if (aKind == 0 && first == 0 && !merged)
-					DrawScenePass(FixedPipelineState::DeferredAmbientLight, *hdr, full, aList);
-				if (merged)
-				{
-					aList.SetPSOOverride(*merged, PSOOverrideFlags::PixelShader | PSOOverrideFlags::BlendState);
-					// The merged pass also adds the emissive effects.
-					myEffectsDrawnWithLights = true;
-				}
-				else if (!casters[aKind] && myUnshadowedLightStates[aKind])
-					aList.SetPSOOverride(*myUnshadowedLightStates[aKind], PSOOverrideFlags::PixelShader);
-				if (aKind == 0)
-				{
-					DrawScenePass(aState, *hdr, reach[0], aList);
-					aList.ClearPSOOverride();
-					return;
-				}
-				// Lights whose rectangles do not overlap are drawn apart, each
-				// group of overlapping ones cut to its own rectangle and depth:
-				// a pixel outside a group's rectangle gets exactly nothing from
-				// its lights, so it gets the same sum, with fewer pixels and
-				// fewer lights to go through. A light off the screen is left out.
-				SetFixedPSO(aState, aList);
-				for (const LightGroup& group : GroupOverlappingLights(lightReach[aKind], counts[aKind]))
-				{
-					int32_t groupSlots[LightBatchSize] = {};
-					const Texture* groupMaps[LightBatchSize] = {};
-					uint32_t groupCount = 0;
-					for (uint32_t place = 0; place < counts[aKind]; ++place)
-						if (group.members & (1u << place))
-						{
-							groupMaps[groupCount] = maps[aKind][place];
-							groupSlots[groupCount++] = slots[aKind][place];
-						}
-					UploadLightList(groupSlots, groupCount, aList);
-					if (casters[aKind])
-						aList.BindShaderResources(groupMaps, LightBatchSize, aKind == 1 ? 108 : 100, ShaderStageMask::Pixel);
-					const ScreenBounds& bounds = group.bounds;
-					aList.SetPassBounds(*hdr, {bounds.left, bounds.top, bounds.right, bounds.bottom}, bounds.maxDepth);
-					FullScreenDraw(aList);
-				}
-				aList.ClearPSOOverride();
-			};
-			if (counts[0] != 0)
-				lightPass(FixedPipelineState::DeferredDirectionalLight, 0);
-			if (counts[1] != 0 && !mergedWithPoints)
-				lightPass(FixedPipelineState::DeferredPointLight, 1);
-			if (counts[2] != 0)
-				lightPass(FixedPipelineState::DeferredSpotLight, 2);
+			// when none of them casts (without its shaders, into their own).
+			const PipelineState* mergedWithPoints = first == 0 && directional.count != 0 && points.count != 0 && !points.casts
+				? MergedFirstPassState(true, directional.casts) : nullptr;
+			if (directional.count != 0)
+				DrawDirectionalPass(batch, mergedWithPoints, *hdr, aList);
+			if (points.count != 0 && !mergedWithPoints)
+				DrawLocalLightPass(FixedPipelineState::DeferredPointLight, batch, PointPass, *hdr, aList);
+			if (batch.passes[SpotPass].count != 0)
+				DrawLocalLightPass(FixedPipelineState::DeferredSpotLight, batch, SpotPass, *hdr, aList);
 		}
+	}
+
+	Renderer::LightBatch Renderer::SortLightBatch(const std::vector<LightInstance*>& aLights, uint32_t aFirst, uint32_t aCount,
+		const DirectionalLightInstance* aShadowLight, const ScreenView& aView)
+	{
+		LightBatch batch;
+		batch.first = aFirst;
+		for (uint32_t k = 0; k < aCount; ++k)
+		{
+			LightInstance* light = aLights[aFirst + k];
+			const bool casts = light->myData.myCastsShadows != 0;
+			size_t pass = DirectionalPass;
+			switch (light->GetType())
+			{
+			case LightType::Directional: pass = DirectionalPass; break;
+			case LightType::Point: pass = PointPass; break;
+			case LightType::Spot: pass = SpotPass; break;
+			default: continue;
+			}
+			LightBatch::PassLights& lights = batch.passes[pass];
+			const uint32_t place = lights.count++;
+			lights.slots[place] = int32_t(aFirst + k);
+			if (pass == DirectionalPass)
+			{
+				lights.reach = ScreenBounds::Full(aView.width, aView.height);
+				// The cascades belong to the frame's shadow light alone.
+				lights.casts |= casts && light == aShadowLight;
+				continue;
+			}
+			// A spot light's cone lies within the sphere of its range.
+			const float* position = light->myData.myPosition;
+			lights.lightReach[place] = GetSphereScreenBounds({position[0], position[1], position[2]}, light->myData.myRadius, aView);
+			lights.reach.Unite(lights.lightReach[place]);
+			lights.casts |= casts;
+			if (casts && pass == PointPass)
+				lights.maps[place] = static_cast<const PointLightInstance*>(light)->myShadowMap.get();
+			if (casts && pass == SpotPass)
+				lights.maps[place] = static_cast<const SpotLightInstance*>(light)->myShadowMap.get();
+		}
+		return batch;
+	}
+
+	const PipelineState* Renderer::MergedFirstPassState(bool aWithPoints, bool aWithCascades) const
+	{
+		const size_t form = (aWithPoints ? AmbientDirectionalForm::WithPointLights : 0) | (aWithCascades ? 0 : AmbientDirectionalForm::WithoutCascades);
+		// Under a flat environment map, its form with one fixed lookup.
+		if (IsEnvironmentFlat())
+			if (const PipelineState* flat = myAmbientDirectionalStates[form | AmbientDirectionalForm::FlatEnvironment].get())
+				return flat;
+		return myAmbientDirectionalStates[form].get();
+	}
+
+	void Renderer::DrawDirectionalPass(const LightBatch& aBatch, const PipelineState* aMergedWithPoints, const Texture& aTarget,
+		GraphicsCommandList& aList)
+	{
+		const LightBatch::PassLights& directional = aBatch.passes[DirectionalPass];
+		if (aMergedWithPoints)
+		{
+			// The point lights listed after the directional ones.
+			const LightBatch::PassLights& points = aBatch.passes[PointPass];
+			int32_t slots[LightBatchSize] = {};
+			std::copy(directional.slots, directional.slots + directional.count, slots);
+			std::copy(points.slots, points.slots + points.count, slots + directional.count);
+			UploadLightList(slots, directional.count, aList, points.count);
+		}
+		else
+			UploadLightList(directional.slots, directional.count, aList);
+		// The first batch's pass draws the ambient light too, and adds the
+		// emissive effects; without its shaders the ambient pass is drawn
+		// on its own first.
+		const PipelineState* merged = aBatch.first != 0 ? nullptr
+			: aMergedWithPoints ? aMergedWithPoints : MergedFirstPassState(false, directional.casts);
+		if (aBatch.first == 0 && !merged)
+			DrawScenePass(FixedPipelineState::DeferredAmbientLight, aTarget,
+				ScreenBounds::Full(uint32_t(aTarget.myViewport.width), uint32_t(aTarget.myViewport.height)), aList);
+		if (merged)
+		{
+			aList.SetPSOOverride(*merged, PSOOverrideFlags::PixelShader | PSOOverrideFlags::BlendState);
+			myEffectsDrawnWithLights = true;
+		}
+		else if (!directional.casts && myUnshadowedLightStates[DirectionalPass])
+			aList.SetPSOOverride(*myUnshadowedLightStates[DirectionalPass], PSOOverrideFlags::PixelShader);
+		DrawScenePass(FixedPipelineState::DeferredDirectionalLight, aTarget, directional.reach, aList);
+		aList.ClearPSOOverride();
+	}
+
+	void Renderer::DrawLocalLightPass(FixedPipelineState aState, const LightBatch& aBatch, size_t aPass, const Texture& aTarget,
+		GraphicsCommandList& aList)
+	{
+		const LightBatch::PassLights& lights = aBatch.passes[aPass];
+		// Without a caster among them the lights are lit without shadow
+		// lookups: the same light, without a lookup at every pixel.
+		if (!lights.casts && myUnshadowedLightStates[aPass])
+			aList.SetPSOOverride(*myUnshadowedLightStates[aPass], PSOOverrideFlags::PixelShader);
+		SetFixedPSO(aState, aList);
+		// Lights whose rectangles do not overlap are drawn apart, each group
+		// of overlapping ones cut to its own rectangle and depth: a pixel
+		// outside a group's rectangle gets exactly nothing from its lights,
+		// so it gets the same sum, with fewer pixels and fewer lights to go
+		// through. A light off the screen is left out.
+		for (const LightGroup& group : GroupOverlappingLights(lights.lightReach, lights.count))
+		{
+			int32_t slots[LightBatchSize] = {};
+			const Texture* maps[LightBatchSize] = {};
+			uint32_t count = 0;
+			for (uint32_t place = 0; place < lights.count; ++place)
+				if (group.members & (1u << place))
+				{
+					maps[count] = lights.maps[place];
+					slots[count++] = lights.slots[place];
+				}
+			UploadLightList(slots, count, aList);
+			if (lights.casts)
+				aList.BindShaderResources(maps, LightBatchSize, aPass == PointPass ? PointShadowMapsRegister : SpotShadowMapsRegister,
+					ShaderStageMask::Pixel);
+			const ScreenBounds& bounds = group.bounds;
+			aList.SetPassBounds(aTarget, {bounds.left, bounds.top, bounds.right, bounds.bottom}, bounds.maxDepth);
+			FullScreenDraw(aList);
+		}
+		aList.ClearPSOOverride();
 	}
 }
