@@ -8,157 +8,222 @@
 
 namespace Platform::ShaderCompiler
 {
-	using namespace Spirv;
+	namespace
+	{
+		using namespace Spirv;
+		using IdPair = std::pair<uint32_t, uint32_t>;
+
+		// What the patch needs to know of a module, read in one pass.
+		struct ModuleFacts
+		{
+			std::unordered_map<uint32_t, std::string> myNames;
+			std::unordered_set<uint32_t> mySampleMasks; // variables decorated as the sample mask built-in
+			std::unordered_set<uint32_t> myUsed;        // variables some instruction reads or addresses
+			std::unordered_map<uint32_t, uint32_t> myVariableTypes; // variable -> pointer type
+			std::unordered_map<uint32_t, IdPair> myPointers;        // pointer type -> storage, pointee
+			std::unordered_map<uint32_t, uint32_t> myArrayElements; // array type -> element type
+			std::unordered_map<uint32_t, IdPair> myInts;            // type -> width, signed
+			std::unordered_map<uint32_t, IdPair> myConstants;       // constant -> type, value
+			uint32_t myEntry = 0;
+			size_t myFirstFunction = 0;
+			size_t myEntryLabel = 0; // the entry function's first label, 0 when not found
+		};
+
+		// False when the module ends inside an instruction.
+		bool ReadModule(const std::vector<uint32_t>& aSpirv, ModuleFacts& outFacts)
+		{
+			return ForEachInstruction(aSpirv, [&](size_t aAt, uint32_t aOpcode, uint32_t aWords) {
+				const uint32_t* w = aSpirv.data() + aAt;
+				switch (aOpcode)
+				{
+				case OpName: if (aWords > 2) outFacts.myNames[w[1]] = LiteralString(aSpirv, aAt + 2, aAt + aWords); break;
+				case OpEntryPoint: if (aWords > 2 && outFacts.myEntry == 0) outFacts.myEntry = w[2]; break;
+				case OpDecorate: if (aWords > 3 && w[2] == DecorationBuiltIn && w[3] == BuiltInSampleMask) outFacts.mySampleMasks.insert(w[1]); break;
+				case OpTypeInt: if (aWords > 3) outFacts.myInts[w[1]] = { w[2], w[3] }; break;
+				case OpTypeArray: if (aWords > 3) outFacts.myArrayElements[w[1]] = w[2]; break;
+				case OpTypePointer: if (aWords > 3) outFacts.myPointers[w[1]] = { w[2], w[3] }; break;
+				case OpConstant: if (aWords > 3) outFacts.myConstants[w[2]] = { w[1], w[3] }; break;
+				case OpVariable: if (aWords > 3) outFacts.myVariableTypes[w[2]] = w[1]; break;
+				case OpLoad: case OpAccessChain: case OpInBoundsAccessChain: if (aWords > 3) outFacts.myUsed.insert(w[3]); break;
+				case OpCopyMemory: if (aWords > 2) outFacts.myUsed.insert(w[2]); break;
+				case OpFunction:
+					outFacts.myFirstFunction = outFacts.myFirstFunction == 0 ? aAt : outFacts.myFirstFunction;
+					if (aWords > 2 && w[2] == outFacts.myEntry && aAt + aWords < aSpirv.size() && OpcodeOf(aSpirv[aAt + aWords]) == OpLabel)
+					{
+						outFacts.myEntryLabel = aAt + aWords;
+					}
+					break;
+				default: break;
+				}
+			});
+		}
+
+		// The entry function's named locals (they follow its first label);
+		// returns the position of the first instruction after them.
+		size_t ReadEntryLocals(const std::vector<uint32_t>& aSpirv, const ModuleFacts& aFacts, std::unordered_map<std::string, uint32_t>& outLocals)
+		{
+			size_t at = aFacts.myEntryLabel + WordCountOf(aSpirv[aFacts.myEntryLabel]);
+			while (at < aSpirv.size() && OpcodeOf(aSpirv[at]) == OpVariable && WordCountOf(aSpirv[at]) > 3)
+			{
+				const uint32_t id = aSpirv[at + 2];
+				if (const auto name = aFacts.myNames.find(id); name != aFacts.myNames.end())
+				{
+					outLocals.try_emplace(name->second, id);
+				}
+				at += WordCountOf(aSpirv[at]);
+			}
+			return at;
+		}
+
+		// A sample-mask input nothing reads, and the entry's local of the
+		// same name (the HLSL parameter) that glslang meant to fill from it.
+		struct LostInput
+		{
+			uint32_t myMask = 0;
+			uint32_t myLocal = 0;
+			uint32_t myElementType = 0; // of the built-in's array
+			uint32_t myLocalType = 0;   // the local's integer type
+		};
+
+		bool FindLostInput(ModuleFacts& aFacts, const std::unordered_map<std::string, uint32_t>& aLocals, uint32_t aMask, LostInput& outLost)
+		{
+			const auto type = aFacts.myVariableTypes.find(aMask);
+			const auto name = aFacts.myNames.find(aMask);
+			if (type == aFacts.myVariableTypes.end() || aFacts.myUsed.count(aMask) != 0 || name == aFacts.myNames.end())
+			{
+				return false;
+			}
+			const auto pointer = aFacts.myPointers.find(type->second);
+			const auto local = aLocals.find(name->second);
+			if (pointer == aFacts.myPointers.end() || pointer->second.first != StorageInput || local == aLocals.end())
+			{
+				return false;
+			}
+			const auto element = aFacts.myArrayElements.find(pointer->second.second);
+			const auto localPointer = aFacts.myPointers.find(aFacts.myVariableTypes[local->second]);
+			if (element == aFacts.myArrayElements.end() || localPointer == aFacts.myPointers.end() || aFacts.myInts.count(localPointer->second.second) == 0)
+			{
+				return false;
+			}
+			outLost = { aMask, local->second, element->second, localPointer->second.second };
+			return true;
+		}
+
+		// The instructions the copies add: types and constants the module
+		// lacks (for before its first function) and the copies themselves
+		// (for the entry function, after its locals), with ids from its bound.
+		class CopyWriter
+		{
+		public:
+			CopyWriter(ModuleFacts& aFacts, uint32_t aBound) : myFacts(aFacts), myBound(aBound) {}
+
+			// local = bitcast(mask[0]) (no bitcast when the types match).
+			void AddCopy(const LostInput& aLost)
+			{
+				const uint32_t elementPointer = InputPointerTo(aLost.myElementType);
+				const uint32_t zero = ZeroOf(IntType(1));
+				const uint32_t address = myBound++;
+				uint32_t value = myBound++;
+				myCopies.insert(myCopies.end(), { Word(OpAccessChain, 5), elementPointer, address, aLost.myMask, zero, Word(OpLoad, 4), aLost.myElementType, value, address });
+				if (aLost.myLocalType != aLost.myElementType)
+				{
+					const uint32_t cast = myBound++;
+					myCopies.insert(myCopies.end(), { Word(OpBitcast, 4), aLost.myLocalType, cast, value });
+					value = cast;
+				}
+				myCopies.insert(myCopies.end(), { Word(OpStore, 3), aLost.myLocal, value });
+			}
+
+			const std::vector<uint32_t>& GetDeclarations() const { return myDeclarations; }
+			const std::vector<uint32_t>& GetCopies() const { return myCopies; }
+			uint32_t GetBound() const { return myBound; }
+
+		private:
+			uint32_t IntType(uint32_t aSigned)
+			{
+				for (const auto& [id, type] : myFacts.myInts)
+				{
+					if (type.first == 32 && type.second == aSigned)
+					{
+						return id;
+					}
+				}
+				const uint32_t id = myBound++;
+				myDeclarations.insert(myDeclarations.end(), { Word(OpTypeInt, 4), id, 32, aSigned });
+				myFacts.myInts[id] = { 32, aSigned };
+				return id;
+			}
+
+			uint32_t InputPointerTo(uint32_t aType)
+			{
+				uint32_t pointer = 0;
+				for (const auto& [id, p] : myFacts.myPointers)
+				{
+					if (p.first == StorageInput && p.second == aType)
+					{
+						pointer = id;
+					}
+				}
+				if (pointer == 0)
+				{
+					pointer = myBound++;
+					myDeclarations.insert(myDeclarations.end(), { Word(OpTypePointer, 4), pointer, StorageInput, aType });
+					myFacts.myPointers[pointer] = { StorageInput, aType };
+				}
+				return pointer;
+			}
+
+			uint32_t ZeroOf(uint32_t aType)
+			{
+				uint32_t zero = 0;
+				for (const auto& [id, c] : myFacts.myConstants)
+				{
+					if (c.first == aType && c.second == 0)
+					{
+						zero = id;
+					}
+				}
+				if (zero == 0)
+				{
+					zero = myBound++;
+					myDeclarations.insert(myDeclarations.end(), { Word(OpConstant, 4), aType, zero, 0 });
+					myFacts.myConstants[zero] = { aType, 0 };
+				}
+				return zero;
+			}
+
+			ModuleFacts& myFacts;
+			uint32_t myBound;
+			std::vector<uint32_t> myDeclarations;
+			std::vector<uint32_t> myCopies;
+		};
+	}
 
 	void CopyLostSampleMaskInputs(std::vector<uint32_t>& ioSpirv)
 	{
-		if (ioSpirv.size() < 5)
+		ModuleFacts facts;
+		if (ioSpirv.size() < theHeaderWords || !ReadModule(ioSpirv, facts) || facts.myEntryLabel == 0)
 		{
 			return;
 		}
-		std::unordered_map<uint32_t, std::string> names;
-		std::unordered_set<uint32_t> sampleMasks;
-		std::unordered_set<uint32_t> used;
-		std::unordered_map<uint32_t, uint32_t> variableType; // variable -> pointer type
-		std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> pointers; // pointer type -> storage, pointee
-		std::unordered_map<uint32_t, uint32_t> arrayElement;
-		std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> ints; // type -> width, signed
-		std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> constants; // constant -> type, value
-		uint32_t entry = 0;
-		size_t firstFunction = 0;
-		size_t entryLabel = 0;
-		for (size_t at = 5; at < ioSpirv.size();)
-		{
-			const uint32_t opcode = ioSpirv[at] & 0xffffu;
-			const uint32_t words = ioSpirv[at] >> 16;
-			if (words == 0 || at + words > ioSpirv.size())
-			{
-				return;
-			}
-			const uint32_t* w = ioSpirv.data() + at;
-			switch (opcode)
-			{
-			case OpName: if (words > 2) names[w[1]] = LiteralString(ioSpirv, at + 2, at + words); break;
-			case OpEntryPoint: if (words > 2 && entry == 0) entry = w[2]; break;
-			case OpDecorate: if (words > 3 && w[2] == DecorationBuiltIn && w[3] == BuiltInSampleMask) sampleMasks.insert(w[1]); break;
-			case OpTypeInt: if (words > 3) ints[w[1]] = { w[2], w[3] }; break;
-			case OpTypeArray: if (words > 3) arrayElement[w[1]] = w[2]; break;
-			case OpTypePointer: if (words > 3) pointers[w[1]] = { w[2], w[3] }; break;
-			case OpConstant: if (words > 3) constants[w[2]] = { w[1], w[3] }; break;
-			case OpVariable: if (words > 3) variableType[w[2]] = w[1]; break;
-			case OpLoad: case OpAccessChain: case OpInBoundsAccessChain: if (words > 3) used.insert(w[3]); break;
-			case OpCopyMemory: if (words > 2) used.insert(w[2]); break;
-			case OpFunction:
-				firstFunction = firstFunction == 0 ? at : firstFunction;
-				if (words > 2 && w[2] == entry && at + words < ioSpirv.size() && (ioSpirv[at + words] & 0xffffu) == OpLabel)
-				{
-					entryLabel = at + words;
-				}
-				break;
-			default: break;
-			}
-			at += words;
-		}
-		if (entryLabel == 0)
-		{
-			return;
-		}
-		// The entry function's locals follow its first label.
-		size_t afterLocals = entryLabel + (ioSpirv[entryLabel] >> 16);
 		std::unordered_map<std::string, uint32_t> locals;
-		while (afterLocals < ioSpirv.size() && (ioSpirv[afterLocals] & 0xffffu) == OpVariable && (ioSpirv[afterLocals] >> 16) > 3)
+		const size_t afterLocals = ReadEntryLocals(ioSpirv, facts, locals);
+		CopyWriter writer(facts, ioSpirv[theBoundWord]);
+		for (const uint32_t mask : facts.mySampleMasks)
 		{
-			const uint32_t id = ioSpirv[afterLocals + 2];
-			if (const auto name = names.find(id); name != names.end())
+			LostInput lost;
+			if (FindLostInput(facts, locals, mask, lost))
 			{
-				locals.try_emplace(name->second, id);
+				writer.AddCopy(lost);
 			}
-			afterLocals += ioSpirv[afterLocals] >> 16;
 		}
-		uint32_t bound = ioSpirv[3];
-		std::vector<uint32_t> declarations;
-		std::vector<uint32_t> copies;
-		auto intType = [&](uint32_t aSigned) {
-			for (const auto& [id, type] : ints)
-			{
-				if (type.first == 32 && type.second == aSigned)
-				{
-					return id;
-				}
-			}
-			const uint32_t id = bound++;
-			declarations.insert(declarations.end(), { Word(OpTypeInt, 4), id, 32, aSigned });
-			ints[id] = { 32, aSigned };
-			return id;
-		};
-		for (const uint32_t mask : sampleMasks)
-		{
-			const auto type = variableType.find(mask);
-			const auto name = names.find(mask);
-			if (type == variableType.end() || used.count(mask) != 0 || name == names.end())
-			{
-				continue;
-			}
-			const auto pointer = pointers.find(type->second);
-			const auto local = locals.find(name->second);
-			if (pointer == pointers.end() || pointer->second.first != StorageInput || local == locals.end())
-			{
-				continue;
-			}
-			const auto element = arrayElement.find(pointer->second.second);
-			const auto localPointer = pointers.find(variableType[local->second]);
-			if (element == arrayElement.end() || localPointer == pointers.end() || ints.count(localPointer->second.second) == 0)
-			{
-				continue;
-			}
-			uint32_t elementPointer = 0;
-			for (const auto& [id, p] : pointers)
-			{
-				if (p.first == StorageInput && p.second == element->second)
-				{
-					elementPointer = id;
-				}
-			}
-			if (elementPointer == 0)
-			{
-				elementPointer = bound++;
-				declarations.insert(declarations.end(), { Word(OpTypePointer, 4), elementPointer, StorageInput, element->second });
-				pointers[elementPointer] = { StorageInput, element->second };
-			}
-			const uint32_t indexType = intType(1);
-			uint32_t zero = 0;
-			for (const auto& [id, c] : constants)
-			{
-				if (c.first == indexType && c.second == 0)
-				{
-					zero = id;
-				}
-			}
-			if (zero == 0)
-			{
-				zero = bound++;
-				declarations.insert(declarations.end(), { Word(OpConstant, 4), indexType, zero, 0 });
-				constants[zero] = { indexType, 0 };
-			}
-			const uint32_t address = bound++;
-			uint32_t value = bound++;
-			copies.insert(copies.end(), { Word(OpAccessChain, 5), elementPointer, address, mask, zero, Word(OpLoad, 4), element->second, value, address });
-			if (localPointer->second.second != element->second)
-			{
-				const uint32_t cast = bound++;
-				copies.insert(copies.end(), { Word(OpBitcast, 4), localPointer->second.second, cast, value });
-				value = cast;
-			}
-			copies.insert(copies.end(), { Word(OpStore, 3), local->second, value });
-		}
-		if (copies.empty())
+		if (writer.GetCopies().empty())
 		{
 			return;
 		}
-		// The copies go after the entry's locals, the new types before the
-		// first function (later positions first, so earlier ones stay valid).
-		ioSpirv.insert(ioSpirv.begin() + static_cast<std::ptrdiff_t>(afterLocals), copies.begin(), copies.end());
-		ioSpirv.insert(ioSpirv.begin() + static_cast<std::ptrdiff_t>(firstFunction), declarations.begin(), declarations.end());
-		ioSpirv[3] = bound;
+		// Later positions first, so the earlier one stays valid.
+		ioSpirv.insert(ioSpirv.begin() + static_cast<std::ptrdiff_t>(afterLocals), writer.GetCopies().begin(), writer.GetCopies().end());
+		ioSpirv.insert(ioSpirv.begin() + static_cast<std::ptrdiff_t>(facts.myFirstFunction), writer.GetDeclarations().begin(), writer.GetDeclarations().end());
+		ioSpirv[theBoundWord] = writer.GetBound();
 	}
 }
