@@ -267,6 +267,8 @@ namespace Platform::ShaderCompiler
 			return aText;
 		}
 
+		// "TEXCOORD12" -> "TEXCOORD", 12. An index past what 32 bits hold
+		// stays at the largest they do: it names no real register either way.
 		void SplitSemantic(const std::string& aSemantic, std::string& outName, uint32_t& outIndex)
 		{
 			size_t digits = aSemantic.size();
@@ -275,7 +277,12 @@ namespace Platform::ShaderCompiler
 				--digits;
 			}
 			outName = UpperCase(aSemantic.substr(0, digits));
-			outIndex = digits < aSemantic.size() ? static_cast<uint32_t>(std::stoul(aSemantic.substr(digits))) : 0;
+			uint64_t index = 0;
+			for (size_t i = digits; i < aSemantic.size(); ++i)
+			{
+				index = std::min<uint64_t>(index * 10 + static_cast<uint64_t>(aSemantic[i] - '0'), UINT32_MAX);
+			}
+			outIndex = static_cast<uint32_t>(index);
 		}
 
 		std::string ScalarName(const spirv_cross::SPIRType& aType)

@@ -345,6 +345,24 @@ TEST(ShaderCompiler, VertexInputsAndVaryingsLinkBySemantic)
 	EXPECT_EQ(locationOf(vertex.myGlsl, "out vec2 "), locationOf(pixel.myGlsl, "in vec2 "));
 }
 
+// A semantic index is a number of any length in the text: one past what
+// 32 bits hold (it names no register) compiles like any index past the
+// named ones, instead of stopping the program with an uncaught exception.
+TEST(ShaderCompiler, SemanticIndicesOfAnyLengthCompile)
+{
+	const CompiledShader vs = CompileOk(R"(
+		struct VSOut { float4 pos : SV_Position; float4 far : TEXCOORD99999999999999999999; };
+		VSOut main(float4 p : POSITION99999999999999999999) { VSOut o; o.pos = p; o.far = p; return o; }
+	)", "vs_5_0");
+	ASSERT_EQ(vs.myVertexInputs.size(), 1u);
+	EXPECT_EQ(vs.myVertexInputs[0].mySemanticName, "POSITION");
+	EXPECT_EQ(vs.myVertexInputs[0].mySemanticIndex, UINT32_MAX);
+	const CompiledShader ps = CompileOk(R"(
+		float4 main(float4 pos : SV_Position, float4 far : TEXCOORD99999999999999999999) : SV_Target { return far; }
+	)", "ps_5_0");
+	EXPECT_NE(ps.myGlsl.find("in vec4 far"), std::string::npos) << ps.myGlsl;
+}
+
 TEST(ShaderCompiler, GeometryShaderPassesTheSameSemanticThrough)
 {
 	const CompiledShader shader = CompileOk(R"(

@@ -1,0 +1,1 @@
+float4 main(float4 p:TEXCOORD99999999999999999999):SV_Target{return p;}
