@@ -487,220 +487,281 @@ namespace Platform::ShaderCompiler
 			}
 			return order;
 		}
+
+		// One compile, step by step: the text parsed as written or expanded,
+		// linked to SPIR-V, the module patched and legalised as it needs, then
+		// translated. Each step that fails leaves the messages in the result.
+		class CompileJob
+		{
+		public:
+			CompileJob(std::string_view aSource, std::string_view aSourceName, IncludeHandler* aIncludes, std::string_view aEntryPoint,
+				Stage aStage, EShLanguage aLanguage)
+				: mySource(aSource), mySourceName(aSourceName), myName(mySourceName.c_str()), myEntryPoint(aEntryPoint), myStage(aStage),
+				  myLanguage(aLanguage), myCache(aIncludes != nullptr ? std::make_unique<IncludeCache>(aIncludes) : nullptr)
+			{
+			}
+
+			CompileResult Run(uint32_t aFlags)
+			{
+				std::vector<uint32_t> spirv;
+				DeclarationOrder order;
+				if (!Parse() || !Link(aFlags) || !MakeSpirv(spirv, order))
+				{
+					return std::move(myResult);
+				}
+				PatchSpirv(spirv);
+				std::vector<uint32_t> unresolved; // kept while only the opaque locals were resolved
+				if (!Legalize(spirv, unresolved))
+				{
+					return std::move(myResult);
+				}
+				CompiledShader compiled;
+				if (TranslateLegalized(std::move(spirv), std::move(unresolved), order, compiled))
+				{
+					myResult.myMessages = myLog;
+					myResult.myBytecode = WriteShaderBytecode(compiled);
+					myResult.mySucceeded = true;
+				}
+				return std::move(myResult);
+			}
+
+		private:
+			static constexpr EShMessages theMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets);
+
+			// glslang keeps the addresses of the text pointer and its length
+			// until it parses: each shader's pair lives in the job.
+			struct Text
+			{
+				const char* myText = nullptr;
+				int myLength = 0;
+			};
+
+			bool Fail(std::string aMessages)
+			{
+				myResult.myMessages = std::move(aMessages);
+				return false;
+			}
+
+			std::string ErrorLine(const std::string& aWhat) const { return mySourceName + ": error: " + aWhat + "\n"; }
+
+			std::unique_ptr<glslang::TShader> MakeShader(const std::string& aText, Text& aSlot)
+			{
+				auto shader = std::make_unique<glslang::TShader>(myLanguage);
+				aSlot.myText = aText.c_str();
+				aSlot.myLength = static_cast<int>(aText.size());
+				shader->setStringsWithLengthsAndNames(&aSlot.myText, &aSlot.myLength, &myName, 1);
+				shader->setEntryPoint(myEntryPoint.c_str());
+				shader->setSourceEntryPoint(myEntryPoint.c_str());
+				shader->setEnvInput(glslang::EShSourceHlsl, myLanguage, glslang::EShClientVulkan, 100);
+				shader->setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+				shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+				shader->setEnvTargetHlslFunctionality1();
+				shader->setHlslIoMapping(true);
+				shader->setAutoMapLocations(true);
+				return shader;
+			}
+
+			// SPIR-V loses what D3D reflection reports from the source (cbuffer
+			// defaults, type names as written), so the declarations are read
+			// from the text the compiler sees. Usually that is the files as
+			// written: one parse, each include read once through the bridge,
+			// which keeps the files' texts and hands them over with cbuffer
+			// statics moved out. When a file has macros or conditionals (beyond
+			// an include guard) the text as written is not what compiles: the
+			// source is then preprocessed first and the expanded text read and
+			// parsed instead, its #line marks keeping the messages' file names
+			// and lines. Geometry shaders always take the expanded text: clip
+			// and cull distances in their input are renamed there before
+			// glslang, which crashes on them, reads the text (see
+			// GeometryClipDistances.h).
+			bool Parse()
+			{
+				if (myLanguage != EShLangGeometry && ReadsAsWritten(mySource))
+				{
+					ParseAsWritten();
+				}
+				if (!myShader && !ParseExpanded())
+				{
+					return false;
+				}
+				myLog = DropBenignWarnings(myLog);
+				return myParsed || Fail(myLog.empty() ? ErrorLine("compilation failed") : myLog);
+			}
+
+			// Leaves no shader when an include is not plain.
+			void ParseAsWritten()
+			{
+				myHoistedSource = HoistStaticCbufferMembers(mySource, true);
+				myShader = MakeShader(myHoistedSource, myTexts[0]);
+				IncludeBridge includes(myCache.get(), mySourceName, true);
+				myParsed = myShader->parse(GetDefaultResources(), 100, false, theMessages, includes);
+				const auto& included = includes.GetIncludes();
+				if (!std::all_of(included.begin(), included.end(), [](const auto& aInclude) { return aInclude->myPlain; }))
+				{
+					myShader.reset();
+					return;
+				}
+				myLog = myShader->getInfoLog();
+				myDeclarations = ParseHlslDeclarations(mySource);
+				std::set<std::string_view> seen;
+				for (const auto& include : included)
+				{
+					// A guarded file included twice is read once.
+					if (seen.insert(include->myHoisted).second)
+					{
+						MergeHlslDeclarations(myDeclarations, include->myDeclarations);
+					}
+				}
+			}
+
+			bool ParseExpanded()
+			{
+				std::string preprocessed;
+				{
+					const std::string original(mySource);
+					auto preprocessor = MakeShader(original, myTexts[1]);
+					IncludeBridge includes(myCache.get(), mySourceName);
+					const bool ok = preprocessor->preprocess(GetDefaultResources(), 100, ENoProfile, false, false, theMessages, &preprocessed, includes);
+					myLog = preprocessor->getInfoLog();
+					if (!ok)
+					{
+						return Fail(myLog.empty() ? ErrorLine("preprocessing failed") : myLog);
+					}
+				}
+				myDeclarations = ParseHlslDeclarations(preprocessed);
+				myExpanded = HoistStaticCbufferMembers(preprocessed, true);
+				if (const std::string refused = RefuseUnreadableEntryInputs(myExpanded, myEntryPoint, myStage); !refused.empty())
+				{
+					return Fail(myLog + ErrorLine(refused));
+				}
+				if (myLanguage == EShLangGeometry && MentionsClipOrCullDistance(myExpanded))
+				{
+					myExpanded = RenameGeometryClipInputs(myExpanded, myEntryPoint);
+				}
+				myShader = MakeShader(myExpanded, myTexts[2]);
+				glslang::TShader::ForbidIncluder noIncludes;
+				myParsed = myShader->parse(GetDefaultResources(), 100, false, theMessages, noIncludes);
+				myLog += myShader->getInfoLog();
+				return true;
+			}
+
+			bool Link(uint32_t aFlags)
+			{
+				myProgram.addShader(myShader.get());
+				const bool linked = myProgram.link(theMessages) && myProgram.mapIO();
+				myLog += myProgram.getInfoLog();
+				if (myLog.find("Entry point not found") != std::string::npos)
+				{
+					return Fail(myLog + ErrorLine("entry point '" + myEntryPoint + "' not found"));
+				}
+				if (!linked)
+				{
+					return Fail(myLog);
+				}
+				if ((aFlags & CompileWarningsAreErrors) != 0 && myLog.find("WARNING:") != std::string::npos)
+				{
+					return Fail(myLog + ErrorLine("warnings treated as errors"));
+				}
+				return true;
+			}
+
+			bool MakeSpirv(std::vector<uint32_t>& outSpirv, DeclarationOrder& outOrder)
+			{
+				outOrder = ReadDeclarationOrder(*myProgram.getIntermediate(myLanguage));
+				spv::SpvBuildLogger logger;
+				glslang::SpvOptions spvOptions;
+				// SPIR-V debug info (line marks, the source text) does not survive the
+				// translation to GLSL, so even debug compiles skip making it.
+				spvOptions.generateDebugInfo = false;
+				spvOptions.disableOptimizer = true;
+				glslang::GlslangToSpv(*myProgram.getIntermediate(myLanguage), outSpirv, &logger, &spvOptions);
+				return !outSpirv.empty() || Fail(myLog + logger.getAllMessages() + ErrorLine("no SPIR-V generated"));
+			}
+
+			// What glslang's SPIR-V gets wrong for GLSL (see each patch's header).
+			void PatchSpirv(std::vector<uint32_t>& ioSpirv) const
+			{
+				if (myStage == Stage::Pixel)
+				{
+					CopyLostSampleMaskInputs(ioSpirv);
+				}
+				PrivatizeEmptyStructInterfaces(ioSpirv);
+			}
+
+			// Opaque locals alone are resolved first (outUnresolved keeps the
+			// module as it was, for the whole legalisation should the result
+			// not translate); run-time texture offsets, or locals the first
+			// half leaves, take the whole legalisation now.
+			bool Legalize(std::vector<uint32_t>& ioSpirv, std::vector<uint32_t>& outUnresolved)
+			{
+				const SpirvNeeds needs = ScanSpirv(ioSpirv);
+				if (needs.myOpaqueLocals && needs.myVariableOffsets == 0)
+				{
+					outUnresolved = ioSpirv;
+					if (!ResolveOpaqueLocals(ioSpirv))
+					{
+						outUnresolved.clear();
+					}
+				}
+				if (!outUnresolved.empty() || (!needs.myOpaqueLocals && needs.myVariableOffsets == 0))
+				{
+					return true;
+				}
+				std::string error;
+				if (!LegalizeSpirv(ioSpirv, needs.myVariableOffsets > 0, error))
+				{
+					return Fail(myLog + ErrorLine(error));
+				}
+				// GLSL takes texture offsets (other than gathers') only as constant
+				// expressions: one still computed at run time would compile here
+				// and then be refused by the driver.
+				return ScanSpirv(ioSpirv).myVariableOffsets == 0 ||
+					Fail(myLog + ErrorLine("a texture offset is not a compile-time constant (offsets from loop counters need loops with constant bounds)"));
+			}
+
+			bool TranslateLegalized(std::vector<uint32_t> aSpirv, std::vector<uint32_t> aUnresolved, const DeclarationOrder& aOrder, CompiledShader& outCompiled)
+			{
+				std::string error;
+				bool translated = Translate(std::move(aSpirv), myStage, myDeclarations, aOrder, outCompiled, error);
+				if (!translated && !aUnresolved.empty() && LegalizeSpirv(aUnresolved, false, error))
+				{
+					error.clear();
+					translated = Translate(std::move(aUnresolved), myStage, myDeclarations, aOrder, outCompiled, error);
+				}
+				return translated || Fail(myLog + ErrorLine(error));
+			}
+
+			const std::string_view mySource;
+			const std::string mySourceName;
+			const char* const myName; // mySourceName's text, as glslang takes names
+			const std::string myEntryPoint;
+			const Stage myStage;
+			const EShLanguage myLanguage;
+			std::unique_ptr<IncludeCache> myCache;
+			Text myTexts[3];
+			std::string myHoistedSource;
+			std::string myExpanded;
+			std::unique_ptr<glslang::TShader> myShader;
+			glslang::TProgram myProgram;
+			bool myParsed = false;
+			std::string myLog;
+			HlslDeclarations myDeclarations;
+			CompileResult myResult;
+		};
 	}
 
 	CompileResult Compile(std::string_view aSource, std::string_view aSourceName, IncludeHandler* aIncludes,
 		std::string_view aEntryPoint, std::string_view aProfile, uint32_t aFlags)
 	{
-		CompileResult result;
 		Stage stage = Stage::Vertex;
 		EShLanguage language = EShLangVertex;
-		const std::string sourceName(aSourceName);
 		if (!StageFromProfile(aProfile, stage, language))
 		{
-			result.myMessages = sourceName + ": error: unknown profile '" + std::string(aProfile) + "'\n";
+			CompileResult result;
+			result.myMessages = std::string(aSourceName) + ": error: unknown profile '" + std::string(aProfile) + "'\n";
 			return result;
 		}
 		InitializeOnce();
-
-		const char* name = sourceName.c_str();
-		const std::string entryPoint(aEntryPoint);
-		const EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets);
-
-		// glslang keeps the addresses of the text pointer and its length until
-		// it parses: each shader's pair lives here.
-		struct Text
-		{
-			const char* myText = nullptr;
-			int myLength = 0;
-		};
-		Text texts[3];
-		auto makeShader = [&](const std::string& aText, Text& aSlot) {
-			auto shader = std::make_unique<glslang::TShader>(language);
-			aSlot.myText = aText.c_str();
-			aSlot.myLength = static_cast<int>(aText.size());
-			shader->setStringsWithLengthsAndNames(&aSlot.myText, &aSlot.myLength, &name, 1);
-			shader->setEntryPoint(entryPoint.c_str());
-			shader->setSourceEntryPoint(entryPoint.c_str());
-			shader->setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
-			shader->setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-			shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-			shader->setEnvTargetHlslFunctionality1();
-			shader->setHlslIoMapping(true);
-			shader->setAutoMapLocations(true);
-			return shader;
-		};
-
-		// SPIR-V loses what D3D reflection reports from the source (cbuffer
-		// defaults, type names as written), so the declarations are read from
-		// the text the compiler sees. Usually that is the files as written:
-		// one parse, each include read once through the bridge, which keeps
-		// the files' texts and hands them over with cbuffer statics moved out.
-		// When a file has macros or conditionals (beyond an include guard) the
-		// text as written is not what compiles: the source is then
-		// preprocessed first and the expanded text read and parsed instead,
-		// its #line marks keeping the messages' file names and lines.
-		const std::string source = HoistStaticCbufferMembers(aSource, true);
-		std::string expanded;
-		std::string log;
-		HlslDeclarations declarations;
-		std::unique_ptr<IncludeCache> cache = aIncludes != nullptr ? std::make_unique<IncludeCache>(aIncludes) : nullptr;
-		std::unique_ptr<glslang::TShader> shader;
-		bool parsed = false;
-		// Geometry shaders always take the expanded text: clip and cull
-		// distances in their input are renamed there before glslang, which
-		// crashes on them, reads the text (see GeometryClipDistances.h).
-		if (language != EShLangGeometry && ReadsAsWritten(aSource))
-		{
-			shader = makeShader(source, texts[0]);
-			IncludeBridge includes(cache.get(), sourceName, true);
-			parsed = shader->parse(GetDefaultResources(), 100, false, messages, includes);
-			bool plain = true;
-			for (const auto& included : includes.GetIncludes())
-			{
-				plain = plain && included->myPlain;
-			}
-			if (plain)
-			{
-				log = shader->getInfoLog();
-				declarations = ParseHlslDeclarations(aSource);
-				std::set<std::string_view> seen;
-				for (const auto& included : includes.GetIncludes())
-				{
-					// A guarded file included twice is read once.
-					if (seen.insert(included->myHoisted).second)
-					{
-						MergeHlslDeclarations(declarations, included->myDeclarations);
-					}
-				}
-			}
-			else
-			{
-				shader.reset();
-			}
-		}
-		if (!shader)
-		{
-			std::string preprocessed;
-			{
-				const std::string original(aSource);
-				auto preprocessor = makeShader(original, texts[1]);
-				IncludeBridge includes(cache.get(), sourceName);
-				const bool ok = preprocessor->preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &preprocessed, includes);
-				log = preprocessor->getInfoLog();
-				if (!ok)
-				{
-					result.myMessages = log.empty() ? sourceName + ": error: preprocessing failed\n" : log;
-					return result;
-				}
-			}
-			declarations = ParseHlslDeclarations(preprocessed);
-			expanded = HoistStaticCbufferMembers(preprocessed, true);
-			if (const std::string refused = RefuseUnreadableEntryInputs(expanded, entryPoint, stage); !refused.empty())
-			{
-				result.myMessages = log + sourceName + ": error: " + refused + "\n";
-				return result;
-			}
-			if (language == EShLangGeometry && MentionsClipOrCullDistance(expanded))
-			{
-				expanded = RenameGeometryClipInputs(expanded, entryPoint);
-			}
-			shader = makeShader(expanded, texts[2]);
-			glslang::TShader::ForbidIncluder noIncludes;
-			parsed = shader->parse(GetDefaultResources(), 100, false, messages, noIncludes);
-			log += shader->getInfoLog();
-		}
-		log = DropBenignWarnings(log);
-		if (!parsed)
-		{
-			result.myMessages = log.empty() ? sourceName + ": error: compilation failed\n" : log;
-			return result;
-		}
-		glslang::TProgram program;
-		program.addShader(shader.get());
-		const bool linked = program.link(messages) && program.mapIO();
-		log += program.getInfoLog();
-		if (log.find("Entry point not found") != std::string::npos)
-		{
-			result.myMessages = log + sourceName + ": error: entry point '" + entryPoint + "' not found\n";
-			return result;
-		}
-		if (!linked)
-		{
-			result.myMessages = log;
-			return result;
-		}
-		if ((aFlags & CompileWarningsAreErrors) != 0 && log.find("WARNING:") != std::string::npos)
-		{
-			result.myMessages = log + sourceName + ": error: warnings treated as errors\n";
-			return result;
-		}
-
-		const DeclarationOrder declarationOrder = ReadDeclarationOrder(*program.getIntermediate(language));
-		std::vector<uint32_t> spirv;
-		spv::SpvBuildLogger logger;
-		glslang::SpvOptions spvOptions;
-		// SPIR-V debug info (line marks, the source text) does not survive the
-		// translation to GLSL, so even debug compiles skip making it.
-		spvOptions.generateDebugInfo = false;
-		spvOptions.disableOptimizer = true;
-		glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &spvOptions);
-		const std::string spvMessages = logger.getAllMessages();
-		if (spirv.empty())
-		{
-			result.myMessages = log + spvMessages + sourceName + ": error: no SPIR-V generated\n";
-			return result;
-		}
-
-		if (stage == Stage::Pixel)
-		{
-			CopyLostSampleMaskInputs(spirv);
-		}
-		PrivatizeEmptyStructInterfaces(spirv);
-		std::string crossError;
-		const SpirvNeeds needs = ScanSpirv(spirv);
-		std::vector<uint32_t> unresolved; // kept while only the opaque locals were resolved
-		if (needs.myOpaqueLocals && needs.myVariableOffsets == 0)
-		{
-			unresolved = spirv;
-			if (!ResolveOpaqueLocals(spirv))
-			{
-				unresolved.clear();
-			}
-		}
-		if (unresolved.empty() && (needs.myOpaqueLocals || needs.myVariableOffsets > 0))
-		{
-			if (!LegalizeSpirv(spirv, needs.myVariableOffsets > 0, crossError))
-			{
-				result.myMessages = log + sourceName + ": error: " + crossError + "\n";
-				return result;
-			}
-			// GLSL takes texture offsets (other than gathers') only as constant
-			// expressions: one still computed at run time would compile here
-			// and then be refused by the driver.
-			const SpirvNeeds after = ScanSpirv(spirv);
-			if (after.myVariableOffsets > 0)
-			{
-				result.myMessages = log + sourceName + ": error: a texture offset is not a compile-time constant (offsets from loop counters need loops with constant bounds)\n";
-				return result;
-			}
-		}
-
-		CompiledShader compiled;
-		bool translated = Translate(std::move(spirv), stage, declarations, declarationOrder, compiled, crossError);
-		if (!translated && !unresolved.empty() && LegalizeSpirv(unresolved, false, crossError))
-		{
-			crossError.clear();
-			translated = Translate(std::move(unresolved), stage, declarations, declarationOrder, compiled, crossError);
-		}
-		if (!translated)
-		{
-			result.myMessages = log + sourceName + ": error: " + crossError + "\n";
-			return result;
-		}
-		result.myMessages = log;
-		result.myBytecode = WriteShaderBytecode(compiled);
-		result.mySucceeded = true;
-		return result;
+		return CompileJob(aSource, aSourceName, aIncludes, aEntryPoint, stage, language).Run(aFlags);
 	}
 }
