@@ -69,79 +69,83 @@ namespace Platform::ShaderCompiler
 			stride = myCompiler.type_struct_member_array_stride(aStruct, aIndex);
 		}
 		outType.myElements = elements;
-		uint32_t elementSize = 0;
-		if (type.basetype == spirv_cross::SPIRType::Struct)
-		{
-			outType.myClass = TypeClass::Struct;
-			outType.myName = myCompiler.get_name(type.self);
-			if (outType.myName.empty())
-			{
-				outType.myName = myCompiler.get_name(type.parent_type);
-			}
-			const auto structDecls = myDecls.myStructs.find(outType.myName);
-			const std::vector<HlslDeclaration>* members = structDecls != myDecls.myStructs.end() ? &structDecls->second : nullptr;
-			for (uint32_t m = 0; m < type.member_types.size() && aDepth < 16; ++m)
-			{
-				ReflectedMember member;
-				member.myName = myCompiler.get_member_name(type.self, m);
-				if (member.myName.empty())
-				{
-					member.myName = myCompiler.get_member_name(type.parent_type, m);
-				}
-				member.myOffset = myCompiler.type_struct_member_offset(type, m);
-				const uint32_t size = ReflectMember(type, m, FindDeclaration(members, member.myName), member.myType, aDepth + 1);
-				elementSize = std::max(elementSize, member.myOffset + size);
-				outType.myMembers.push_back(std::move(member));
-			}
-		}
-		else
-		{
-			std::string scalar = ScalarName(type);
-			uint32_t rows = 1;
-			uint32_t columns = type.vecsize;
-			bool rowMajor = false;
-			if (type.columns > 1)
-			{
-				// HLSL rows are SPIR-V columns; glslang flips the
-				// majority to keep D3D's bytes.
-				rows = type.columns;
-				columns = type.vecsize;
-				rowMajor = !myCompiler.has_member_decoration(aStruct.self, aIndex, spv::DecorationRowMajor);
-			}
-			if (aDecl != nullptr && aDecl->myIsNumeric)
-			{
-				outType.myName = aDecl->myTypeName;
-				rows = aDecl->myRows;
-				columns = aDecl->myColumns;
-				rowMajor = aDecl->myRowMajor;
-			}
-			else if (rows > 1)
-			{
-				outType.myName = scalar + std::to_string(rows) + "x" + std::to_string(columns);
-			}
-			else
-			{
-				outType.myName = columns > 1 ? scalar + std::to_string(columns) : scalar;
-			}
-			outType.myRows = rows;
-			outType.myColumns = columns;
-			if (rows > 1)
-			{
-				outType.myClass = TypeClass::Matrix;
-				elementSize = rowMajor ? (rows - 1) * 16 + columns * 4 : (columns - 1) * 16 + rows * 4;
-			}
-			else
-			{
-				outType.myClass = columns > 1 ? TypeClass::Vector : TypeClass::Scalar;
-				elementSize = columns * 4;
-			}
-			myRowMajor = rowMajor;
-		}
+		const uint32_t elementSize = type.basetype == spirv_cross::SPIRType::Struct ? ReflectStruct(type, outType, aDepth)
+			: ReflectNumeric(aStruct, aIndex, type, aDecl, outType);
 		if (elements > 0)
 		{
 			return (elements - 1) * std::max(stride, RoundUp16(elementSize)) + elementSize;
 		}
 		return elementSize;
+	}
+
+	uint32_t CbufferReflector::ReflectStruct(const spirv_cross::SPIRType& aType, ReflectedType& outType, int aDepth)
+	{
+		outType.myClass = TypeClass::Struct;
+		outType.myName = myCompiler.get_name(aType.self);
+		if (outType.myName.empty())
+		{
+			outType.myName = myCompiler.get_name(aType.parent_type);
+		}
+		const auto structDecls = myDecls.myStructs.find(outType.myName);
+		const std::vector<HlslDeclaration>* members = structDecls != myDecls.myStructs.end() ? &structDecls->second : nullptr;
+		uint32_t size = 0;
+		for (uint32_t m = 0; m < aType.member_types.size() && aDepth < 16; ++m)
+		{
+			ReflectedMember member;
+			member.myName = myCompiler.get_member_name(aType.self, m);
+			if (member.myName.empty())
+			{
+				member.myName = myCompiler.get_member_name(aType.parent_type, m);
+			}
+			member.myOffset = myCompiler.type_struct_member_offset(aType, m);
+			const uint32_t memberSize = ReflectMember(aType, m, FindDeclaration(members, member.myName), member.myType, aDepth + 1);
+			size = std::max(size, member.myOffset + memberSize);
+			outType.myMembers.push_back(std::move(member));
+		}
+		return size;
+	}
+
+	uint32_t CbufferReflector::ReflectNumeric(const spirv_cross::SPIRType& aStruct, uint32_t aIndex, const spirv_cross::SPIRType& aType,
+		const HlslDeclaration* aDecl, ReflectedType& outType)
+	{
+		std::string scalar = ScalarName(aType);
+		uint32_t rows = 1;
+		uint32_t columns = aType.vecsize;
+		bool rowMajor = false;
+		if (aType.columns > 1)
+		{
+			// HLSL rows are SPIR-V columns; glslang flips the
+			// majority to keep D3D's bytes.
+			rows = aType.columns;
+			columns = aType.vecsize;
+			rowMajor = !myCompiler.has_member_decoration(aStruct.self, aIndex, spv::DecorationRowMajor);
+		}
+		// The source says what SPIR-V cannot: "bool", "dword", "half3", row_major.
+		if (aDecl != nullptr && aDecl->myIsNumeric)
+		{
+			outType.myName = aDecl->myTypeName;
+			rows = aDecl->myRows;
+			columns = aDecl->myColumns;
+			rowMajor = aDecl->myRowMajor;
+		}
+		else if (rows > 1)
+		{
+			outType.myName = scalar + std::to_string(rows) + "x" + std::to_string(columns);
+		}
+		else
+		{
+			outType.myName = columns > 1 ? scalar + std::to_string(columns) : scalar;
+		}
+		outType.myRows = rows;
+		outType.myColumns = columns;
+		myRowMajor = rowMajor;
+		if (rows > 1)
+		{
+			outType.myClass = TypeClass::Matrix;
+			return rowMajor ? (rows - 1) * 16 + columns * 4 : (columns - 1) * 16 + rows * 4;
+		}
+		outType.myClass = columns > 1 ? TypeClass::Vector : TypeClass::Scalar;
+		return columns * 4;
 	}
 
 	std::vector<uint8_t> PackDefault(const HlslDeclaration& aDecl, const ReflectedType& aType, uint32_t aSize, bool aRowMajor)

@@ -34,6 +34,12 @@ namespace Platform::ShaderCompiler
 		bool LastRowMajor() const { return myRowMajor; }
 
 	private:
+		// Each member in turn; the struct's size.
+		uint32_t ReflectStruct(const spirv_cross::SPIRType& aType, ReflectedType& outType, int aDepth);
+		// A scalar, vector or matrix: its size.
+		uint32_t ReflectNumeric(const spirv_cross::SPIRType& aStruct, uint32_t aIndex, const spirv_cross::SPIRType& aType,
+			const HlslDeclaration* aDecl, ReflectedType& outType);
+
 		const spirv_cross::Compiler& myCompiler;
 		const HlslDeclarations& myDecls;
 		bool myRowMajor = false;
