@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -86,20 +87,59 @@ namespace
 		aIndices.insert(aIndices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
 	}
 
-	// aRadius: of the bounds about the mesh's origin (wide enough for any test mesh unless given).
-	std::shared_ptr<MeshAsset> MakeMeshAsset(const char* aName, const std::vector<MeshVertex>& aVertices, const std::vector<uint32_t>& aIndices,
-		float aRadius = 1800.0f)
+	// One sub-mesh of all the indices, with the given bounds.
+	template <class Asset>
+	std::shared_ptr<Asset> MakeAsset(const char* aName, std::vector<MeshVertex> aVertices, std::vector<uint32_t> aIndices, const Mesh::Box& aBox,
+		const Mesh::Sphere& aSphere)
 	{
-		auto asset = std::make_shared<MeshAsset>();
+		auto asset = std::make_shared<Asset>();
 		asset->SetName(aName);
 		SubMesh subMesh;
 		subMesh.vertexCount = uint32_t(aVertices.size());
 		subMesh.indexCount = uint32_t(aIndices.size());
-		std::vector<MeshVertex> vertices = aVertices;
-		std::vector<uint32_t> indices = aIndices;
-		const float half = std::min(aRadius, 1000.0f);
-		asset->GetRenderMesh().SetData({subMesh}, std::move(vertices), std::move(indices), {-half, -half, -half, half, half, half}, {0, 0, 0, aRadius});
+		asset->GetRenderMesh().SetData({subMesh}, std::move(aVertices), std::move(aIndices), aBox, aSphere);
 		return asset;
+	}
+
+	// A mesh's own bounds: the box of its vertices, and the sphere about the
+	// box's centre through the farthest of them.
+	std::pair<Mesh::Box, Mesh::Sphere> BoundsOf(const std::vector<MeshVertex>& aVertices)
+	{
+		Mesh::Box box{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+		for (const MeshVertex& vertex : aVertices)
+		{
+			const float position[3] = {vertex.position.x, vertex.position.y, vertex.position.z};
+			for (size_t i = 0; i < 3; ++i)
+			{
+				box[i] = std::min(box[i], position[i]);
+				box[i + 3] = std::max(box[i + 3], position[i]);
+			}
+		}
+		const Vector3f centre{(box[0] + box[3]) * 0.5f, (box[1] + box[4]) * 0.5f, (box[2] + box[5]) * 0.5f};
+		float radius = 0.0f;
+		for (const MeshVertex& vertex : aVertices)
+			radius = std::max(radius, (Vector3f{vertex.position.x, vertex.position.y, vertex.position.z} - centre).Length());
+		return {box, {centre.x, centre.y, centre.z, radius}};
+	}
+
+	// aRadius: of the bounds about the mesh's origin (wide enough for any test mesh unless given).
+	std::shared_ptr<MeshAsset> MakeMeshAsset(const char* aName, const std::vector<MeshVertex>& aVertices, const std::vector<uint32_t>& aIndices,
+		float aRadius = 1800.0f)
+	{
+		const float half = std::min(aRadius, 1000.0f);
+		return MakeAsset<MeshAsset>(aName, aVertices, aIndices, {-half, -half, -half, half, half, half}, {0, 0, 0, aRadius});
+	}
+
+	// aVertices moved by bone 0 alone, bounded in the bind pose.
+	std::shared_ptr<SkeletonMeshAsset> MakeSkinnedMeshAsset(const char* aName, std::vector<MeshVertex> aVertices, const std::vector<uint32_t>& aIndices)
+	{
+		for (MeshVertex& vertex : aVertices)
+		{
+			vertex.jointIds = {0, 0, 0, 0};
+			vertex.skinWeights = {1.0f, 0.0f, 0.0f, 0.0f};
+		}
+		const auto [box, sphere] = BoundsOf(aVertices);
+		return MakeAsset<SkeletonMeshAsset>(aName, std::move(aVertices), aIndices, box, sphere);
 	}
 
 	// A unit-normal face basis: U x V = -normal, so the corners run clockwise seen from outside.
@@ -115,6 +155,48 @@ namespace
 		{0, 0, 1, 0, 1, 0, 1, 0, 0},
 		{0, 0, -1, 1, 0, 0, 0, 1, 0},
 	}};
+
+	// A cube of side 2 x aHalf about aCentre.
+	void AddCube(std::vector<MeshVertex>& aVertices, std::vector<uint32_t>& aIndices, const Vector3f& aCentre, float aHalf)
+	{
+		for (const auto& face : CubeFaces)
+			AddFace(aVertices, aIndices, aCentre, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, aHalf);
+	}
+
+	// A cube of side 100 about its origin, moved by bone 0 alone.
+	std::shared_ptr<AnimatedModel> MakeSkinnedCube(const std::string& aName)
+	{
+		std::vector<MeshVertex> vertices;
+		std::vector<uint32_t> indices;
+		AddCube(vertices, indices, {0, 0, 0}, 50.0f);
+		auto model = std::make_shared<AnimatedModel>();
+		model->Init(aName, MakeSkinnedMeshAsset(("SK_" + aName).c_str(), std::move(vertices), indices));
+		return model;
+	}
+
+	size_t DifferingBytes(const std::vector<uint8_t>& aLeft, const std::vector<uint8_t>& aRight)
+	{
+		size_t differing = aLeft.size() > aRight.size() ? aLeft.size() - aRight.size() : aRight.size() - aLeft.size();
+		for (size_t i = 0; i < std::min(aLeft.size(), aRight.size()); ++i)
+			differing += aLeft[i] != aRight[i];
+		return differing;
+	}
+
+	// Whether the region aRegion of a log (its first) holds an entry starting with aWhat.
+	bool RegionHolds(const std::vector<std::string>& aLog, const std::string& aRegion, const char* aWhat)
+	{
+		int depth = 0;
+		for (auto entry = std::find(aLog.begin(), aLog.end(), aRegion); entry != aLog.end(); ++entry)
+		{
+			if (*entry == "end" && --depth == 0)
+				break;
+			if (*entry != "end" && entry->rfind("Set PSO: ", 0) != 0)
+				++depth;
+			if (entry->rfind(aWhat, 0) == 0)
+				return true;
+		}
+		return false;
+	}
 
 	// The outermost annotation regions of a log, in order.
 	std::vector<std::string> TopRegions(const std::vector<std::string>& aLog)
@@ -687,65 +769,95 @@ TEST_F(FrameTest, OverlayFrameIsKeptUntilAnInputChanges)
 }
 
 // A skinned cube whose one bone moves it 300 to the right: drawn where the
-// bone puts it, lit like the static cube.
+// bone puts it, lit like the static cube, and casting its shadow from there.
+// Whether it is seen and what it shades follow the posed model, not its
+// item: the same when the item stands 5000 away and the bone brings it back.
 TEST_F(FrameTest, SkinnedModelsDrawWithTheirBones)
 {
-	std::vector<MeshVertex> vertices;
-	std::vector<uint32_t> indices;
-	for (const auto& face : CubeFaces)
-		AddFace(vertices, indices, {0, 0, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 50.0f);
-	for (MeshVertex& vertex : vertices)
-	{
-		vertex.jointIds = {0, 0, 0, 0};
-		vertex.skinWeights = {1.0f, 0.0f, 0.0f, 0.0f};
-	}
-	auto skeletonMesh = std::make_shared<SkeletonMeshAsset>();
-	skeletonMesh->SetName("SK_Cube");
-	SubMesh subMesh;
-	subMesh.vertexCount = uint32_t(vertices.size());
-	subMesh.indexCount = uint32_t(indices.size());
-	skeletonMesh->GetRenderMesh().SetData({subMesh}, std::move(vertices), std::move(indices), {-50, -50, -50, 50, 50, 50}, {0, 0, 0, 87});
 	AnimatedRenderItem item;
-	item.model = std::make_shared<AnimatedModel>();
-	item.model->Init("Skinned", skeletonMesh);
-	item.world = Matrix::CreateTranslation({0, 50, 0});
-	item.bones[0] = Matrix::CreateTranslation({300, 0, 0});
+	item.model = MakeSkinnedCube("Skinned");
 	item.actor = 7;
 
 	ShowLinearScene();
 	AddScene();
-	AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
-	DrawFrame();
-	// Before the cube stands there, that spot shows the floor behind it.
-	const Pixel floorBehind = AtWorld({310.0f, 40.0f, -50.0f});
-	std::vector<std::string> log;
-	myList.SetAnnotationLog(&log);
-	DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&item); });
-	myList.SetAnnotationLog(nullptr);
-
-	// The moved cube's top and front show, lit like the static cube's.
-	const Pixel top = AtWorld({310.0f, 100.0f, 0.0f});
-	const Pixel front = AtWorld({310.0f, 40.0f, -50.0f});
-	EXPECT_GT(top.Sum(), front.Sum() + 60) << "top " << top.Sum() << ", front " << front.Sum();
-	EXPECT_NEAR(top.Sum(), AtWorld({10.0f, 100.0f, 0.0f}).Sum(), 12);
-	EXPECT_LT(front.Sum(), floorBehind.Sum() - 60) << "the cube's side now covers the lit floor";
-	const auto gbuffer = std::find(log.begin(), log.end(), "G-buffer");
-	ASSERT_NE(gbuffer, log.end());
-	EXPECT_EQ(std::count(gbuffer, std::find(gbuffer, log.end(), "end"), "Set PSO: DefaultDeferredMaterial"), 3)
-		<< "floor, cube and the skinned cube";
-
-	// Posed by its bones it casts its shadow too: light falling towards +x
-	// puts the moved cube's shadow between x = 350 and 400.
-	const Vector3f beyond{380.0f, 0.0f, -40.0f};
-	Pixel probes[2];
-	for (bool shadows : {false, true})
+	for (const float itemX : {0.0f, 5000.0f})
 	{
+		SCOPED_TRACE("the item at x " + std::to_string(itemX));
+		item.world = Matrix::CreateTranslation({itemX, 50, 0});
+		item.bones[0] = Matrix::CreateTranslation({300 - itemX, 0, 0});
 		myLights.clear();
-		AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f, shadows);
+		AddDirectionalLight({0.2f, -1.0f, 0.0f}, 0.5f);
+		DrawFrame();
+		// Before the cube stands there, that spot shows the floor behind it.
+		const Pixel floorBehind = AtWorld({310.0f, 40.0f, -50.0f});
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
 		DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&item); });
-		probes[shadows] = AtWorld(beyond);
+		myList.SetAnnotationLog(nullptr);
+
+		// The moved cube's top and front show, lit like the static cube's.
+		const Pixel top = AtWorld({310.0f, 100.0f, 0.0f});
+		const Pixel front = AtWorld({310.0f, 40.0f, -50.0f});
+		EXPECT_GT(top.Sum(), front.Sum() + 60) << "top " << top.Sum() << ", front " << front.Sum();
+		EXPECT_NEAR(top.Sum(), AtWorld({10.0f, 100.0f, 0.0f}).Sum(), 12);
+		EXPECT_LT(front.Sum(), floorBehind.Sum() - 60) << "the cube's side now covers the lit floor";
+		const auto gbuffer = std::find(log.begin(), log.end(), "G-buffer");
+		ASSERT_NE(gbuffer, log.end());
+		EXPECT_EQ(std::count(gbuffer, std::find(gbuffer, log.end(), "end"), "Set PSO: DefaultDeferredMaterial"), 3)
+			<< "floor, cube and the skinned cube";
+
+		// Posed by its bones it casts its shadow too: light falling towards +x
+		// puts the moved cube's shadow between x = 350 and 400.
+		const Vector3f beyond{380.0f, 0.0f, -40.0f};
+		Pixel probes[2];
+		for (bool shadows : {false, true})
+		{
+			myLights.clear();
+			AddDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f, shadows);
+			DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&item); });
+			probes[shadows] = AtWorld(beyond);
+		}
+		EXPECT_LT(probes[1].Sum(), probes[0].Sum() - 60) << "with shadows " << probes[1].Sum() << ", without " << probes[0].Sum();
 	}
-	EXPECT_LT(probes[1].Sum(), probes[0].Sum() - 60) << "with shadows " << probes[1].Sum() << ", without " << probes[0].Sum();
+}
+
+// A skinned caster's bone carries it 300 to one side of its item and then
+// to the other while the camera and light stay: the texels the posed cube
+// covered and covers are drawn again. The lit scene is each time the one
+// that drawing the cascades whole (and lighting without block minima)
+// gives: the cube's shadow where it stands, none where it stood.
+TEST_F(FrameTest, SkinnedCastersShadowWhereTheirBonesPutThem)
+{
+	AnimatedRenderItem item;
+	item.model = MakeSkinnedCube("SkinnedCaster");
+	item.world = Matrix::CreateTranslation({0, 50, 200});
+	const auto submit = [&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&item); };
+
+	ShowLinearScene();
+	AddScene();
+	auto& light = static_cast<DirectionalLightInstance&>(AddShadowedDirectionalLight({0.5f, -1.0f, 0.2f}, 0.5f));
+	// The light falls towards +x and +z: the shadow of a cube at x reaches
+	// to x + 100 at z 270.
+	for (const float x : {300.0f, -300.0f})
+	{
+		item.bones[0] = Matrix::CreateTranslation({x, 0, 0});
+		std::vector<std::string> log;
+		myList.SetAnnotationLog(&log);
+		DrawFrame(submit);
+		myList.SetAnnotationLog(nullptr);
+		const std::vector<uint8_t> kept = mySceneTexels;
+		const Pixel shadowed = AtWorld({x + 80.0f, 0.0f, 230.0f});
+		const Pixel other = AtWorld({80.0f - x, 0.0f, 230.0f});
+		if (x < 0.0f)
+			EXPECT_TRUE(RegionHolds(log, "Cascade 0", "Changed casters")) << "the near cascade is drawn in part";
+
+		light.myCascadeSignatures = {0, 0, 0};
+		std::unique_ptr<Texture> minima = std::move(light.myCascadeMinima);
+		DrawFrame(submit);
+		light.myCascadeMinima = std::move(minima);
+		EXPECT_EQ(DifferingBytes(kept, mySceneTexels), 0u) << "the cube at x " << x << ": bytes of the lit scene differ from one drawn whole";
+		EXPECT_LT(shadowed.Sum() + 60, other.Sum()) << "the cube at x " << x << " casts its shadow there alone";
+	}
 }
 
 TEST_F(FrameTest, PassesAreRecordedInOrder)
@@ -1878,20 +1990,6 @@ TEST_F(FrameTest, ChangedCastersRedrawTheirTexelsAsAWholeRedrawWould)
 		{"a caster goes", [this] { myItems.pop_back(); }},
 		{"a caster comes", [this, &small] { AddItem(small, Matrix::CreateTranslation({150.0f, 25.0f, -120.0f})); }},
 	};
-	// Whether a region of the log holds an entry starting with aWhat.
-	auto holds = [](const std::vector<std::string>& aLog, const std::string& aRegion, const char* aWhat) {
-		int depth = 0;
-		for (auto entry = std::find(aLog.begin(), aLog.end(), aRegion); entry != aLog.end(); ++entry)
-		{
-			if (*entry == "end" && --depth == 0)
-				break;
-			if (*entry != "end" && entry->rfind("Set PSO: ", 0) != 0)
-				++depth;
-			if (entry->rfind(aWhat, 0) == 0)
-				return true;
-		}
-		return false;
-	};
 	for (const auto& c : cases)
 	{
 		myItems.clear();
@@ -1904,20 +2002,17 @@ TEST_F(FrameTest, ChangedCastersRedrawTheirTexelsAsAWholeRedrawWould)
 		myList.SetAnnotationLog(&log);
 		DrawFrame();
 		for (const char* cascade : {"Cascade 0", "Cascade 1", "Cascade 2"})
-			EXPECT_FALSE(holds(log, cascade, "Set PSO: ")) << c.what << ": nothing changed, " << cascade << " is kept";
+			EXPECT_FALSE(RegionHolds(log, cascade, "Set PSO: ")) << c.what << ": nothing changed, " << cascade << " is kept";
 
 		c.change();
 		log.clear();
 		DrawFrame();
 		myList.SetAnnotationLog(nullptr);
-		EXPECT_TRUE(holds(log, "Cascade 0", "Changed casters")) << c.what << ": the near cascade is drawn in part";
+		EXPECT_TRUE(RegionHolds(log, "Cascade 0", "Changed casters")) << c.what << ": the near cascade is drawn in part";
 		const std::vector<uint8_t> inPart = mySceneTexels;
 		light.myCascadeSignatures = {0, 0, 0};
 		DrawFrame();
-		size_t differing = 0;
-		for (size_t i = 0; i < inPart.size(); ++i)
-			differing += inPart[i] != mySceneTexels[i];
-		EXPECT_EQ(differing, 0u) << c.what << ": bytes of the lit scene differ from one with the cascades drawn whole";
+		EXPECT_EQ(DifferingBytes(inPart, mySceneTexels), 0u) << c.what << ": bytes of the lit scene differ from one with the cascades drawn whole";
 	}
 }
 

@@ -129,3 +129,57 @@ TEST(ViewBoundsTest, SkinnedMeshIsUnseenOnlyWhenEveryBonePlacesItPastOneSide)
 	const Matrix out[2] = {left, left};
 	EXPECT_TRUE(SkinnedMayBeSeen(MakeMeshBounds(unbounded, 2), out, ViewProjection())) << "a mesh that cannot be bounded is seen";
 }
+
+// The sphere of a posed skinned mesh holds every vertex where the vertex
+// shader puts it (the weighted bones, then the world matrix), however far
+// the bones carry it from the bind pose, and stays about as small as the
+// posed mesh.
+TEST(ViewBoundsTest, SkinnedSphereHoldsThePosedMesh)
+{
+	const std::vector<MeshVertex> vertices = {
+		Vertex(-10, 0, 0, {0, 0, 0, 0}), Vertex(10, 20, 5, {0, 0, 0, 0}), Vertex(0, 30, -5, {1, 0, 0, 0}),
+		Vertex(5, 10, 0, {0, 1, 0, 0}, {0.5f, 0.5f, 0, 0}), Vertex(-5, 15, 2, {0, 1, 0, 0}, {0.3f, 0.1f, 0, 0})};
+	const MeshBounds bounds = MakeMeshBounds(vertices, 2);
+	const Matrix turned(0, 0, -2, 0, 0, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1);
+	struct Case
+	{
+		const char* name;
+		Matrix bones[2];
+		Matrix world;
+	};
+	const Case cases[] = {
+		{"bind pose", {Matrix(), Matrix()}, Matrix()},
+		{"bones carry it 5000 off", {Matrix::CreateTranslation({5000, 0, 0}), Matrix::CreateTranslation({5000, 40, 0})}, Matrix()},
+		{"item far, bones bring it back", {Matrix::CreateTranslation({-5000, 0, 0}), Matrix::CreateTranslation({-5000, 0, 0})},
+			Matrix::CreateTranslation({5000, 50, 0})},
+		{"bones apart, turned and scaled", {turned, Matrix::CreateTranslation({0, 0, 300})}, turned * Matrix::CreateTranslation({7, 8, 9})},
+	};
+	for (const Case& c : cases)
+	{
+		const BoundingSphere sphere = SkinnedBoundingSphere(bounds, c.bones, c.world);
+		ASSERT_TRUE(sphere.myBounded) << c.name;
+		float farthest = 0.0f;
+		for (const MeshVertex& vertex : vertices)
+		{
+			const float weights[4] = {vertex.skinWeights.x, vertex.skinWeights.y, vertex.skinWeights.z, vertex.skinWeights.w};
+			CommonUtilities::Vector4<float> skinned{};
+			for (size_t i = 0; i < 4; ++i)
+				skinned += vertex.position * c.bones[vertex.jointIds[i]] * weights[i];
+			const CommonUtilities::Vector4<float> placed = skinned * c.world;
+			const CommonUtilities::Vector3<float> point{placed.x / placed.w, placed.y / placed.w, placed.z / placed.w};
+			const float distance = (point - sphere.myCentre).Length();
+			EXPECT_LE(distance, sphere.myRadius * 1.0001f) << c.name;
+			farthest = std::max(farthest, distance);
+		}
+		EXPECT_LT(sphere.myRadius, farthest * 4.0f + 1.0f) << c.name << ": no larger than the posed mesh calls for";
+	}
+
+	std::vector<MeshVertex> unweighted = vertices;
+	unweighted.push_back(Vertex(0, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}));
+	const Matrix bind[2] = {Matrix(), Matrix()};
+	EXPECT_FALSE(SkinnedBoundingSphere(MakeMeshBounds(unweighted, 2), bind, Matrix()).myBounded) << "a mesh that cannot be bounded";
+	Matrix flipping;
+	flipping(3, 3) = -1.0f;
+	const Matrix flipped[2] = {flipping, Matrix()};
+	EXPECT_FALSE(SkinnedBoundingSphere(bounds, flipped, Matrix()).myBounded) << "a bone that takes a point to w below zero";
+}

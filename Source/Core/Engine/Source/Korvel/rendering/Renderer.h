@@ -367,6 +367,9 @@ namespace Korvel
 		// sorted by distance from the camera.
 		void SplitAnimatedModels(const RenderQueue& aQueue);
 		void SortAnimatedModels(const CommonUtilities::Vector3<float>& aCameraPosition);
+		// Where the deferred animated models' bones put them this frame, for
+		// the view and shadow tests (myDeferredAnimatedBounds).
+		void BoundDeferredAnimated();
 		void RenderShadows(RenderQueue& aQueue, const Camera& aCamera, DirectionalLightInstance* aShadowLight, float aTotalTime,
 			GraphicsCommandList& aList);
 		// The deferred batches' instances, then the deferred animated models,
@@ -498,6 +501,8 @@ namespace Korvel
 		bool myShownOverlayKept = false;
 		// Reused every frame.
 		std::vector<AnimatedRenderItem*> myDeferredAnimated;
+		// Per model of myDeferredAnimated, in its order: the posed model's bounds.
+		std::vector<BoundingSphere> myDeferredAnimatedBounds;
 		std::vector<AnimatedRenderItem*> myForwardAnimated;
 	};
 }

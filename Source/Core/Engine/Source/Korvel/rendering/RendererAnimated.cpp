@@ -1,5 +1,6 @@
 // Animated models in the frame: split by the domains of their materials,
-// ordered by distance from the camera, and drawn with their bone palettes.
+// ordered by distance from the camera, bounded where their bones put them,
+// and drawn with their bone palettes.
 #include "Korvel/rendering/Material.h"
 #include "Korvel/rendering/Renderer.h"
 
@@ -53,6 +54,17 @@ namespace Korvel
 		std::sort(myForwardAnimated.begin(), myForwardAnimated.end(), [&aCameraPosition](const AnimatedRenderItem* aA, const AnimatedRenderItem* aB) {
 			return SquaredDistance(*aA, aCameraPosition) > SquaredDistance(*aB, aCameraPosition);
 		});
+	}
+
+	void Renderer::BoundDeferredAnimated()
+	{
+		myDeferredAnimatedBounds.clear();
+		for (const AnimatedRenderItem* item : myDeferredAnimated)
+		{
+			const bool meshed = item->model && item->model->GetMeshAsset();
+			myDeferredAnimatedBounds.push_back(meshed ? SkinnedBoundingSphere(GetMeshBounds(item->model->GetMesh()), item->bones.matrices.data(), item->world)
+												   : BoundingSphere{});
+		}
 	}
 
 	void Renderer::DrawAnimatedItem(AnimatedRenderItem& aItem, MaterialDomain aDomain, GraphicsCommandList& aList)

@@ -166,6 +166,7 @@ namespace Korvel
 
 		// 4. Animated models nearest first for the G-buffer, farthest first for the forward pass.
 		SortAnimatedModels(aCamera.GetPosition());
+		BoundDeferredAnimated();
 
 		// 5. Lights, and the directional light whose cascades the shadows use.
 		for (LightInstance* light : aQueue.GetLights())

@@ -172,15 +172,15 @@ namespace Korvel
 			batches.emplace_back(mesh, std::move(kept));
 		}
 		std::vector<AnimatedRenderItem*> animated;
-		for (AnimatedRenderItem* item : myDeferredAnimated)
+		for (size_t k = 0; k < myDeferredAnimated.size(); ++k)
 		{
+			AnimatedRenderItem* item = myDeferredAnimated[k];
 			if (!item->model || !item->model->GetMeshAsset())
 				continue;
 			const Mesh& mesh = item->model->GetMesh();
-			CommonUtilities::Vector3<float> centre;
-			// The bind pose's sphere, doubled for limbs that reach out of it.
-			const float radius = PlaceBoundingSphere(mesh.GetSphere(), item->world, centre) * 2.0f;
-			if (mesh.GetSphere()[3] > 0.0f && !aVolume.Touches(centre, radius))
+			// Where its bones put it: they may carry it far from its item.
+			const BoundingSphere posed = k < myDeferredAnimatedBounds.size() ? myDeferredAnimatedBounds[k] : BoundingSphere{};
+			if (posed.myBounded && !aVolume.Touches(posed.myCentre, posed.myRadius))
 				continue;
 			signature.Add(item);
 			signature.Add(item->model.get());
@@ -196,7 +196,7 @@ namespace Korvel
 				key.Add(mesh.GetRevision());
 				key.Add(item->world);
 				key.Add(item->bones);
-				place(key, mesh.GetSphere()[3] > 0.0f, centre, radius);
+				place(key, posed.myBounded, posed.myCentre, posed.myRadius);
 			}
 		}
 		std::sort(footprints.begin(), footprints.end(),

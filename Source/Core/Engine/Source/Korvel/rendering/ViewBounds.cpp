@@ -110,4 +110,30 @@ namespace Korvel
 		}
 		return false;
 	}
+
+	BoundingSphere SkinnedBoundingSphere(const MeshBounds& aBounds, const Matrix* aBones, const Matrix& aWorld)
+	{
+		if (!aBounds.myBounded || aBounds.myBones.empty())
+			return {};
+		// In homogeneous terms a skinned vertex is the weighted sum of the
+		// vertex under each of its bones; with every w above zero its point
+		// is a blend of theirs, and so stays within the box of their points.
+		BoundsBox placed = EmptyBox;
+		for (const auto& [bone, box] : aBounds.myBones)
+		{
+			const Matrix toWorld = aBones[bone] * aWorld;
+			for (int corner = 0; corner < 8; ++corner)
+			{
+				const Vector4 point = Vector4(box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1], box[(corner & 4) ? 5 : 2], 1.0f) * toWorld;
+				if (!(point.w > 0.0f))
+					return {};
+				Grow(placed, Vector4(point.x / point.w, point.y / point.w, point.z / point.w, 1.0f));
+			}
+		}
+		const CommonUtilities::Vector3<float> low{placed[0], placed[1], placed[2]}, high{placed[3], placed[4], placed[5]};
+		const float radius = (high - low).Length() * 0.5f;
+		if (!std::isfinite(radius))
+			return {};
+		return {(low + high) * 0.5f, radius, true};
+	}
 }

@@ -5,6 +5,7 @@
 #include "Korvel/rendering/MeshVertex.h"
 
 #include <CommonUtilities/Matrix4x4.h>
+#include <CommonUtilities/Vector3.h>
 
 #include <array>
 #include <cstdint>
@@ -37,4 +38,21 @@ namespace Korvel
 	// the bones' boxes do.
 	bool SkinnedMayBeSeen(const MeshBounds& aBounds, const CommonUtilities::Matrix4x4<float>* aBones,
 		const CommonUtilities::Matrix4x4<float>& aToClip);
+
+	struct BoundingSphere
+	{
+		CommonUtilities::Vector3<float> myCentre;
+		float myRadius = 0.0f;
+		// False: no bound is known, the geometry may be anywhere.
+		bool myBounded = false;
+	};
+
+	// A world-space sphere that holds the mesh skinned by aBones
+	// (MaxAnimatedBones of them) and placed by aWorld, for the tests that only
+	// know spheres: a skinned vertex is such a blend of the vertex under its
+	// bones that, as a point, it lies in the box holding every bone's box
+	// taken to the world. Not bounded where SkinnedMayBeSeen sees a mesh
+	// that may be anywhere, or when a matrix takes a box corner to w <= 0.
+	BoundingSphere SkinnedBoundingSphere(const MeshBounds& aBounds, const CommonUtilities::Matrix4x4<float>* aBones,
+		const CommonUtilities::Matrix4x4<float>& aWorld);
 }
