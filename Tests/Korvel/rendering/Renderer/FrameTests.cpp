@@ -2016,6 +2016,53 @@ TEST_F(FrameTest, ChangedCastersRedrawTheirTexelsAsAWholeRedrawWould)
 	}
 }
 
+// A caster's material loaded again in place (here onto a vertex shader that
+// moves the cube 200 along x) draws every shadow map again although its
+// light, item and camera stayed: the lit scene is the one that drawing the
+// maps afresh gives, the shadows gone with the cube.
+TEST_F(FrameTest, ReloadedCasterMaterialsRedrawTheShadowMaps)
+{
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("korvel-shadow-reload-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(folder);
+	std::ofstream(folder / "ShiftedAlongX_VS.hlsl") << R"(#include "MeshVertexShader.hlsli"
+MeshPixelInput main(MeshVertexInput aInput)
+{
+	aInput.Position.x += 200.0f;
+	return TransformMeshVertex(aInput);
+}
+)";
+	const auto writeMaterial = [&](const char* aVertexShader) {
+		std::ofstream(folder / "M_ReloadedCaster.json") << R"({"Name": "M_ReloadedCaster", "PSO": {"Domain": "Deferred", "VertexShader": ")"
+														<< aVertexShader << R"(", "PixelShader": "Deferred_Default_PS"}})";
+	};
+	writeMaterial("Default_VS");
+	AssetRegistry& registry = AssetManager::Get()->GetRegistry();
+	registry.RegisterFile(folder / "ShiftedAlongX_VS.hlsl");
+	registry.RegisterFile(folder / "M_ReloadedCaster.json");
+	const std::shared_ptr<MaterialAsset> material = AssetManager::Get()->GetAsset<MaterialAsset>("M_ReloadedCaster");
+	ASSERT_TRUE(material);
+
+	ShowLinearScene();
+	AddScene();
+	myItems.back()->myModel->SetMaterial(0, material);
+	auto& sun = static_cast<DirectionalLightInstance&>(AddShadowedDirectionalLight({0.5f, -1.0f, 0.0f}, 0.5f));
+	auto& lamp = static_cast<PointLightInstance&>(AddPlacedPointLight({-150.0f, 300.0f, 0.0f}, 1000.0f, 150000.0f, true));
+	DrawFrame();
+	DrawFrame();
+	writeMaterial("ShiftedAlongX_VS");
+	const bool reloaded = registry.Reload("M_ReloadedCaster");
+	std::filesystem::remove_all(folder);
+	ASSERT_TRUE(reloaded);
+	DrawFrame();
+	const std::vector<uint8_t> kept = mySceneTexels;
+
+	sun.myCascadeSignatures = {0, 0, 0};
+	lamp.myShadowSignature = 0;
+	DrawFrame();
+	EXPECT_EQ(DifferingBytes(kept, mySceneTexels), 0u) << "bytes of the lit scene differ from one with its shadow maps drawn afresh";
+	EXPECT_LT(AtWorld({280.0f, 0.0f, 0.0f}).Sum() + 60, AtWorld({80.0f, 0.0f, 0.0f}).Sum()) << "the sun's shadow moved with the cube";
+}
+
 // Of two shadowed directional lights only the first casts: the second still
 // lights the floor in the first one's shadow and leaves no shadow of its own.
 TEST_F(FrameTest, OnlyTheFirstShadowedDirectionalLightCasts)

@@ -14,6 +14,7 @@
 #include "Korvel/rendering/RenderQueue.h"
 
 #include <Korvel/animation/AnimationTypes.h>
+#include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/Mesh.h>
 
 #include <algorithm>
@@ -106,6 +107,10 @@ namespace Korvel
 		signature.Add(aFrame.myView);
 		signature.Add(aFrame.myProjection);
 		signature.Add(aFrame.myShadowLightSlot);
+		// A material or shader loaded again in place changes what a caster
+		// draws behind the same pointers.
+		const uint64_t reloads = AssetManager::Get()->GetRegistry().GetReloadCount();
+		signature.Add(reloads);
 		const std::vector<CommonUtilities::Matrix4x4<float>>& transforms = aQueue.GetInstanceTransforms();
 		std::vector<std::pair<Mesh*, InstanceRunLists>> batches;
 		std::vector<CascadeFootprint> footprints;
@@ -142,6 +147,7 @@ namespace Korvel
 							if (aCascade != nullptr)
 							{
 								ShadowSignature key;
+								key.Add(reloads);
 								key.Add(mesh);
 								key.Add(mesh->GetRevision());
 								key.Add(j);
@@ -191,6 +197,7 @@ namespace Korvel
 			if (aCascade != nullptr)
 			{
 				ShadowSignature key;
+				key.Add(reloads);
 				key.Add(item);
 				key.Add(item->model.get());
 				key.Add(mesh.GetRevision());
