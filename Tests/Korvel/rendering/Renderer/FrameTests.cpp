@@ -130,6 +130,13 @@ namespace
 		return MakeAsset<MeshAsset>(aName, aVertices, aIndices, {-half, -half, -half, half, half, half}, {0, 0, 0, aRadius});
 	}
 
+	// With the bounds of its vertices, as a mesh file gives them.
+	std::shared_ptr<MeshAsset> MakeBoundedMeshAsset(const char* aName, const std::vector<MeshVertex>& aVertices, const std::vector<uint32_t>& aIndices)
+	{
+		const auto [box, sphere] = BoundsOf(aVertices);
+		return MakeAsset<MeshAsset>(aName, aVertices, aIndices, box, sphere);
+	}
+
 	// aVertices moved by bone 0 alone, bounded in the bind pose.
 	std::shared_ptr<SkeletonMeshAsset> MakeSkinnedMeshAsset(const char* aName, std::vector<MeshVertex> aVertices, const std::vector<uint32_t>& aIndices)
 	{
@@ -2858,10 +2865,14 @@ TEST_F(ParticleLookTest, AdditiveAddsColourScaledByAlpha)
 
 // A lit, shadowed level view compared with a stored picture of it: the
 // renderer's speed work must leave the picture as it is. A stone floor,
-// wooden crates and a glowing crystal under a shadowed sun, a shadowed and a
+// wooden crates (one of them skinned, its item out of view and its bone
+// bringing it in) and a glowing crystal under a shadowed sun, a shadowed and a
 // plain point light and a spot light, the sky above the horizon; default
-// switches (tone mapping, bloom, FXAA, ambient occlusion). The mean absolute
-// difference of the 8-bit output may be at most 1 per channel.
+// switches (tone mapping, bloom, FXAA, ambient occlusion). The meshes carry
+// their own bounds, so what is left out of the view and the shadow maps is
+// decided as in a level. The mean absolute difference of the 8-bit output
+// may be at most 1 per channel, and only a few pixels may differ by more
+// than a few levels: a lost shadow or crate changes few pixels by much.
 //
 // To make the reference again (only for a deliberate change of the picture):
 //   KORVEL_WRITE_REFERENCE_IMAGES=1 ./RendererTests --gtest_filter='FrameTest.LitLevelViewMatchesTheReference'
@@ -2918,13 +2929,12 @@ TEST_F(FrameTest, LitLevelViewMatchesTheReference)
 	std::vector<MeshVertex> vertices;
 	std::vector<uint32_t> indices;
 	AddFace(vertices, indices, {0, -1000, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 1000.0f);
-	AddItem(MakeMeshAsset("SM_LevelFloor", vertices, indices), Matrix());
+	AddItem(MakeBoundedMeshAsset("SM_LevelFloor", vertices, indices), Matrix());
 	myItems.back()->myModel->SetMaterial(0, stone);
 	vertices.clear();
 	indices.clear();
-	for (const auto& face : CubeFaces)
-		AddFace(vertices, indices, {0, 50, 0}, {face[0], face[1], face[2]}, {face[3], face[4], face[5]}, {face[6], face[7], face[8]}, 50.0f);
-	const std::shared_ptr<MeshAsset> crate = MakeMeshAsset("SM_LevelCrate", vertices, indices);
+	AddCube(vertices, indices, {0, 50, 0}, 50.0f);
+	const std::shared_ptr<MeshAsset> crate = MakeBoundedMeshAsset("SM_LevelCrate", vertices, indices);
 	struct Box
 	{
 		Vector3f position, scale;
@@ -2943,7 +2953,16 @@ TEST_F(FrameTest, LitLevelViewMatchesTheReference)
 		AddItem(crate, place);
 		myItems.back()->myModel->SetMaterial(0, box.material);
 	}
-	AddShadowedDirectionalLight({0.5f, -0.8f, -0.7f}, 0.8f);
+	// A skinned crate placed by its bone at (330, 0, -260), its item out of
+	// view behind the camera.
+	AnimatedRenderItem skinned;
+	skinned.model = std::make_shared<AnimatedModel>();
+	skinned.model->Init("LevelSkinnedCrate", MakeSkinnedMeshAsset("SK_LevelCrate", vertices, indices));
+	skinned.model->SetMaterial(0, wood);
+	skinned.world = Matrix::CreateTranslation({-2000, 0, -6000});
+	skinned.bones[0] = Matrix(0.8f, 0, 0, 0, 0, 1.3f, 0, 0, 0, 0, 0.8f, 0, 330 + 2000, 0, -260 + 6000, 1);
+	// A low, strong sun: long shadows reaching towards the camera.
+	AddShadowedDirectionalLight({0.5f, -0.5f, -0.7f}, 2.0f);
 	AddPlacedPointLight({-150.0f, 120.0f, 0.0f}, 600.0f, 60000.0f, true);
 	AddPointLight({-350.0f, 60.0f, -300.0f}, 450.0f, 50000.0f);
 	AddDownwardSpotLight({150.0f, 300.0f, -300.0f}, 600.0f, 150000.0f, false);
@@ -2958,8 +2977,9 @@ TEST_F(FrameTest, LitLevelViewMatchesTheReference)
 
 	// Bloom mixes in the last frame's: the second of two equal frames depends
 	// on nothing drawn before.
-	DrawFrame();
-	DrawFrame();
+	const auto submit = [&](RenderQueue& aQueue) { aQueue.SubmitAnimatedModel(&skinned); };
+	DrawFrame(submit);
+	DrawFrame(submit);
 	ASSERT_EQ(myPixels.size(), size_t(Width) * Height * 4);
 
 	const std::filesystem::path reference = ReferenceImageFolder / "LitLevelView.ppm";
@@ -2972,16 +2992,26 @@ TEST_F(FrameTest, LitLevelViewMatchesTheReference)
 	const std::vector<uint8_t> expected = ReadPpm(reference, Width, Height);
 	ASSERT_FALSE(expected.empty()) << reference << " is missing or not a " << Width << " x " << Height << " binary PPM";
 
+	// A pixel "differs" when a channel is off by more than FewLevels.
+	constexpr int FewLevels = 8;
+	constexpr size_t MostDiffering = Width * Height / 500;
 	double sum[3] = {};
 	int largest = 0;
+	size_t differing = 0;
 	for (size_t i = 0; i < size_t(Width) * Height; ++i)
+	{
+		int pixelLargest = 0;
 		for (size_t c = 0; c < 3; ++c)
 		{
 			const int difference = std::abs(int(myPixels[i * 4 + c]) - int(expected[i * 3 + c]));
 			sum[c] += difference;
-			largest = std::max(largest, difference);
+			pixelLargest = std::max(pixelLargest, difference);
 		}
-	bool same = true;
+		largest = std::max(largest, pixelLargest);
+		differing += pixelLargest > FewLevels;
+	}
+	bool same = differing <= MostDiffering;
+	EXPECT_LE(differing, MostDiffering) << "pixels off by more than " << FewLevels << " levels (largest difference " << largest << ")";
 	for (size_t c = 0; c < 3; ++c)
 	{
 		const double mean = sum[c] / double(Width * Height);
