@@ -127,6 +127,7 @@ namespace Korvel
 			return false;
 		// The default shader's emissive colour is the albedo (a texel times a
 		// finite tint) times the strength.
+		// By identity: only its code ties the emissive colour to the strength; reflection does not say what a target receives.
 		const std::shared_ptr<ShaderAsset>& shader = aMaterial.GetPSO().PixelShader;
 		if (!myDefaultDeferredMaterial || !shader || shader != myDefaultDeferredMaterial->GetPSO().PixelShader)
 			return true;

@@ -111,6 +111,7 @@ namespace Korvel
 		if (!material || material != assets->GetDefaultSkyboxMaterial() || mesh.GetSubMeshes().size() != 1 || mesh.GetSubMeshes()[0].materialIndex > 0)
 			return std::nullopt;
 		const MaterialPSO& pso = material->GetMaterial().GetPSO();
+		// By name: only the shader's code says it draws the environment's texel unchanged (an edited material file may name another).
 		if (!pso.PixelShader || pso.PixelShader->GetName() != "Skybox_PS" || material->GetMaterial().GetPipelineState().myName.empty())
 			return std::nullopt;
 		// The sky box, unrotated and unscaled about the camera, must hold the

@@ -25,6 +25,7 @@ namespace Korvel
 		// Overlay shaders known to read nothing that moves on its own (the
 		// Frame Buffer's times): a picture drawn with any other shader is
 		// never kept.
+		// By name: reflection lists a buffer's members, not which are read (Sprite_GS reads the Frame Buffer's size, not its times).
 		bool ReadsNoTime(const std::shared_ptr<ShaderAsset>& aShader)
 		{
 			static constexpr std::array<std::string_view, 5> timeless = {"Sprite_VS", "Sprite_GS", "Sprite_PS", "FontMaterial_VS",
