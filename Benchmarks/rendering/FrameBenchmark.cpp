@@ -133,6 +133,15 @@ namespace
 		return scene.get();
 	}
 
+	// The scene, or null with the benchmark marked as skipped.
+	Scene* StartScene(benchmark::State& aState)
+	{
+		Scene* scene = StartScene();
+		if (scene == nullptr)
+			aState.SkipWithError("no renderer");
+		return scene;
+	}
+
 	// What the application's render step does on the main thread, with the
 	// given lights (owning or plain pointers).
 	template <typename LightRange>
@@ -155,12 +164,9 @@ namespace
 
 	void FrameRecording(benchmark::State& aState)
 	{
-		Scene* scene = StartScene();
+		Scene* scene = StartScene(aState);
 		if (scene == nullptr)
-		{
-			aState.SkipWithError("no renderer");
 			return;
-		}
 		// The first frame creates the meshes' buffers.
 		Record(*scene);
 		Renderer::Get()->ExecuteCommandList(scene->list);
@@ -180,29 +186,48 @@ namespace
 		return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 	}
 
-	void FrameReplay(benchmark::State& aState)
+	// Replays of recorded lists as the render thread does them (execute and
+	// present), called with the benchmark's clock paused: it runs over the
+	// replay alone. Adds up the CPU time of all threads the replays took.
+	struct Replays
 	{
-		Scene* scene = StartScene();
-		if (scene == nullptr)
-		{
-			aState.SkipWithError("no renderer");
-			return;
-		}
 		double cpuSeconds = 0.0;
-		for (auto _ : aState)
+
+		void Run(benchmark::State& aState, GraphicsCommandList& aList)
 		{
-			aState.PauseTiming();
-			Record(*scene);
 			const double start = ProcessCpuSeconds();
 			aState.ResumeTiming();
-			Renderer::Get()->ExecuteCommandList(scene->list);
+			Renderer::Get()->ExecuteCommandList(aList);
 			Renderer::Get()->Present();
 			aState.PauseTiming();
 			cpuSeconds += ProcessCpuSeconds() - start;
+		}
+
+		// CPU milliseconds of all threads per replay.
+		void Report(benchmark::State& aState) const
+		{
+			aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+		}
+	};
+
+	// Each frame recorded untimed, then its replay timed.
+	void ReplayFrames(benchmark::State& aState, Scene& aScene)
+	{
+		Replays replays;
+		for (auto _ : aState)
+		{
+			aState.PauseTiming();
+			Record(aScene);
+			replays.Run(aState, aScene.list);
 			aState.ResumeTiming();
 		}
-		// CPU milliseconds of all threads per replayed frame.
-		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+		replays.Report(aState);
+	}
+
+	void FrameReplay(benchmark::State& aState)
+	{
+		if (Scene* scene = StartScene(aState))
+			ReplayFrames(aState, *scene);
 	}
 	BENCHMARK(FrameReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -277,12 +302,9 @@ namespace
 
 	void ShadowPasses(benchmark::State& aState)
 	{
-		Scene* scene = StartScene();
+		Scene* scene = StartScene(aState);
 		if (scene == nullptr)
-		{
-			aState.SkipWithError("no renderer");
 			return;
-		}
 		ShadowLights& lights = StartShadowLights(*scene);
 		// The argument says which of the four cast: bit 0 the directional
 		// light, bit 1 the spot light, bits 2 and 3 the point lights.
@@ -295,7 +317,7 @@ namespace
 		}
 		const bool redraw = (mask & 16) != 0;
 		double recordSeconds = 0.0;
-		double cpuSeconds = 0.0;
+		Replays replays;
 		for (auto _ : aState)
 		{
 			aState.PauseTiming();
@@ -309,16 +331,11 @@ namespace
 			const auto start = std::chrono::steady_clock::now();
 			RecordWith(*scene, lights.all);
 			recordSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-			const double cpuStart = ProcessCpuSeconds();
-			aState.ResumeTiming();
-			Renderer::Get()->ExecuteCommandList(scene->list);
-			Renderer::Get()->Present();
-			aState.PauseTiming();
-			cpuSeconds += ProcessCpuSeconds() - cpuStart;
+			replays.Run(aState, scene->list);
 			aState.ResumeTiming();
 		}
 		aState.counters["record_ms"] = benchmark::Counter(recordSeconds * 1000.0 / double(std::max<benchmark::IterationCount>(aState.iterations(), 1)));
-		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+		replays.Report(aState);
 		aState.counters["shadowed_lights"] = double(shadowed);
 	}
 	BENCHMARK(ShadowPasses)->Arg(0)->Arg(15)->Arg(1)->Arg(2)->Arg(12)->Arg(31)->Arg(17)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -326,12 +343,9 @@ namespace
 	// Recording alone, with the four lights casting (15) or not (0).
 	void ShadowPassRecording(benchmark::State& aState)
 	{
-		Scene* scene = StartScene();
+		Scene* scene = StartScene(aState);
 		if (scene == nullptr)
-		{
-			aState.SkipWithError("no renderer");
 			return;
-		}
 		ShadowLights& lights = StartShadowLights(*scene);
 		for (int i = 0; i < 4; ++i)
 			lights.all[size_t(i)]->myData.myCastsShadows = (aState.range(0) >> i) & 1;
@@ -349,17 +363,14 @@ namespace
 	// "HDRBuffer": recorded into a list of its own and replayed.
 	void PostProcessingReplay(benchmark::State& aState)
 	{
-		Scene* scene = StartScene();
+		Scene* scene = StartScene(aState);
 		if (scene == nullptr)
-		{
-			aState.SkipWithError("no renderer");
 			return;
-		}
 		Renderer& renderer = *Renderer::Get();
 		Record(*scene);
 		renderer.ExecuteCommandList(scene->list);
 		renderer.Present();
-		double cpuSeconds = 0.0;
+		Replays replays;
 		for (auto _ : aState)
 		{
 			aState.PauseTiming();
@@ -371,16 +382,10 @@ namespace
 				ShaderStageMask::Vertex | ShaderStageMask::Pixel);
 			renderer.RenderPostProcessing(list);
 			list.Finish();
-			const double start = ProcessCpuSeconds();
-			aState.ResumeTiming();
-			renderer.ExecuteCommandList(list);
-			renderer.Present();
-			aState.PauseTiming();
-			cpuSeconds += ProcessCpuSeconds() - start;
+			replays.Run(aState, list);
 			aState.ResumeTiming();
 		}
-		// CPU milliseconds of all threads per replayed chain.
-		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+		replays.Report(aState);
 		aState.counters["bloom"] = renderer.IsBloomEnabled() ? 1.0 : 0.0;
 		aState.counters["fxaa"] = renderer.IsFXAAEnabled() ? 1.0 : 0.0;
 	}
@@ -390,32 +395,16 @@ namespace
 	// (1): the difference is what the occlusion and its blur cost.
 	void AmbientOcclusionReplay(benchmark::State& aState)
 	{
-		Scene* scene = StartScene();
+		Scene* scene = StartScene(aState);
 		if (scene == nullptr)
-		{
-			aState.SkipWithError("no renderer");
 			return;
-		}
 		Renderer& renderer = *Renderer::Get();
 		const bool wanted = aState.range(0) != 0;
 		if (renderer.IsSSAOEnabled() != wanted)
 			renderer.ToggleSSAO();
-		double cpuSeconds = 0.0;
-		for (auto _ : aState)
-		{
-			aState.PauseTiming();
-			Record(*scene);
-			const double start = ProcessCpuSeconds();
-			aState.ResumeTiming();
-			renderer.ExecuteCommandList(scene->list);
-			renderer.Present();
-			aState.PauseTiming();
-			cpuSeconds += ProcessCpuSeconds() - start;
-			aState.ResumeTiming();
-		}
+		ReplayFrames(aState, *scene);
 		if (!renderer.IsSSAOEnabled())
 			renderer.ToggleSSAO();
-		aState.counters["replay_cpu_ms"] = benchmark::Counter(cpuSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 	}
 	BENCHMARK(AmbientOcclusionReplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
