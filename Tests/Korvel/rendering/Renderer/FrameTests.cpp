@@ -855,8 +855,7 @@ TEST_F(FrameTest, SkinnedCastersShadowWhereTheirBonesPutThem)
 		const std::vector<uint8_t> kept = mySceneTexels;
 		const Pixel shadowed = AtWorld({x + 80.0f, 0.0f, 230.0f});
 		const Pixel other = AtWorld({80.0f - x, 0.0f, 230.0f});
-		if (x < 0.0f)
-			EXPECT_TRUE(RegionHolds(log, "Cascade 0", "Changed casters")) << "the near cascade is drawn in part";
+		EXPECT_TRUE(x > 0.0f || RegionHolds(log, "Cascade 0", "Changed casters")) << "the near cascade is drawn in part";
 
 		light.myCascadeSignatures = {0, 0, 0};
 		std::unique_ptr<Texture> minima = std::move(light.myCascadeMinima);

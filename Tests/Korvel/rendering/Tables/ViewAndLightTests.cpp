@@ -4,7 +4,7 @@
 #include <Korvel/rendering/ForwardLights.h>
 #include <Korvel/rendering/Light.h>
 #include <Korvel/rendering/ShadowCascades.h>
-#include <Korvel/rendering/ShadowCasters.h>
+#include <Korvel/rendering/CullingVolume.h>
 
 #include <gtest/gtest.h>
 
@@ -256,8 +256,8 @@ TEST(ShadowCasters, VolumesKeepTheSpheresThatReachIn)
 	const Matrix box(0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 1);
 	// A 90-degree square frustum from 1 to 1000.
 	const Matrix frustum = MakePerspectiveProjection(90.0f, 1.0f, 1000.0f, 1.0f, 1.0f);
-	const ShadowCasterVolume volumes[3] = {ShadowCasterVolume::FromViewProjection(box), ShadowCasterVolume::FromViewProjection(frustum),
-		ShadowCasterVolume::FromSphere({0, 0, 0}, 100.0f)};
+	const CullingVolume volumes[3] = {CullingVolume::FromViewProjection(box), CullingVolume::FromViewProjection(frustum),
+		CullingVolume::FromSphere({0, 0, 0}, 100.0f)};
 	struct Case
 	{
 		int volume;

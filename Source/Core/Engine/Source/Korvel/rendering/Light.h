@@ -69,7 +69,7 @@ namespace Korvel
 		uint32_t myShadowMapResolution = 256;
 		bool myCastsShadows = false;
 		std::unique_ptr<Texture> myShadowMap;
-		// What the map was last drawn from (0: nothing yet); see ShadowCasters.h.
+		// What the map was last drawn from (0: nothing yet); see ShadowSignature.h.
 		uint64_t myShadowSignature = 0;
 	};
 
@@ -84,7 +84,7 @@ namespace Korvel
 		uint32_t myShadowMapResolution = 256;
 		bool myCastsShadows = false;
 		std::unique_ptr<Texture> myShadowMap;
-		// What the map was last drawn from (0: nothing yet); see ShadowCasters.h.
+		// What the map was last drawn from (0: nothing yet); see ShadowSignature.h.
 		uint64_t myShadowSignature = 0;
 	};
 

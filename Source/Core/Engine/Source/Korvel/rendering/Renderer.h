@@ -43,7 +43,7 @@ namespace Korvel
 	class Model;
 	class ParticleSystem;
 	class ShaderAsset;
-	class ShadowCasterVolume;
+	class CullingVolume;
 	class TextMesh;
 	class TextureAsset;
 	struct AnimatedRenderItem;
@@ -372,31 +372,39 @@ namespace Korvel
 		void BoundDeferredAnimated();
 		void RenderShadows(RenderQueue& aQueue, const Camera& aCamera, DirectionalLightInstance* aShadowLight, float aTotalTime,
 			GraphicsCommandList& aList);
+		// The shadow map of a point light (a cube map, its frame naming the
+		// light's place aBatchPlace in its batch) or of a spot light.
+		void RenderLightShadowMap(RenderQueue& aQueue, LightInstance& aLight, uint32_t aBatchPlace, const Camera& aCamera, float aTotalTime,
+			GraphicsCommandList& aList);
 		// The deferred batches' instances, then the deferred animated models,
 		// that reach into aVolume, drawn into aMap with aFrame at b0 for
 		// aFrameStages; nothing when the map was last drawn (aSignature) from
 		// the same light and casters.
-		void DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
+		void DrawShadowMap(RenderQueue& aQueue, const CullingVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
 			uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList);
 		// The colour the default sky would draw at every pixel when the
 		// environment map is flat and the sky box covers the view; otherwise
 		// nothing.
 		std::optional<std::array<float, 4>> UniformSkyColour(const Camera& aCamera) const;
-		// What DrawShadowMap draws, and the signature of it all.
-		struct ShadowCasters
+		// The deferred geometry that reaches into a volume, as the G-buffer
+		// and shadow passes draw it: each batch's instance runs cut to the
+		// instances inside, and the animated models inside.
+		struct DeferredInVolume
 		{
+			// For a shadow map: of everything the contents are drawn from.
 			uint64_t mySignature = 0;
 			std::vector<std::pair<Mesh*, InstanceRunLists>> myBatches;
 			std::vector<AnimatedRenderItem*> myAnimated;
 			// With a cascade to place them in: each caster's, sorted by key.
 			std::vector<CascadeFootprint> myFootprints;
 		};
-		// aCascade, when given, is the view x projection of a cascade of
-		// aCascadeSize texels, where the casters' footprints are placed.
-		ShadowCasters CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame,
+		// With aFrame (a shadow map's), also the signature; with aCascade
+		// also the footprints, aCascade being the view x projection of a
+		// cascade of aCascadeSize texels.
+		DeferredInVolume CollectDeferredInVolume(RenderQueue& aQueue, const CullingVolume& aVolume, const FrameBufferData* aFrame = nullptr,
 			const CommonUtilities::Matrix4x4<float>* aCascade = nullptr, uint32_t aCascadeSize = 0);
 		// aCasters into the bound target with aFrame at b0 for aFrameStages.
-		void DrawShadowCasters(const ShadowCasters& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList);
+		void DrawShadowCasters(const DeferredInVolume& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList);
 		void RenderForward(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated, GraphicsCommandList& aList);
 		bool ForwardPassReadsSceneCopy(RenderQueue& aQueue, const std::vector<AnimatedRenderItem*>& aAnimated) const;
 		void RenderParticles(RenderQueue& aQueue, GraphicsCommandList& aList);

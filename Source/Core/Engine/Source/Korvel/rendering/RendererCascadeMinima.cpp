@@ -74,8 +74,8 @@ namespace Korvel
 					continue;
 				}
 				const CascadeArea& area = aLight.myCascades.myAreas[j];
-				const DirectionalLightInstance::CascadeContents& kept = aLight.myCascadeContents[j];
-				for (const CascadeTexels& texels : TilesUnderFootprints(kept.myFootprints, kept.myReach, area.mySize, BlockSide * 4))
+				const DirectionalLightInstance::CascadeContents& held = aLight.myCascadeContents[j];
+				for (const CascadeTexels& texels : TilesUnderFootprints(held.myFootprints, held.myReach, area.mySize, BlockSide * 4))
 					draw(j, {int32_t(area.myLeft) + texels.myLeft, int32_t(area.myTop) + texels.myTop, int32_t(area.myLeft) + texels.myRight,
 								int32_t(area.myTop) + texels.myBottom});
 				aLight.myMinimaStale[j] = false;

@@ -8,7 +8,7 @@
 #include "Korvel/rendering/LightScreenBounds.h"
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/PassRegion.h"
-#include "Korvel/rendering/ShadowCasters.h"
+#include "Korvel/rendering/CullingVolume.h"
 
 #include <Korvel/assets/TextureAsset.h>
 
@@ -109,8 +109,8 @@ namespace Korvel
 			// Only what reaches into the camera's view (picked as a shadow
 			// map picks its casters): the rasteriser would shade every vertex
 			// of the rest to clip it away.
-			const ShadowCasters visible = CollectShadowCasters(aQueue,
-				ShadowCasterVolume::FromViewProjection(aCamera.GetTransform().GetFastInverse() * aCamera.GetProjection()), FrameBufferData{});
+			const DeferredInVolume visible = CollectDeferredInVolume(aQueue,
+				CullingVolume::FromViewProjection(aCamera.GetTransform().GetFastInverse() * aCamera.GetProjection()));
 			for (const auto& [mesh, runs] : visible.myBatches)
 				DrawInstanced(*mesh, runs, MaterialDomain::Deferred, aList);
 			for (AnimatedRenderItem* item : visible.myAnimated)

@@ -2,19 +2,20 @@
 // deferred casters into the three cascades of the frame's shadow directional
 // light (the layers of one array), into one cube map per shadowed point
 // light (all six faces in one pass through the shadow state's geometry
-// shader) and one map per shadowed spot light. The casters keep their materials' vertex shaders; the shadow
-// state's pixel shader (none: depth only) and rasterizer replace the rest.
+// shader) and one map per shadowed spot light. The casters keep their
+// materials' vertex shaders; the shadow state's pixel shader (none: depth
+// only) and rasterizer replace the rest.
 #include "Korvel/rendering/Camera.h"
 #include "Korvel/rendering/Light.h"
 #include "Korvel/rendering/Renderer.h"
 #include "Korvel/rendering/PassRegion.h"
 #include "Korvel/rendering/ShadowCascades.h"
-#include "Korvel/rendering/ShadowCasters.h"
+#include "Korvel/rendering/CullingVolume.h"
+#include "Korvel/rendering/ShadowSignature.h"
 #include "Korvel/rendering/Model.h"
 #include "Korvel/rendering/RenderQueue.h"
 
 #include <Korvel/animation/AnimationTypes.h>
-#include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/Mesh.h>
 
 #include <algorithm>
@@ -27,6 +28,23 @@ namespace Korvel
 		constexpr uint32_t CubeShadowFlags = FlatShadowFlags | PSOOverrideFlags::GeometryShader;
 
 		const char* const CascadeRegions[3] = {"Cascade 0", "Cascade 1", "Cascade 2"};
+
+		// A point or spot light's map and what it was last drawn from.
+		struct LightMap
+		{
+			const Texture* myMap;
+			uint64_t* mySignature;
+		};
+		LightMap LightMapOf(LightInstance& aLight)
+		{
+			if (aLight.GetType() == LightType::Point)
+			{
+				auto& point = static_cast<PointLightInstance&>(aLight);
+				return {point.myShadowMap.get(), &point.myShadowSignature};
+			}
+			auto& spot = static_cast<SpotLightInstance&>(aLight);
+			return {spot.myShadowMap.get(), &spot.myShadowSignature};
+		}
 
 		FrameBufferData MakeShadowFrame(const CommonUtilities::Matrix4x4<float>& aView, const CommonUtilities::Matrix4x4<float>& aProjection,
 			const Camera& aCamera, float aTotalTime)
@@ -97,122 +115,7 @@ namespace Korvel
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Cascade), &cascades, sizeof(cascades), 5, ShaderStageMask::Pixel);
 	}
 
-	Renderer::ShadowCasters Renderer::CollectShadowCasters(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const FrameBufferData& aFrame,
-		const CommonUtilities::Matrix4x4<float>* aCascade, uint32_t aCascadeSize)
-	{
-		// The casters inside the volume, each instance run split where an
-		// instance lies outside; everything they are drawn from goes into the
-		// signature in drawing order.
-		ShadowSignature signature;
-		signature.Add(aFrame.myView);
-		signature.Add(aFrame.myProjection);
-		signature.Add(aFrame.myShadowLightSlot);
-		// A material or shader loaded again in place changes what a caster
-		// draws behind the same pointers.
-		const uint64_t reloads = AssetManager::Get()->GetRegistry().GetReloadCount();
-		signature.Add(reloads);
-		const std::vector<CommonUtilities::Matrix4x4<float>>& transforms = aQueue.GetInstanceTransforms();
-		std::vector<std::pair<Mesh*, InstanceRunLists>> batches;
-		std::vector<CascadeFootprint> footprints;
-		// A caster without bounds may cover any texel.
-		auto place = [&](const ShadowSignature& aKey, bool aBounded, const CommonUtilities::Vector3<float>& aCentre, float aRadius) {
-			if (aCascade == nullptr)
-				return;
-			const CascadeTexels texels = aBounded ? PlaceSphereInCascade(*aCascade, aCascadeSize, aCentre, aRadius)
-												  : CascadeTexels{0, 0, int32_t(aCascadeSize), int32_t(aCascadeSize)};
-			footprints.push_back({aKey.Get(), texels});
-		};
-		for (const auto& [mesh, runLists] : aQueue.GetDeferredBatches())
-		{
-			const Mesh::Sphere& bounds = mesh->GetSphere();
-			// A mesh without bounds is never left out.
-			const bool bounded = bounds[3] > 0.0f;
-			InstanceRunLists kept(runLists.size());
-			bool any = false;
-			for (size_t j = 0; j < runLists.size(); ++j)
-				for (const InstanceRun& run : runLists[j])
-				{
-					InstanceRun part{run.myMaterial, 0, 0};
-					const uint32_t end = std::min<uint32_t>(run.myFirstInstance + run.myInstanceCount, uint32_t(transforms.size()));
-					for (uint32_t i = run.myFirstInstance; i < end; ++i)
-					{
-						CommonUtilities::Vector3<float> centre;
-						const float radius = bounded ? PlaceBoundingSphere(bounds, transforms[i], centre) : 0.0f;
-						if (!bounded || aVolume.Touches(centre, radius))
-						{
-							if (part.myInstanceCount == 0)
-								part.myFirstInstance = i;
-							++part.myInstanceCount;
-							signature.Add(transforms[i]);
-							if (aCascade != nullptr)
-							{
-								ShadowSignature key;
-								key.Add(reloads);
-								key.Add(mesh);
-								key.Add(mesh->GetRevision());
-								key.Add(j);
-								key.Add(run.myMaterial);
-								key.Add(transforms[i]);
-								place(key, bounded, centre, radius);
-							}
-							continue;
-						}
-						if (part.myInstanceCount > 0)
-							kept[j].push_back(part);
-						part.myInstanceCount = 0;
-					}
-					if (part.myInstanceCount > 0)
-						kept[j].push_back(part);
-					for (const InstanceRun& piece : kept[j])
-					{
-						signature.Add(j);
-						signature.Add(piece.myMaterial);
-						signature.Add(piece.myInstanceCount);
-					}
-					any |= !kept[j].empty();
-				}
-			if (!any)
-				continue;
-			signature.Add(mesh);
-			signature.Add(mesh->GetRevision());
-			batches.emplace_back(mesh, std::move(kept));
-		}
-		std::vector<AnimatedRenderItem*> animated;
-		for (size_t k = 0; k < myDeferredAnimated.size(); ++k)
-		{
-			AnimatedRenderItem* item = myDeferredAnimated[k];
-			if (!item->model || !item->model->GetMeshAsset())
-				continue;
-			const Mesh& mesh = item->model->GetMesh();
-			// Where its bones put it: they may carry it far from its item.
-			const BoundingSphere posed = k < myDeferredAnimatedBounds.size() ? myDeferredAnimatedBounds[k] : BoundingSphere{};
-			if (posed.myBounded && !aVolume.Touches(posed.myCentre, posed.myRadius))
-				continue;
-			signature.Add(item);
-			signature.Add(item->model.get());
-			signature.Add(mesh.GetRevision());
-			signature.Add(item->world);
-			signature.Add(item->bones);
-			animated.push_back(item);
-			if (aCascade != nullptr)
-			{
-				ShadowSignature key;
-				key.Add(reloads);
-				key.Add(item);
-				key.Add(item->model.get());
-				key.Add(mesh.GetRevision());
-				key.Add(item->world);
-				key.Add(item->bones);
-				place(key, posed.myBounded, posed.myCentre, posed.myRadius);
-			}
-		}
-		std::sort(footprints.begin(), footprints.end(),
-			[](const CascadeFootprint& aLeft, const CascadeFootprint& aRight) { return aLeft.myKey < aRight.myKey; });
-
-		return {signature.Get(), std::move(batches), std::move(animated), std::move(footprints)};
-	}
-
-	void Renderer::DrawShadowCasters(const ShadowCasters& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList)
+	void Renderer::DrawShadowCasters(const DeferredInVolume& aCasters, const FrameBufferData& aFrame, uint32_t aFrameStages, GraphicsCommandList& aList)
 	{
 		UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Frame), &aFrame, sizeof(aFrame), 0, aFrameStages);
 		for (const auto& [mesh, runs] : aCasters.myBatches)
@@ -221,10 +124,10 @@ namespace Korvel
 			DrawAnimatedItem(*item, MaterialDomain::Deferred, aList);
 	}
 
-	void Renderer::DrawShadowMap(RenderQueue& aQueue, const ShadowCasterVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
+	void Renderer::DrawShadowMap(RenderQueue& aQueue, const CullingVolume& aVolume, const Texture& aMap, const FrameBufferData& aFrame,
 		uint32_t aFrameStages, uint64_t& aSignature, GraphicsCommandList& aList)
 	{
-		const ShadowCasters casters = CollectShadowCasters(aQueue, aVolume, aFrame);
+		const DeferredInVolume casters = CollectDeferredInVolume(aQueue, aVolume, &aFrame);
 		// Nothing moved since the map was drawn: it still holds these casters.
 		if (casters.mySignature == aSignature)
 			return;
@@ -247,7 +150,7 @@ namespace Korvel
 		// every caster over them: the nearest depth of each texel is that of
 		// a whole redraw.
 		const CascadeLayout& layout = aLight.myCascades;
-		ShadowCasters casters[3];
+		DeferredInVolume casters[3];
 		CommonUtilities::Matrix4x4<float> viewProjections[3];
 		bool redraw[3] = {}, whole[3] = {};
 		CascadeTexels changed[3];
@@ -258,8 +161,8 @@ namespace Korvel
 				continue;
 			const uint32_t size = layout.myAreas[j].mySize;
 			viewProjections[j] = aFrames[j].myView * aFrames[j].myProjection;
-			casters[j] = CollectShadowCasters(aQueue,
-				ShadowCasterVolume::FromViewProjection(NarrowToTexels(viewProjections[j], size, aReach[j])), aFrames[j], &viewProjections[j],
+			casters[j] = CollectDeferredInVolume(aQueue,
+				CullingVolume::FromViewProjection(NarrowToTexels(viewProjections[j], size, aReach[j])), &aFrames[j], &viewProjections[j],
 				size);
 			ShadowSignature signature;
 			signature.Add(casters[j].mySignature);
@@ -268,12 +171,12 @@ namespace Korvel
 			redraw[j] = casters[j].mySignature != aLight.myCascadeSignatures[j];
 			if (!redraw[j])
 				continue;
-			const DirectionalLightInstance::CascadeContents& kept = aLight.myCascadeContents[j];
-			const bool samePlace = aLight.myCascadeSignatures[j] != 0 && kept.myReach == aReach[j] && kept.myView == aFrames[j].myView &&
-				kept.myProjection == aFrames[j].myProjection;
+			const DirectionalLightInstance::CascadeContents& held = aLight.myCascadeContents[j];
+			const bool samePlace = aLight.myCascadeSignatures[j] != 0 && held.myReach == aReach[j] && held.myView == aFrames[j].myView &&
+				held.myProjection == aFrames[j].myProjection;
 			whole[j] = !samePlace;
 			if (samePlace)
-				changed[j] = ChangedTexels(kept.myFootprints, casters[j].myFootprints).Intersection(aReach[j]);
+				changed[j] = ChangedTexels(held.myFootprints, casters[j].myFootprints).Intersection(aReach[j]);
 		}
 		for (uint32_t j = 0; j < 3; ++j)
 		{
@@ -284,11 +187,11 @@ namespace Korvel
 			if (!redraw[j])
 				continue;
 			aLight.myCascadeSignatures[j] = casters[j].mySignature;
-			DirectionalLightInstance::CascadeContents& kept = aLight.myCascadeContents[j];
-			kept.myView = aFrames[j].myView;
-			kept.myProjection = aFrames[j].myProjection;
-			kept.myReach = aReach[j];
-			kept.myFootprints = std::move(casters[j].myFootprints);
+			DirectionalLightInstance::CascadeContents& held = aLight.myCascadeContents[j];
+			held.myView = aFrames[j].myView;
+			held.myProjection = aFrames[j].myProjection;
+			held.myReach = aReach[j];
+			held.myFootprints = std::move(casters[j].myFootprints);
 			const CascadeTexels texels = whole[j] ? aReach[j] : changed[j];
 			if (texels.IsEmpty())
 				continue;
@@ -307,9 +210,29 @@ namespace Korvel
 				continue;
 			}
 			PassRegion part(aList, "Changed casters");
-			const ShadowCasterVolume over = ShadowCasterVolume::FromViewProjection(NarrowToTexels(viewProjections[j], place.mySize, texels));
-			DrawShadowCasters(CollectShadowCasters(aQueue, over, aFrames[j]), aFrames[j], FrameStages, aList);
+			const CullingVolume over = CullingVolume::FromViewProjection(NarrowToTexels(viewProjections[j], place.mySize, texels));
+			DrawShadowCasters(CollectDeferredInVolume(aQueue, over), aFrames[j], FrameStages, aList);
 		}
+	}
+
+	void Renderer::RenderLightShadowMap(RenderQueue& aQueue, LightInstance& aLight, uint32_t aBatchPlace, const Camera& aCamera, float aTotalTime,
+		GraphicsCommandList& aList)
+	{
+		const bool point = aLight.GetType() == LightType::Point;
+		const LightMap own = LightMapOf(aLight);
+		if (own.myMap == nullptr || !own.myMap->myDepthStencilView)
+			return;
+		PassRegion region(aList, point ? "Point light" : "Spot light");
+		aList.SetPSOOverrideFlags(point ? CubeShadowFlags : FlatShadowFlags);
+		FrameBufferData frame = MakeShadowFrame(aLight.myData.myView, aLight.myData.myProjection, aCamera, aTotalTime);
+		// The cube's far plane is the light's range.
+		const CommonUtilities::Vector3<float> position{aLight.myData.myPosition[0], aLight.myData.myPosition[1], aLight.myData.myPosition[2]};
+		const CullingVolume volume = point ? CullingVolume::FromSphere(position, aLight.myData.myRadius)
+										   : CullingVolume::FromViewProjection(frame.myView * frame.myProjection);
+		if (point)
+			frame.myShadowLightSlot = int32_t(aBatchPlace);
+		constexpr uint32_t FrameStages = ShaderStageMask::Vertex | ShaderStageMask::Geometry | ShaderStageMask::Pixel;
+		DrawShadowMap(aQueue, volume, *own.myMap, frame, FrameStages, *own.mySignature, aList);
 	}
 
 	void Renderer::RenderShadows(RenderQueue& aQueue, const Camera& aCamera, DirectionalLightInstance* aShadowLight, float aTotalTime,
@@ -323,8 +246,6 @@ namespace Korvel
 
 		const std::vector<LightInstance*>& lights = aQueue.GetLights();
 		const uint32_t count = uint32_t(std::min<size_t>(lights.size(), MaxLights));
-		constexpr uint32_t FrameStages = ShaderStageMask::Vertex | ShaderStageMask::Pixel;
-		constexpr uint32_t CubeFrameStages = FrameStages | ShaderStageMask::Geometry;
 		// What the cascades got drawn over, for their block minima.
 		Gfx::Rect cascadeDrawn[3] = {};
 		bool cascadeWhole[3] = {};
@@ -355,32 +276,9 @@ namespace Korvel
 					break;
 				}
 				case LightType::Point:
-				{
-					const Texture* map = static_cast<PointLightInstance*>(light)->myShadowMap.get();
-					if (map == nullptr || !map->myDepthStencilView)
-						break;
-					PassRegion cube(aList, "Point light");
-					aList.SetPSOOverrideFlags(CubeShadowFlags);
-					FrameBufferData frame = MakeShadowFrame(light->myData.myView, light->myData.myProjection, aCamera, aTotalTime);
-					frame.myShadowLightSlot = int32_t(k);
-					// The cube's far plane is the light's range.
-					const CommonUtilities::Vector3<float> position{light->myData.myPosition[0], light->myData.myPosition[1], light->myData.myPosition[2]};
-					DrawShadowMap(aQueue, ShadowCasterVolume::FromSphere(position, light->myData.myRadius), *map, frame, CubeFrameStages,
-						static_cast<PointLightInstance*>(light)->myShadowSignature, aList);
-					break;
-				}
 				case LightType::Spot:
-				{
-					const Texture* map = static_cast<SpotLightInstance*>(light)->myShadowMap.get();
-					if (map == nullptr || !map->myDepthStencilView)
-						break;
-					PassRegion spot(aList, "Spot light");
-					aList.SetPSOOverrideFlags(FlatShadowFlags);
-					const FrameBufferData frame = MakeShadowFrame(light->myData.myView, light->myData.myProjection, aCamera, aTotalTime);
-					DrawShadowMap(aQueue, ShadowCasterVolume::FromViewProjection(frame.myView * frame.myProjection), *map, frame, CubeFrameStages,
-						static_cast<SpotLightInstance*>(light)->myShadowSignature, aList);
+					RenderLightShadowMap(aQueue, *light, k, aCamera, aTotalTime, aList);
 					break;
-				}
 				default:
 					break;
 				}

@@ -1,12 +1,11 @@
-#include "Korvel/rendering/ShadowCasters.h"
+#include "Korvel/rendering/CullingVolume.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Korvel
 {
-	ShadowCasterVolume ShadowCasterVolume::FromViewProjection(const CommonUtilities::Matrix4x4<float>& aViewProjection)
+	CullingVolume CullingVolume::FromViewProjection(const CommonUtilities::Matrix4x4<float>& aViewProjection)
 	{
 		// Column c of the matrix gives clip coordinate c of a point; each
 		// plane is a combination of columns that is not negative inside.
@@ -15,7 +14,7 @@ namespace Korvel
 				aViewProjection(3, aColumn)};
 		};
 		const std::array<float, 4> x = column(0), y = column(1), z = column(2), w = column(3);
-		ShadowCasterVolume volume;
+		CullingVolume volume;
 		for (int i = 0; i < 4; ++i)
 		{
 			volume.myPlanes[0][i] = w[i] + x[i];
@@ -35,15 +34,15 @@ namespace Korvel
 		return volume;
 	}
 
-	ShadowCasterVolume ShadowCasterVolume::FromSphere(const CommonUtilities::Vector3<float>& aCentre, float aRadius)
+	CullingVolume CullingVolume::FromSphere(const CommonUtilities::Vector3<float>& aCentre, float aRadius)
 	{
-		ShadowCasterVolume volume;
+		CullingVolume volume;
 		volume.myCentre = aCentre;
 		volume.myRadius = std::max(aRadius, 0.0f);
 		return volume;
 	}
 
-	bool ShadowCasterVolume::Touches(const CommonUtilities::Vector3<float>& aCentre, float aRadius) const
+	bool CullingVolume::Touches(const CommonUtilities::Vector3<float>& aCentre, float aRadius) const
 	{
 		if (myRadius >= 0.0f)
 			return (aCentre - myCentre).LengthSqr() <= (myRadius + aRadius) * (myRadius + aRadius);
@@ -63,22 +62,5 @@ namespace Korvel
 		for (int row = 0; row < 3; ++row)
 			scale = std::max(scale, aWorld(row, 0) * aWorld(row, 0) + aWorld(row, 1) * aWorld(row, 1) + aWorld(row, 2) * aWorld(row, 2));
 		return aSphere[3] * std::sqrt(scale);
-	}
-
-	void ShadowSignature::Add(const void* aData, size_t aSize)
-	{
-		// Eight bytes a step: the transforms and bone palettes run to
-		// kilobytes per map and frame.
-		const auto* bytes = static_cast<const unsigned char*>(aData);
-		size_t i = 0;
-		for (; i + 8 <= aSize; i += 8)
-		{
-			uint64_t word;
-			std::memcpy(&word, bytes + i, 8);
-			myHash = (myHash ^ word) * 1099511628211ull;
-			myHash ^= myHash >> 29;
-		}
-		for (; i < aSize; ++i)
-			myHash = (myHash ^ bytes[i]) * 1099511628211ull;
 	}
 }
