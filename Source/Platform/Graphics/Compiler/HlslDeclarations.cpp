@@ -33,6 +33,39 @@ namespace Platform::ShaderCompiler
 			return !text.empty() && end != nullptr && *end == '\0';
 		}
 
+		// See HlslDeclarations::myStrayName: a name after the ')' closing a
+		// function declarator's parameters (the first '(' after a name,
+		// before any '=', so no cast or constructor in an initializer),
+		// past any ": Name" that may follow them.
+		std::string FindStrayName(const std::vector<Token>& aStatement)
+		{
+			size_t open = 1;
+			while (open < aStatement.size() && aStatement[open].myText != "(" && aStatement[open].myText != "=")
+			{
+				++open;
+			}
+			if (open >= aStatement.size() || aStatement[open].myText != "(" || aStatement[open - 1].myKind != Token::Identifier)
+			{
+				return {};
+			}
+			int parens = 0;
+			size_t next = open;
+			for (; next < aStatement.size(); ++next)
+			{
+				parens += aStatement[next].myText == "(" ? 1 : aStatement[next].myText == ")" ? -1 : 0;
+				if (parens == 0)
+				{
+					break;
+				}
+			}
+			++next;
+			while (next + 1 < aStatement.size() && aStatement[next].myText == ":" && aStatement[next + 1].myKind == Token::Identifier)
+			{
+				next += 2;
+			}
+			return next < aStatement.size() && aStatement[next].myKind == Token::Identifier ? std::string(aStatement[next].myText) : std::string();
+		}
+
 		bool IsModifier(std::string_view aWord)
 		{
 			static const char* const modifiers[] = { "uniform", "static", "const", "extern", "volatile", "precise", "shared", "groupshared",
@@ -355,14 +388,24 @@ namespace Platform::ShaderCompiler
 			}
 			if (depth == 0 && parens == 0 && token.myText == ";")
 			{
+				if (result.myStrayName.empty())
+				{
+					result.myStrayName = FindStrayName(statement);
+				}
 				if (statement.size() >= 2)
 				{
 					bool isStatic = false;
+					bool isTypedef = false;
 					for (const Token& t : statement)
 					{
-						isStatic = isStatic || t.myText == "static" || t.myText == "typedef" || t.myText == "groupshared";
+						isStatic = isStatic || t.myText == "static" || t.myText == "groupshared";
+						isTypedef = isTypedef || t.myText == "typedef";
 					}
-					if (!isStatic)
+					if (isStatic && !isTypedef)
+					{
+						ParseStatement(statement, result.myStatics);
+					}
+					else if (!isStatic && !isTypedef)
 					{
 						ParseStatement(statement, result.myGlobals, &result.myRegisters);
 					}
@@ -388,10 +431,64 @@ namespace Platform::ShaderCompiler
 			aInto.myStructs.try_emplace(name, decls);
 		}
 		aInto.myGlobals.insert(aInto.myGlobals.end(), aMore.myGlobals.begin(), aMore.myGlobals.end());
+		aInto.myStatics.insert(aInto.myStatics.end(), aMore.myStatics.begin(), aMore.myStatics.end());
 		for (const auto& [name, reg] : aMore.myRegisters)
 		{
 			aInto.myRegisters.try_emplace(name, reg);
 		}
+	}
+
+	std::optional<RedeclaredGlobal> FindRedeclaredGlobal(const std::vector<const HlslDeclarations*>& aTexts)
+	{
+		std::unordered_map<std::string, std::string> types; // name -> its first type
+		auto typeOf = [](const HlslDeclaration& aDecl) {
+			return aDecl.myElements > 0 ? aDecl.myTypeName + "[" + std::to_string(aDecl.myElements) + "]" : aDecl.myTypeName;
+		};
+		std::optional<RedeclaredGlobal> found;
+		auto add = [&](const std::vector<HlslDeclaration>& aDecls) {
+			for (const HlslDeclaration& decl : aDecls)
+			{
+				const std::string type = typeOf(decl);
+				const auto [first, inserted] = types.try_emplace(decl.myName, type);
+				if (!inserted && first->second != type && !found)
+				{
+					found = RedeclaredGlobal { decl.myName, first->second, type };
+				}
+			}
+		};
+		for (const HlslDeclarations* text : aTexts)
+		{
+			// cbuffers by name, so the same texts always give the same answer.
+			std::vector<const std::pair<const std::string, std::vector<HlslDeclaration>>*> buffers;
+			for (const auto& buffer : text->myConstantBuffers)
+			{
+				buffers.push_back(&buffer);
+			}
+			std::sort(buffers.begin(), buffers.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+			for (const auto* buffer : buffers)
+			{
+				add(buffer->second);
+			}
+			add(text->myGlobals);
+			add(text->myStatics);
+		}
+		return found;
+	}
+
+	std::string RefuseDeclarations(const std::vector<const HlslDeclarations*>& aTexts)
+	{
+		for (const HlslDeclarations* text : aTexts)
+		{
+			if (!text->myStrayName.empty())
+			{
+				return "'" + text->myStrayName + "' follows a function's parameters where '{' or ';' belongs";
+			}
+		}
+		if (const auto redeclared = FindRedeclaredGlobal(aTexts))
+		{
+			return "'" + redeclared->myName + "' is declared at global scope as both " + redeclared->myFirstType + " and " + redeclared->mySecondType;
+		}
+		return {};
 	}
 
 	namespace

@@ -3,6 +3,7 @@
 // SPIR-V keeps the layout but drops what D3D reflection also reports: the
 // type names as written ("bool", "dword", "half3") and default values.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,12 @@ namespace Platform::ShaderCompiler
 		std::unordered_map<std::string, std::vector<HlslDeclaration>> myStructs;
 		// Variables declared outside any cbuffer (D3D's "$Globals").
 		std::vector<HlslDeclaration> myGlobals;
+		// static and groupshared variables at global scope.
+		std::vector<HlslDeclaration> myStatics;
+		// The first name that follows a function's parameters (and their
+		// semantics) where '{' or ';' belongs ("float4 main() : SV_Target
+		// return a;"): glslang reads it as a variable and may crash on it.
+		std::string myStrayName;
 		// Explicit registers of cbuffers and global resources: name -> "b3", "t0", "s1".
 		std::unordered_map<std::string, std::string> myRegisters;
 	};
@@ -38,6 +45,22 @@ namespace Platform::ShaderCompiler
 	// Adds what aMore declares that aInto does not have yet (the first
 	// declaration of a name holds, as in one text).
 	void MergeHlslDeclarations(HlslDeclarations& aInto, const HlslDeclarations& aMore);
+
+	// A name declared at global scope (a cbuffer member, a global or a
+	// static variable) twice with different types or array lengths, in one
+	// text or across texts read together; glslang crashes on some of these.
+	struct RedeclaredGlobal
+	{
+		std::string myName;
+		std::string myFirstType; // "float4", "uint[2]"
+		std::string mySecondType;
+	};
+	std::optional<RedeclaredGlobal> FindRedeclaredGlobal(const std::vector<const HlslDeclarations*>& aTexts);
+
+	// What glslang would take badly in texts read together (a name declared
+	// again with another type, a stray name, see above), in one line; empty
+	// when nothing.
+	std::string RefuseDeclarations(const std::vector<const HlslDeclarations*>& aTexts);
 
 	// True when the text compiles as written: its only preprocessor lines are
 	// #include, #pragma, #line and an include guard (#ifndef X, #define X

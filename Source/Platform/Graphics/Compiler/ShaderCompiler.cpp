@@ -170,15 +170,22 @@ namespace Platform::ShaderCompiler
 		class IncludeBridge : public glslang::TShader::Includer
 		{
 		public:
-			// With aKeepTexts each include's text is kept for the declaration
-			// reader, and glslang reads it with its cbuffer statics moved out.
-			IncludeBridge(IncludeCache* aCache, std::string aSourceName, bool aKeepTexts = false)
-				: myHandler(aCache), mySourceName(std::move(aSourceName)), myKeepTexts(aKeepTexts)
+			// With aSourceDeclarations (those of the source that includes)
+			// each include's text is kept for the declaration reader, glslang
+			// reads it with its cbuffer statics moved out, and an include
+			// whose declarations glslang may crash on is refused (see
+			// RefuseDeclarations and GetRefusal).
+			IncludeBridge(IncludeCache* aCache, std::string aSourceName, const HlslDeclarations* aSourceDeclarations = nullptr)
+				: myHandler(aCache), mySourceName(std::move(aSourceName)), myKeepTexts(aSourceDeclarations != nullptr),
+				  mySourceDeclarations(aSourceDeclarations)
 			{
 			}
 
 			// The analysis of every include opened, in the order they were opened.
 			const std::vector<std::shared_ptr<const IncludeAnalysis>>& GetIncludes() const { return myIncludes; }
+
+			// Why an include was refused, empty when none was.
+			const std::string& GetRefusal() const { return myRefusal; }
 
 			IncludeResult* includeLocal(const char* aHeaderName, const char* aIncluderName, size_t) override
 			{
@@ -240,15 +247,37 @@ namespace Platform::ShaderCompiler
 					{
 						return nullptr; // the text is read expanded instead, glslang must not see it as written
 					}
+					if (myRefusal = RefuseDeclarations(ReadTogether()); !myRefusal.empty())
+					{
+						return nullptr;
+					}
 					text = myIncludes.back()->myHoisted.data();
 					length = myIncludes.back()->myHoisted.size();
 				}
 				return new IncludeResult(name, text, length, nullptr);
 			}
 
+			// The source's declarations and each different include's so far.
+			std::vector<const HlslDeclarations*> ReadTogether() const
+			{
+				std::vector<const HlslDeclarations*> texts { mySourceDeclarations };
+				std::set<std::string_view> seen;
+				for (const auto& include : myIncludes)
+				{
+					// A guarded file included twice is read once.
+					if (seen.insert(include->myHoisted).second)
+					{
+						texts.push_back(&include->myDeclarations);
+					}
+				}
+				return texts;
+			}
+
 			IncludeCache* myHandler;
 			std::string mySourceName;
 			bool myKeepTexts = false;
+			const HlslDeclarations* mySourceDeclarations = nullptr;
+			std::string myRefusal;
 			std::unordered_map<std::string, const void*> myBuffers;
 			std::string myLastLocalFailure;
 			std::vector<std::shared_ptr<const IncludeAnalysis>> myIncludes;
@@ -576,9 +605,9 @@ namespace Platform::ShaderCompiler
 			// GeometryClipDistances.h).
 			bool Parse()
 			{
-				if (myLanguage != EShLangGeometry && ReadsAsWritten(mySource))
+				if (myLanguage != EShLangGeometry && ReadsAsWritten(mySource) && !ParseAsWritten())
 				{
-					ParseAsWritten();
+					return false;
 				}
 				if (!myShader && !ParseExpanded())
 				{
@@ -588,21 +617,37 @@ namespace Platform::ShaderCompiler
 				return myParsed || Fail(myLog.empty() ? ErrorLine("compilation failed") : myLog);
 			}
 
-			// Leaves no shader when an include is not plain.
-			void ParseAsWritten()
+			// False, with the reason, for declarations glslang may crash on
+			// (see RefuseDeclarations).
+			bool AcceptDeclarations(const std::vector<const HlslDeclarations*>& aTexts)
 			{
+				const std::string refused = RefuseDeclarations(aTexts);
+				return refused.empty() || Fail(myLog + ErrorLine(refused));
+			}
+
+			// Leaves no shader when an include is not plain.
+			bool ParseAsWritten()
+			{
+				myDeclarations = ParseHlslDeclarations(mySource);
+				if (!AcceptDeclarations({ &myDeclarations }))
+				{
+					return false;
+				}
 				myHoistedSource = HoistStaticCbufferMembers(mySource, true);
 				myShader = MakeShader(myHoistedSource, myTexts[0]);
-				IncludeBridge includes(myCache.get(), mySourceName, true);
+				IncludeBridge includes(myCache.get(), mySourceName, &myDeclarations);
 				myParsed = myShader->parse(GetDefaultResources(), 100, false, theMessages, includes);
+				if (!includes.GetRefusal().empty())
+				{
+					return Fail(ErrorLine(includes.GetRefusal()));
+				}
 				const auto& included = includes.GetIncludes();
 				if (!std::all_of(included.begin(), included.end(), [](const auto& aInclude) { return aInclude->myPlain; }))
 				{
 					myShader.reset();
-					return;
+					return true;
 				}
 				myLog = myShader->getInfoLog();
-				myDeclarations = ParseHlslDeclarations(mySource);
 				std::set<std::string_view> seen;
 				for (const auto& include : included)
 				{
@@ -612,6 +657,7 @@ namespace Platform::ShaderCompiler
 						MergeHlslDeclarations(myDeclarations, include->myDeclarations);
 					}
 				}
+				return true;
 			}
 
 			bool ParseExpanded()
@@ -629,6 +675,10 @@ namespace Platform::ShaderCompiler
 					}
 				}
 				myDeclarations = ParseHlslDeclarations(preprocessed);
+				if (!AcceptDeclarations({ &myDeclarations }))
+				{
+					return false;
+				}
 				myExpanded = HoistStaticCbufferMembers(preprocessed, true);
 				if (const std::string refused = RefuseUnreadableEntryInputs(myExpanded, myEntryPoint, myStage); !refused.empty())
 				{

@@ -872,3 +872,45 @@ TEST(ShaderCompiler, EntryInputsTheStageCannotTakeAreRefusedInOneLine)
 		EXPECT_EQ(std::count(result.myMessages.begin(), result.myMessages.end(), '\n'), 1) << result.myMessages;
 	}
 }
+
+// glslang crashes on a global declared again with another type, and on a
+// name where a function's body belongs (which it reads as a variable): the
+// compile refuses both in one line naming it, whether the clash is in the
+// shader, across it and an include, or in expanded text.
+// The same declaration twice and a cast in a static initializer still compile.
+TEST(ShaderCompiler, DeclarationsGlslangCrashesOnAreRefusedInOneLine)
+{
+	struct Case
+	{
+		const char* myName;
+		const char* mySource;
+		const char* myInclude;
+		const char* myExpected; // empty: compiles
+	};
+	const char* const main = "float4 main() : SV_Target { return 0; }\n";
+	const Case cases[] = {
+		{ "a global and a cbuffer member", "cbuffer C { uint a; };\nfloat4 a;\n", "", "'a' is declared at global scope as both" },
+		{ "a static and a global", "static uint a;\nfloat4 a;\n", "", "'a' is declared at global scope as both" },
+		{ "arrays of two lengths", "uint a[2];\nuint a[3];\n", "", "'a' is declared at global scope as both uint[2] and uint[3]" },
+		{ "the shader and its include", "#include \"Globals.hlsli\"\nfloat4 a;\n", "uint a;\n", "'a' is declared at global scope as both" },
+		{ "expanded text", "#define TYPE float4\nTYPE a;\nuint a;\n", "", "'a' is declared at global scope as both" },
+		{ "a name where the body belongs", "cbuffer C { uint a; };\nfloat4 f() : COLOR a;\n", "", "'a' follows a function's parameters" },
+		{ "the same declaration twice", "uint a;\nuint a;\n", "", "" },
+		{ "casts in initializers", "static const uint K = 3;\nstatic const uint M = (uint) K;\nTexture2D t : register(t0);\nfloat4 g(float x);\n", "", "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		MemoryIncludes includes;
+		includes.myFiles["Globals.hlsli"] = c.myInclude;
+		const CompileResult result = Compile(std::string(c.mySource) + main, "test.hlsl", &includes, "main", "ps_5_0", CompileWarningsAreErrors);
+		if (std::string(c.myExpected).empty())
+		{
+			EXPECT_TRUE(result.mySucceeded) << result.myMessages;
+			continue;
+		}
+		EXPECT_FALSE(result.mySucceeded);
+		EXPECT_EQ(result.myMessages.rfind(std::string("test.hlsl: error: ") + c.myExpected, 0), 0u) << result.myMessages;
+		EXPECT_EQ(std::count(result.myMessages.begin(), result.myMessages.end(), '\n'), 1) << result.myMessages;
+	}
+}

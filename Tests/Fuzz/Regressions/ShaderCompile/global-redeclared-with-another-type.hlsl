@@ -1,0 +1,1 @@
+uint a;float4 a;float4 main():SV_Target{return 0;}

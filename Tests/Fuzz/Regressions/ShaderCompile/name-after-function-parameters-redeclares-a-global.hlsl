@@ -1,0 +1,1 @@
+cbuffer C{uint a=-1e30;};float4 main():S_V:SV_Tarreturn a;}
