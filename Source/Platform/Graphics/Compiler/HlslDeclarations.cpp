@@ -251,6 +251,49 @@ namespace Platform::ShaderCompiler
 			}
 		}
 
+		// What glslang makes of a global statement before it reads all of it
+		// (a statement ends at ';' or at the '{' of a body): the variable its
+		// first "Type Name" declares, and a stray name after a function's
+		// parameters (see HlslDeclarations).
+		void ReadStatementStart(const std::vector<Token>& aStatement, HlslDeclarations& ioResult)
+		{
+			if (ioResult.myStrayName.empty())
+			{
+				ioResult.myStrayName = FindStrayName(aStatement);
+			}
+			size_t i = 0;
+			while (i < aStatement.size() && aStatement[i].myKind == Token::Identifier && IsModifier(aStatement[i].myText))
+			{
+				++i;
+			}
+			static constexpr std::string_view keywords[] = { "struct", "cbuffer", "tbuffer", "typedef", "namespace", "class", "interface" };
+			if (i >= aStatement.size() || aStatement[i].myKind != Token::Identifier ||
+				std::find(std::begin(keywords), std::end(keywords), aStatement[i].myText) != std::end(keywords))
+			{
+				return;
+			}
+			size_t name = i + 1;
+			if (name < aStatement.size() && aStatement[name].myText == "<")
+			{
+				while (name < aStatement.size() && aStatement[name].myText != ">")
+				{
+					++name;
+				}
+				++name;
+			}
+			if (name >= aStatement.size() || aStatement[name].myKind != Token::Identifier || (name + 1 < aStatement.size() && aStatement[name + 1].myText == "("))
+			{
+				return;
+			}
+			// The name and its array sizes, as far as they are HLSL.
+			size_t end = name + 1;
+			while (end + 2 < aStatement.size() && aStatement[end].myText == "[" && aStatement[end + 2].myText == "]")
+			{
+				end += 3;
+			}
+			ParseStatement(std::vector<Token>(aStatement.begin(), aStatement.begin() + static_cast<std::ptrdiff_t>(end)), ioResult.myStartedGlobals, nullptr);
+		}
+
 		// Parses the declarations between a '{' at aPos and its matching '}';
 		// returns the index after the '}'.
 		size_t ParseBody(const std::vector<Token>& aTokens, size_t aPos, std::vector<HlslDeclaration>& outDecls)
@@ -337,6 +380,7 @@ namespace Platform::ShaderCompiler
 				(token.myText == "cbuffer" || token.myText == "tbuffer" || token.myText == "struct") &&
 				i + 1 < tokens.size() && tokens[i + 1].myKind == Token::Identifier)
 			{
+				ReadStatementStart(statement, result); // what comes before is a statement of its own
 				const bool isStruct = token.myText == "struct";
 				const std::string_view name = tokens[i + 1].myText;
 				size_t open = i + 2;
@@ -366,6 +410,10 @@ namespace Platform::ShaderCompiler
 			}
 			if (token.myText == "{")
 			{
+				if (depth == 0 && parens == 0)
+				{
+					ReadStatementStart(statement, result);
+				}
 				++depth;
 			}
 			else if (token.myText == "}")
@@ -388,10 +436,7 @@ namespace Platform::ShaderCompiler
 			}
 			if (depth == 0 && parens == 0 && token.myText == ";")
 			{
-				if (result.myStrayName.empty())
-				{
-					result.myStrayName = FindStrayName(statement);
-				}
+				ReadStatementStart(statement, result);
 				if (statement.size() >= 2)
 				{
 					bool isStatic = false;
@@ -432,6 +477,7 @@ namespace Platform::ShaderCompiler
 		}
 		aInto.myGlobals.insert(aInto.myGlobals.end(), aMore.myGlobals.begin(), aMore.myGlobals.end());
 		aInto.myStatics.insert(aInto.myStatics.end(), aMore.myStatics.begin(), aMore.myStatics.end());
+		aInto.myStartedGlobals.insert(aInto.myStartedGlobals.end(), aMore.myStartedGlobals.begin(), aMore.myStartedGlobals.end());
 		for (const auto& [name, reg] : aMore.myRegisters)
 		{
 			aInto.myRegisters.try_emplace(name, reg);
@@ -471,6 +517,7 @@ namespace Platform::ShaderCompiler
 			}
 			add(text->myGlobals);
 			add(text->myStatics);
+			add(text->myStartedGlobals);
 		}
 		return found;
 	}

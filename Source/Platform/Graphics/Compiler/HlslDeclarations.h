@@ -32,6 +32,10 @@ namespace Platform::ShaderCompiler
 		std::vector<HlslDeclaration> myGlobals;
 		// static and groupshared variables at global scope.
 		std::vector<HlslDeclaration> myStatics;
+		// The variable each global statement starts to declare ("Type Name"
+		// and what may follow), even when the rest of the statement is not
+		// HLSL: glslang declares it as soon as it reads the name.
+		std::vector<HlslDeclaration> myStartedGlobals;
 		// The first name that follows a function's parameters (and their
 		// semantics) where '{' or ';' belongs ("float4 main() : SV_Target
 		// return a;"): glslang reads it as a variable and may crash on it.

@@ -1,1 +1,1 @@
-cbuffer C{uint a=-1e30;};float4 main():S_V:SV_Tarreturn a;}
+cbuffer C{uint a;};float4 main():S_V:SV_Target a;}

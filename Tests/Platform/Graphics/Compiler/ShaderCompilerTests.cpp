@@ -894,6 +894,8 @@ TEST(ShaderCompiler, DeclarationsGlslangCrashesOnAreRefusedInOneLine)
 		{ "arrays of two lengths", "uint a[2];\nuint a[3];\n", "", "'a' is declared at global scope as both uint[2] and uint[3]" },
 		{ "the shader and its include", "#include \"Globals.hlsli\"\nfloat4 a;\n", "uint a;\n", "'a' is declared at global scope as both" },
 		{ "expanded text", "#define TYPE float4\nTYPE a;\nuint a;\n", "", "'a' is declared at global scope as both" },
+		{ "a statement of no HLSL that starts a declaration", "uint a;\nfloat4 a b {\n}\n", "", "'a' is declared at global scope as both" },
+		{ "the same before a cbuffer", "uint a;\nfloat4 a b\ncbuffer C { uint c; };\n", "", "'a' is declared at global scope as both" },
 		{ "a name where the body belongs", "cbuffer C { uint a; };\nfloat4 f() : COLOR a;\n", "", "'a' follows a function's parameters" },
 		{ "the same declaration twice", "uint a;\nuint a;\n", "", "" },
 		{ "casts in initializers", "static const uint K = 3;\nstatic const uint M = (uint) K;\nTexture2D t : register(t0);\nfloat4 g(float x);\n", "", "" },

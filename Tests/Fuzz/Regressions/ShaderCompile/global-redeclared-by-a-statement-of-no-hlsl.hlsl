@@ -1,0 +1,1 @@
+uint a;float4 aÆÆ cbuffer C{uint b;};float4 main():SV_Target{return a;}
