@@ -94,4 +94,31 @@ namespace Platform::ShaderCompiler
 		}
 		return tokens;
 	}
+
+	std::string FindUnpairedBracket(const std::vector<Token>& aTokens)
+	{
+		std::vector<char> open;
+		for (const Token& token : aTokens)
+		{
+			if (token.myKind != Token::Punct)
+			{
+				continue;
+			}
+			const char c = token.myText[0];
+			if (c == '(' || c == '[' || c == '{')
+			{
+				open.push_back(c);
+			}
+			else if (c == ')' || c == ']' || c == '}')
+			{
+				const char partner = c == ')' ? '(' : c == ']' ? '[' : '{';
+				if (open.empty() || open.back() != partner)
+				{
+					return std::string("'") + c + "' closes " + (open.empty() ? std::string("nothing") : std::string("a '") + open.back() + "'");
+				}
+				open.pop_back();
+			}
+		}
+		return open.empty() ? std::string() : std::string("'") + open.back() + "' is never closed";
+	}
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The tokens of HLSL text as the compiler's own readers see them: comments,
 // string literals and preprocessor lines are skipped.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,4 +14,9 @@ namespace Platform::ShaderCompiler
 	};
 
 	std::vector<Token> Tokenize(std::string_view aSource);
+
+	// The first bracket ((), [] or {}) without its partner, in one line;
+	// empty when they all pair. glslang's HLSL grammar crashes on some
+	// unclosed ones (a file saved half-typed).
+	std::string FindUnpairedBracket(const std::vector<Token>& aTokens);
 }

@@ -5,6 +5,7 @@
 #include "GeometryClipDistances.h"
 #include "GlslTranslation.h"
 #include "HlslDeclarations.h"
+#include "HlslTokens.h"
 #include "SampleMaskInput.h"
 
 #include <glslang/MachineIndependent/localintermediate.h>
@@ -77,10 +78,14 @@ namespace Platform::ShaderCompiler
 		};
 
 		// Whether glslang can read a text as written: no macro or condition
-		// changes its declarations, and it names no clip or cull distance
-		// (the entry's inputs holding those are rewritten or refused first,
-		// see EntryParameters.h, which takes the whole expanded text).
-		bool ReadsAsWritten(std::string_view aText) { return IsPlainHlsl(aText) && !MentionsClipOrCullDistance(aText); }
+		// changes its declarations, it names no clip or cull distance (the
+		// entry's inputs holding those are rewritten or refused first, see
+		// EntryParameters.h) and its brackets pair; the checks of the others
+		// need the whole expanded text.
+		bool ReadsAsWritten(std::string_view aText)
+		{
+			return IsPlainHlsl(aText) && !MentionsClipOrCullDistance(aText) && FindUnpairedBracket(Tokenize(aText)).empty();
+		}
 
 		std::shared_ptr<const IncludeAnalysis> AnalyseInclude(std::string_view aText)
 		{
@@ -680,6 +685,10 @@ namespace Platform::ShaderCompiler
 					return false;
 				}
 				myExpanded = HoistStaticCbufferMembers(preprocessed, true);
+				if (const std::string unpaired = FindUnpairedBracket(Tokenize(myExpanded)); !unpaired.empty())
+				{
+					return Fail(myLog + ErrorLine(unpaired));
+				}
 				if (const std::string refused = RefuseUnreadableEntryInputs(myExpanded, myEntryPoint, myStage); !refused.empty())
 				{
 					return Fail(myLog + ErrorLine(refused));

@@ -86,6 +86,34 @@ namespace
 		return nullptr;
 	}
 
+	// A compile of a pixel or geometry shader text that glslang would crash on
+	// (or, with no expected line, one that compiles), with aInclude served as
+	// "Included.hlsli".
+	struct RefusalCase
+	{
+		const char* myName;
+		const char* myProfile;
+		const char* mySource;
+		const char* myInclude;
+		const char* myExpected; // the start of the one line after "test.hlsl: error: "; empty: compiles
+	};
+
+	void ExpectRefusal(const RefusalCase& aCase, const std::string& aAppended = {})
+	{
+		SCOPED_TRACE(aCase.myName);
+		MemoryIncludes includes;
+		includes.myFiles["Included.hlsli"] = aCase.myInclude;
+		const CompileResult result = Compile(aCase.mySource + aAppended, "test.hlsl", &includes, "main", aCase.myProfile, CompileWarningsAreErrors);
+		if (std::string(aCase.myExpected).empty())
+		{
+			EXPECT_TRUE(result.mySucceeded) << result.myMessages;
+			return;
+		}
+		EXPECT_FALSE(result.mySucceeded);
+		EXPECT_EQ(result.myMessages.rfind(std::string("test.hlsl: error: ") + aCase.myExpected, 0), 0u) << result.myMessages;
+		EXPECT_EQ(std::count(result.myMessages.begin(), result.myMessages.end(), '\n'), 1) << result.myMessages;
+	}
+
 	template <typename T>
 	T Read(const std::vector<uint8_t>& aBytes, size_t aOffset)
 	{
@@ -839,37 +867,23 @@ TEST(ShaderCompiler, GeometryShadersReadClipDistancesFromTheirInputVertices)
 // is in the shader or in an include.
 TEST(ShaderCompiler, EntryInputsTheStageCannotTakeAreRefusedInOneLine)
 {
-	struct Case
-	{
-		const char* myName;
-		const char* myProfile;
-		const char* mySource;
-		const char* myInclude;
-	};
-	const Case cases[] = {
+	const RefusalCase cases[] = {
 		{ "a geometry shader's struct input that is not an array", "gs_5_0",
 			"struct V { float4 pos : SV_Position; float2 uv : TEXCOORD0; };\n"
 			"float4 main(V input) : SV_Target { return input.uv.x; }\n",
-			"" },
+			"", "geometry shader input 'input'" },
 		{ "a pixel shader's array of structs with clip distances", "ps_5_0",
 			"struct V { float4 pos : SV_Position; float clip : SV_ClipDistance0; };\n"
 			"float4 main(V input[3]) : SV_Target { return input[0].clip; }\n",
-			"" },
+			"", "pixel shader input 'input'" },
 		{ "the same with the struct in an include", "ps_5_0",
-			"#include \"Vertex.hlsli\"\n"
+			"#include \"Included.hlsli\"\n"
 			"float4 main(V input[3]) : SV_Target { return input[0].clip; }\n",
-			"struct V { float4 pos : SV_Position; float clip : SV_ClipDistance0; };\n" },
+			"struct V { float4 pos : SV_Position; float clip : SV_ClipDistance0; };\n", "pixel shader input 'input'" },
 	};
-	for (const Case& c : cases)
+	for (const RefusalCase& c : cases)
 	{
-		SCOPED_TRACE(c.myName);
-		MemoryIncludes includes;
-		includes.myFiles["Vertex.hlsli"] = c.myInclude;
-		const CompileResult result = Compile(c.mySource, "test.hlsl", &includes, "main", c.myProfile, CompileWarningsAreErrors);
-		EXPECT_FALSE(result.mySucceeded);
-		EXPECT_EQ(result.myMessages.rfind("test.hlsl: error: ", 0), 0u) << result.myMessages;
-		EXPECT_NE(result.myMessages.find("input 'input'"), std::string::npos) << result.myMessages;
-		EXPECT_EQ(std::count(result.myMessages.begin(), result.myMessages.end(), '\n'), 1) << result.myMessages;
+		ExpectRefusal(c);
 	}
 }
 
@@ -880,39 +894,37 @@ TEST(ShaderCompiler, EntryInputsTheStageCannotTakeAreRefusedInOneLine)
 // The same declaration twice and a cast in a static initializer still compile.
 TEST(ShaderCompiler, DeclarationsGlslangCrashesOnAreRefusedInOneLine)
 {
-	struct Case
-	{
-		const char* myName;
-		const char* mySource;
-		const char* myInclude;
-		const char* myExpected; // empty: compiles
+	const std::string main = "float4 main() : SV_Target { return 0; }\n";
+	const RefusalCase cases[] = {
+		{ "a global and a cbuffer member", "ps_5_0", "cbuffer C { uint a; };\nfloat4 a;\n", "", "'a' is declared at global scope as both" },
+		{ "a static and a global", "ps_5_0", "static uint a;\nfloat4 a;\n", "", "'a' is declared at global scope as both" },
+		{ "arrays of two lengths", "ps_5_0", "uint a[2];\nuint a[3];\n", "", "'a' is declared at global scope as both uint[2] and uint[3]" },
+		{ "the shader and its include", "ps_5_0", "#include \"Included.hlsli\"\nfloat4 a;\n", "uint a;\n", "'a' is declared at global scope as both" },
+		{ "expanded text", "ps_5_0", "#define TYPE float4\nTYPE a;\nuint a;\n", "", "'a' is declared at global scope as both" },
+		{ "a statement of no HLSL that starts a declaration", "ps_5_0", "uint a;\nfloat4 a b {\n}\n", "", "'a' is declared at global scope as both" },
+		{ "the same before a cbuffer", "ps_5_0", "uint a;\nfloat4 a b\ncbuffer C { uint c; };\n", "", "'a' is declared at global scope as both" },
+		{ "a name where the body belongs", "ps_5_0", "cbuffer C { uint a; };\nfloat4 f() : COLOR a;\n", "", "'a' follows a function's parameters" },
+		{ "the same declaration twice", "ps_5_0", "uint a;\nuint a;\n", "", "" },
+		{ "casts in initializers", "ps_5_0", "static const uint K = 3;\nstatic const uint M = (uint) K;\nTexture2D t : register(t0);\nfloat4 g(float x);\n", "", "" },
 	};
-	const char* const main = "float4 main() : SV_Target { return 0; }\n";
-	const Case cases[] = {
-		{ "a global and a cbuffer member", "cbuffer C { uint a; };\nfloat4 a;\n", "", "'a' is declared at global scope as both" },
-		{ "a static and a global", "static uint a;\nfloat4 a;\n", "", "'a' is declared at global scope as both" },
-		{ "arrays of two lengths", "uint a[2];\nuint a[3];\n", "", "'a' is declared at global scope as both uint[2] and uint[3]" },
-		{ "the shader and its include", "#include \"Globals.hlsli\"\nfloat4 a;\n", "uint a;\n", "'a' is declared at global scope as both" },
-		{ "expanded text", "#define TYPE float4\nTYPE a;\nuint a;\n", "", "'a' is declared at global scope as both" },
-		{ "a statement of no HLSL that starts a declaration", "uint a;\nfloat4 a b {\n}\n", "", "'a' is declared at global scope as both" },
-		{ "the same before a cbuffer", "uint a;\nfloat4 a b\ncbuffer C { uint c; };\n", "", "'a' is declared at global scope as both" },
-		{ "a name where the body belongs", "cbuffer C { uint a; };\nfloat4 f() : COLOR a;\n", "", "'a' follows a function's parameters" },
-		{ "the same declaration twice", "uint a;\nuint a;\n", "", "" },
-		{ "casts in initializers", "static const uint K = 3;\nstatic const uint M = (uint) K;\nTexture2D t : register(t0);\nfloat4 g(float x);\n", "", "" },
-	};
-	for (const Case& c : cases)
+	for (const RefusalCase& c : cases)
 	{
-		SCOPED_TRACE(c.myName);
-		MemoryIncludes includes;
-		includes.myFiles["Globals.hlsli"] = c.myInclude;
-		const CompileResult result = Compile(std::string(c.mySource) + main, "test.hlsl", &includes, "main", "ps_5_0", CompileWarningsAreErrors);
-		if (std::string(c.myExpected).empty())
-		{
-			EXPECT_TRUE(result.mySucceeded) << result.myMessages;
-			continue;
-		}
-		EXPECT_FALSE(result.mySucceeded);
-		EXPECT_EQ(result.myMessages.rfind(std::string("test.hlsl: error: ") + c.myExpected, 0), 0u) << result.myMessages;
-		EXPECT_EQ(std::count(result.myMessages.begin(), result.myMessages.end(), '\n'), 1) << result.myMessages;
+		ExpectRefusal(c, main);
+	}
+}
+
+// A file saved half-typed: glslang crashed on an unclosed bracket in a
+// parameter list. Brackets that do not pair are refused in one line naming
+// the bracket; a pair split between an include and the shader still compiles.
+TEST(ShaderCompiler, UnpairedBracketsAreRefusedInOneLine)
+{
+	const RefusalCase cases[] = {
+		{ "an array size never closed", "ps_5_0", "float4 main(float4 x[N", "", "'[' is never closed" },
+		{ "a brace closing an array size", "gs_5_0", "float4 main(float4 x[2}", "", "'}' closes a '['" },
+		{ "a pair split with an include", "ps_5_0", "#include \"Included.hlsli\"\n1; }\n", "float4 main() : SV_Target { return ", "" },
+	};
+	for (const RefusalCase& c : cases)
+	{
+		ExpectRefusal(c);
 	}
 }
