@@ -185,32 +185,74 @@ namespace
 		EXPECT_NEAR(pickups[0].GetTransform()->GetWorldPosition().y, -1000.0f, 1e-3f);
 	}
 
-	// A fall into a death volume with one point left: dead until the fade
-	// ends, then full health at the checkpoint a debug checkpoint stored.
+	// A fall into a death volume with one point left, or already dead (it
+	// would never come to rest in a pit): dead until the fade ends, then full
+	// health at the checkpoint a debug checkpoint stored. Health never drops
+	// below 0.
 	TEST_F(PlayerScene, ADeathVolumeRespawnsAtTheStoredCheckpointAfterTheFade)
 	{
-		// High above the floor: the player falls through the whole test.
-		StartPlayer({ 0, 20000, 0 });
-		Frames(5);
-		Korvel::Actor checkpoint = myScene->CreateActor("BP_DebugCheckpoint2");
-		checkpoint.GetTransform()->SetWorldPosition({ -400, 91, 200 });
-		checkpoint.AddComponent<Korvel::DebugCheckpoint>();
-		Player().OnTrigger(TriggerOf(checkpoint));
-		Player().TakeDamage(3, {});
-		Frames(5);
-		ASSERT_EQ(Player().GetHealth(), 1);
+		for (const int damage : { 3, 4 })
+		{
+			SCOPED_TRACE(damage);
+			NewScene();
+			// High above the floor: the player falls through the whole test.
+			StartPlayer({ 0, 20000, 0 });
+			Frames(5);
+			Korvel::Actor checkpoint = myScene->CreateActor("BP_DebugCheckpoint2");
+			checkpoint.GetTransform()->SetWorldPosition({ -400, 91, 200 });
+			checkpoint.AddComponent<Korvel::DebugCheckpoint>();
+			Player().OnTrigger(TriggerOf(checkpoint));
+			Player().TakeDamage(damage, {});
+			Frames(5);
+			ASSERT_EQ(Player().GetHealth(), 4 - damage);
 
-		Korvel::Actor volume = myScene->CreateActor("BP_RestartBox");
-		volume.AddComponent<Korvel::DeathColliderComponent>();
-		Player().OnTrigger(TriggerOf(volume));
-		EXPECT_EQ(Player().GetHealth(), 0);
-		Frames(50);
-		EXPECT_EQ(Player().GetHealth(), 0) << "dead while the fade runs";
-		Frames(20);
-		EXPECT_EQ(Player().GetHealth(), 4);
-		EXPECT_NEAR(Feet().x, -400.0f, 5.0f);
-		EXPECT_NEAR(Feet().z, 200.0f, 5.0f);
-		EXPECT_LT(Player().GetRespawnTimer(), 0.0f) << "control returns with the respawn";
+			Korvel::Actor volume = myScene->CreateActor("BP_RestartBox");
+			volume.AddComponent<Korvel::DeathColliderComponent>();
+			Player().OnTrigger(TriggerOf(volume));
+			EXPECT_EQ(Player().GetHealth(), 0);
+			Frames(50);
+			EXPECT_EQ(Player().GetHealth(), 0) << "dead while the fade runs";
+			Frames(20);
+			EXPECT_EQ(Player().GetHealth(), 4);
+			EXPECT_NEAR(Feet().x, -400.0f, 5.0f);
+			EXPECT_NEAR(Feet().z, 200.0f, 5.0f);
+			EXPECT_LT(Player().GetRespawnTimer(), 0.0f) << "control returns with the respawn";
+		}
+	}
+
+	// A spike bed kills the player standing on it. The dead player is hit no
+	// more, so it comes to rest on the spikes and respawns two seconds later
+	// at its checkpoint with full health, at a steady frame rate and at half
+	// a second a frame.
+	TEST_F(PlayerScene, APlayerKilledOnAHurtBoxRespawnsAtItsCheckpointWithFullHealth)
+	{
+		for (const float step : { GameTest::theFrame, 0.5f })
+		{
+			SCOPED_TRACE(step);
+			NewScene();
+			Box("BP_HurtBox", { 0, 10, 0 }, { 400, 10, 400 }).AddComponent<Korvel::DamageComponent>()->myDamage = 1;
+			StartPlayer({ 0, 20, 0 });
+			Player().SetCheckpointPosition({ 1500, 91, 1500 });
+			float time = 0.0f;
+			float diedAt = -1.0f;
+			int lowest = Player().GetHealth();
+			// Four hits a second apart, the flights they cause, two seconds at
+			// rest: well within a minute of game time.
+			while (time < 60.0f && (diedAt < 0.0f || Player().GetHealth() < 1))
+			{
+				Frame(step);
+				time += step;
+				lowest = std::min(lowest, Player().GetHealth());
+				if (diedAt < 0.0f && Player().GetHealth() < 1)
+					diedAt = time;
+			}
+			ASSERT_GE(diedAt, 0.0f) << "the spikes killed the player";
+			EXPECT_EQ(lowest, 0) << "health stays at 0 or above";
+			EXPECT_EQ(Player().GetHealth(), 4) << "full health after the respawn";
+			EXPECT_LT(time - diedAt, 5.0f) << "the respawn came two seconds after the body came to rest";
+			EXPECT_NEAR(Feet().x, 1500.0f, 5.0f);
+			EXPECT_NEAR(Feet().z, 1500.0f, 5.0f);
+		}
 	}
 
 	TEST_F(PlayerScene, AHurtBoxHitsAtMostOncePerSecond)
@@ -296,7 +338,7 @@ namespace
 		EXPECT_FALSE(attack(myScene->FindActor("Floor"), 1, {}));
 		EXPECT_TRUE(attack(myPlayer, 5, {}));
 		EXPECT_TRUE(attack(myPlayer, 1, {}));
-		EXPECT_EQ(Player().GetHealth(), -3) << "the dead player took no second blow";
+		EXPECT_EQ(Player().GetHealth(), 0) << "health stops at 0 and the dead player took no second blow";
 		Korvel::SetPlayerDamageHandler(nullptr);
 		Korvel::SetEnemyComponentAdder(nullptr);
 		Korvel::SetPlayerTagHandler(nullptr);

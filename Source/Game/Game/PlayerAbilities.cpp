@@ -31,6 +31,7 @@
 #include <Platform/Physics/Actor.h>
 #include <Platform/Physics/Controller.h>
 
+#include <algorithm>
 #include <cmath>
 
 using Vector3f = CommonUtilities::Vector3<float>;
@@ -351,8 +352,14 @@ void PlayerController::UpdateCharge(float aDeltaTime)
 	}
 }
 
-void PlayerController::ApplyDamage(int aAmount, const Vector3f& aDirection)
+void PlayerController::TakeDamage(int aAmount, const Vector3f& aDirection)
 {
+	// A dead player is spared: a hit would knock it off the ground it must
+	// rest on for two seconds before it respawns.
+	if (myHealth < 1)
+	{
+		return;
+	}
 	GameCamera::AddShake({ 12.0f, 2.5f, 25.0f, 0.3f, 0.05f, 0.2f });
 	// The renderer's damage flash starts at the time of the hit.
 	if (Korvel::Renderer* renderer = Korvel::Renderer::Get())
@@ -360,19 +367,10 @@ void PlayerController::ApplyDamage(int aAmount, const Vector3f& aDirection)
 		const Korvel::Application* application = Korvel::Application::Get();
 		renderer->SetDamageTime(application != nullptr ? static_cast<float>(application->GetTimer().GetTotalTime()) : 0.0f);
 	}
-	myHealth -= aAmount;
+	myHealth = std::max(0, myHealth - aAmount);
 	myInvulnerabilityTimer = myInvulnerabilityTime;
 	myVelocity = aDirection * myKnockbackSpeed;
 	SetAnimTrigger(myHealth >= 1 ? "TakeDamage" : "Death", true);
-}
-
-void PlayerController::TakeDamage(int aAmount, const Vector3f& aDirection)
-{
-	if (myHealth < 1)
-	{
-		return;
-	}
-	ApplyDamage(aAmount, aDirection);
 }
 
 void PlayerController::MoveControllerTo(const Vector3f& aPosition)
@@ -520,7 +518,9 @@ void PlayerController::OnTrigger(const Korvel::CollisionTriggerEvent& aEvent)
 	}
 	if (other.HasComponent<Korvel::DeathColliderComponent>())
 	{
-		myHealth -= 1;
+		// A dead player falling into a pit never comes to rest: it is still
+		// faded out and respawned, its health staying at 0.
+		myHealth = std::max(0, myHealth - 1);
 		myRespawnFadeTimer = myRespawnFadeTime;
 		GameCamera::SetLookingAt(true);
 	}
@@ -570,7 +570,7 @@ void PlayerController::OnShapeHit(const Korvel::CollisionEvent_CC_Shape& aEvent)
 	}
 	if (Has<Korvel::DamageComponent>(other) && other.GetComponent<Korvel::DamageComponent>()->IsHurting() && myInvulnerabilityTimer < 0.0f)
 	{
-		ApplyDamage(other.GetComponent<Korvel::DamageComponent>()->GetDamage(), SafeNormal(normal));
+		TakeDamage(other.GetComponent<Korvel::DamageComponent>()->GetDamage(), SafeNormal(normal));
 	}
 	if (Has<Korvel::InteractComponent>(other))
 	{

@@ -285,7 +285,10 @@ void PlayerController::Update(float aDeltaTime)
 		myVelocity.y = std::max(myVelocity.y + gravity * dt, limitFactor * myCurrentMaxFallSpeed);
 	}
 
-	if (myRespawnTimer > 0.0f)
+	// These timers run down through 0, not to it: whole frames can land on
+	// 0 exactly (a second of half-second frames), and the respawn, the
+	// hurt box and the perfect dash wait for their timers to fall below it.
+	if (myRespawnTimer >= 0.0f)
 	{
 		myRespawnTimer -= dt;
 	}
@@ -300,7 +303,7 @@ void PlayerController::Update(float aDeltaTime)
 
 	for (float* timer : { &myJumpBufferTimer, &myPerfectDashTimer, &myInvulnerabilityTimer })
 	{
-		if (*timer > 0.0f)
+		if (*timer >= 0.0f)
 		{
 			*timer -= dt;
 		}

@@ -143,7 +143,6 @@ private:
 	void MoveControllerTo(const CommonUtilities::Vector3<float>& aPosition);
 	void ResizeController(float aHeight);
 	void LaunchFromSpring(const Korvel::Actor& aSpring, const CommonUtilities::Vector3<float>& aNormal, bool aWithSound);
-	void ApplyDamage(int aAmount, const CommonUtilities::Vector3<float>& aDirection);
 
 	float myRunSpeed = 500.0f;
 	float myGroundAccelerationTime = 0.1f;
