@@ -17,6 +17,7 @@
 #include <Korvel/layers/CutsceneLayer.h>
 #include <Korvel/layers/LayerStack.h>
 #include <Korvel/layers/UILayer.h>
+#include <Korvel/level/LevelAsset.h>
 #include <Korvel/physics/CharacterControllerComponent.h>
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Renderer.h>
@@ -317,9 +318,13 @@ namespace
 			return count;
 		}
 
+		// A level's layer, known by the level it plays from the moment it is
+		// queued: its scene takes the level's name on the loader thread,
+		// after the physics scene is made, which a busy machine may delay
+		// past any count of the quick frames that run meanwhile.
 		static GameLayer* FindLevel(std::string_view aLevel)
 		{
-			return Find<GameLayer>([aLevel](const GameLayer& aLayer) { return aLayer.GetScene() != nullptr && aLayer.GetScene()->GetName() == aLevel; });
+			return Find<GameLayer>([aLevel](const GameLayer& aLayer) { return aLayer.GetLevel() != nullptr && aLayer.GetLevel()->GetName() == aLevel; });
 		}
 
 		static inline Korvel::Application* theApplication = nullptr;
