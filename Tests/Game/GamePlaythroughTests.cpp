@@ -11,6 +11,8 @@
 #include "Game/PlayerController.h"
 
 #include <Korvel/assets/AssetManager.h>
+#include <Korvel/components/MovingPlatformComponent.h>
+#include <Korvel/components/TriggerComponents.h>
 #include <Korvel/core/Application.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/ecs/TransformComponent.h>
@@ -22,6 +24,7 @@
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Renderer.h>
 #include <Korvel/rendering/Texture.h>
+#include <Korvel/ui/TextComponent.h>
 #include <Korvel/ui/UIMultiSpriteComponent.h>
 #include <Korvel/ui/UISpriteComponent.h>
 #include <Korvel/ui/UITextComponent.h>
@@ -327,6 +330,9 @@ namespace
 			return Find<GameLayer>([aLevel](const GameLayer& aLayer) { return aLayer.GetLevel() != nullptr && aLayer.GetLevel()->GetName() == aLevel; });
 		}
 
+		// The second level's countdown check (below, with the picture helpers).
+		static void ExpectTheTimedPlatformsCountdown(GameLayer& aLevel, Korvel::CharacterControllerComponent& aBody);
+
 		static inline Korvel::Application* theApplication = nullptr;
 		static inline bool theStarted = false;
 		static inline bool theEnded = false;
@@ -522,6 +528,81 @@ namespace
 		const char* next;
 	};
 
+	// How many of 16 points across the right part of a plate (clear of the
+	// seconds in its middle and the icon at its left) show aColour.
+	int PlatePointsOfColour(const Picture& aPicture, const Rect& aPlate, const Pixel& aColour)
+	{
+		int count = 0;
+		for (int i = 0; i < 4; ++i)
+		{
+			for (int j = 0; j < 4; ++j)
+			{
+				const float x = aPlate.left + (aPlate.right - aPlate.left) * (0.7f + 0.07f * float(i));
+				const float y = aPlate.top + (aPlate.bottom - aPlate.top) * (0.2f + 0.2f * float(j));
+				count += Near(aPicture.At(x / float(aPicture.width), 1.0f - y / float(aPicture.height)), aColour, 12) ? 1 : 0;
+			}
+		}
+		return count;
+	}
+
+	// The second level's timed platform, started as a player does by
+	// standing on its switch: it rides to its end and waits there, showing
+	// its countdown (black seconds on the light plate of "Timer_Canvas" at
+	// the bottom right); back at its start it re-arms and the countdown goes.
+	void Playthrough::ExpectTheTimedPlatformsCountdown(GameLayer& aLevel, Korvel::CharacterControllerComponent& aBody)
+	{
+		Korvel::Scene& scene = *aLevel.GetScene();
+		const Korvel::Actor button = scene.FindActor("BP_Switch_Timed");
+		const Korvel::Actor floor = scene.FindActor("Floor_Switch");
+		const Korvel::Actor platformActor = scene.FindActor("BP_TimedPlatform_01");
+		ASSERT_TRUE(button.IsValid() && floor.IsValid() && platformActor.IsValid());
+		const auto* platform = platformActor.GetComponent<Korvel::MovingPlatformComponent>();
+		const auto* target = platformActor.GetComponent<Korvel::InteracteeComponent>();
+		ASSERT_TRUE(platform->IsGated());
+		const auto countdownShown = [platform] { return platform->IsWaiting() && platform->IsCountdownShown() && FindCanvas("Timer_Canvas") != nullptr; };
+		EXPECT_FALSE(countdownShown()) << "the platform waits for its switch";
+
+		aBody.GetController().SetPosition(button.GetTransform()->GetWorldPosition() + Vec{ 0.0f, 100.0f, 0.0f });
+		ASSERT_TRUE(FramesUntil([target] { return target->IsTriggered(); }, 120)) << "standing on the switch starts the platform";
+		// Off the switch, on the floor beside it, so that the platform re-arms
+		// when it is back.
+		aBody.GetController().SetPosition(floor.GetTransform()->GetWorldPosition() + Vec{ 0.0f, 150.0f, 0.0f });
+		// Three seconds out: the wait at the end.
+		ASSERT_TRUE(FramesUntil(countdownShown, 600)) << "the platform waits at its end with its countdown";
+		Frames(2);
+		const Picture shown = Grab();
+		ASSERT_TRUE(Drawn(shown));
+		ASSERT_TRUE(countdownShown());
+		Korvel::UILayer* canvas = FindCanvas("Timer_Canvas");
+		const Korvel::Sprite* plate = ShownSprite(canvas->GetScene()->FindActor("TimerPlate"));
+		ASSERT_NE(plate, nullptr);
+		const Korvel::TextMesh& text = platformActor.GetComponent<Korvel::TextComponent>()->GetText();
+		EXPECT_NE(text.GetText(), "");
+		const Rect ink = InkOf(text);
+		const Rect box = SpriteRect(*plate);
+		ASSERT_LT(ink.left, ink.right) << "the seconds were drawn";
+		EXPECT_TRUE(box.Contains(ink)) << "the seconds " << Show(ink) << " on the plate " << Show(box);
+		// The plate's light tint beside the seconds, the seconds black on it.
+		const Pixel plateShown = shown.At(0.955f, 0.045f);
+		EXPECT_GT(plateShown.Sum(), 500) << "plate " << Show(plateShown);
+		EXPECT_EQ(PlatePointsOfColour(shown, box, plateShown), 16) << "the plate is one light tint beside the seconds";
+		int darkest = 3 * 255;
+		for (float x = ink.left; x <= ink.right; x += 1.0f)
+			for (float y = ink.top; y <= ink.bottom; y += 1.0f)
+				darkest = std::min(darkest, shown.At(x / float(shown.width), 1.0f - y / float(shown.height)).Sum());
+		EXPECT_LT(darkest, 150) << "the seconds are drawn in black on the plate";
+
+		// Six seconds at the end, three back, then the re-arm at the start.
+		ASSERT_TRUE(FramesUntil([platform] { return !platform->IsCountdownShown() && FindCanvas("Timer_Canvas") == nullptr; }, 1200))
+			<< "the countdown goes when the platform is back";
+		EXPECT_FALSE(target->IsTriggered()) << "the switch's trigger is used up";
+		Frames(2);
+		const Picture gone = Grab();
+		ASSERT_TRUE(Drawn(gone));
+		EXPECT_FALSE(BackBuffer().Contains(InkOf(text))) << "the seconds are off the screen";
+		EXPECT_LT(PlatePointsOfColour(gone, box, plateShown), 4) << "the plate is gone: where it was " << Show(gone.At(0.955f, 0.045f));
+	}
+
 	// Each level in turn: it loads without a word on stdout, the player drops
 	// from the start onto the floor and runs forward on the keys, the frame
 	// shows the level, and walking into the exit volume starts the next one.
@@ -640,6 +721,9 @@ namespace
 				}
 				EXPECT_LT(shadowed, lit * 8 / 10) << "grass in the crate's shadow " << shadowed / 3 << ", lit grass beside it " << lit / 3;
 			}
+
+			if (std::string_view(entry.level) == "L_Level2_Level")
+				ASSERT_NO_FATAL_FAILURE(ExpectTheTimedPlatformsCountdown(*level, *body));
 
 			// Into the exit: the player stands in its volume and the level
 			// that follows is queued in place of this one.

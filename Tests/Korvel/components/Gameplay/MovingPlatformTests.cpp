@@ -316,7 +316,13 @@ namespace
         EXPECT_EQ(text.GetText(), "3");
         Step(actor);
         EXPECT_EQ(text.GetText(), "2") << "2.875 s left";
-        EXPECT_EQ(text.GetPosition().x, 0.0f) << "no window here: placed at 0.92 of a zero width";
+        // Centred on the canvas's plate, 0.92 across and 0.045 up, in the
+        // canvas texts' layout: the same place on every window.
+        EXPECT_FLOAT_EQ(text.GetPosition().x, 0.92f * 1920.0f);
+        EXPECT_FLOAT_EQ(text.GetPosition().y, (1.0f - 0.045f) * 1080.0f);
+        EXPECT_EQ(text.GetLayoutSize(), (CommonUtilities::Vector2<float>{ 1920.0f, 1080.0f }));
+        EXPECT_TRUE(text.IsAnchored());
+        EXPECT_EQ(text.GetAnchor(), (CommonUtilities::Vector2<float>{ 0.5f, 0.5f }));
         Korvel::Layer* layer = Platform(actor).GetCountdownLayer();
         ASSERT_NE(layer, nullptr);
         myStack->ProcessPending();

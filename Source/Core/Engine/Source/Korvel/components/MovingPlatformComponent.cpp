@@ -11,9 +11,9 @@
 #include <Korvel/core/EngineGlobals.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/ecs/TransformComponent.h>
-#include <Korvel/input/Window.h>
 #include <Korvel/layers/LayerStack.h>
 #include <Korvel/ui/TextComponent.h>
+#include <Korvel/ui/UITextComponent.h>
 
 #include <CommonUtilities/MathConstants.h>
 #include <CommonUtilities/TransformMath.h>
@@ -31,6 +31,11 @@ namespace Korvel
         constexpr const char* theComponentName = "Moving platform";
         constexpr float theTextParkX = -20000.0f;
         constexpr float theTextParkY = 650.0f;
+        // The countdown is laid out as canvas texts are and scales with the
+        // output as "Timer_Canvas" does: its digits centred on the canvas's
+        // plate, 0.92 of the screen across and 0.045 of it up from the bottom.
+        constexpr float theCountdownX = 0.92f * UITextComponent::LayoutWidth;
+        constexpr float theCountdownY = (1.0f - 0.045f) * UITextComponent::LayoutHeight;
         constexpr float theDegrees = CommonUtilities::Pi<float> / 180.0f;
 
         MovingPlatformComponent* FindPlatform(const Actor& aActor)
@@ -140,6 +145,8 @@ namespace Korvel
             myIsGated = true;
             TextComponent* text = owner.AddComponent<TextComponent>(fmt::format("moving: {}", owner.GetID()));
             TextMesh& mesh = text->GetText();
+            mesh.SetLayoutSize({ UITextComponent::LayoutWidth, UITextComponent::LayoutHeight });
+            mesh.SetAnchor({ 0.5f, 0.5f });
             mesh.SetPosition(theTextParkX, theTextParkY);
             mesh.SetText("1");
             mesh.SetSize(45.0f);
@@ -307,15 +314,7 @@ namespace Korvel
                 }
                 myIsCountdownShown = true;
             }
-            float width = 0.0f;
-            float height = 0.0f;
-            if (Window* window = GetWindow())
-            {
-                const CommonUtilities::Vector2<int> size = window->GetPixelSize();
-                width = static_cast<float>(size.x);
-                height = static_cast<float>(size.y);
-            }
-            text->GetText().SetPosition(0.92f * width, 0.045f * height);
+            text->GetText().SetPosition(theCountdownX, theCountdownY);
         }
 
         InteracteeComponent* interactee = FindOn<InteracteeComponent>(owner);
