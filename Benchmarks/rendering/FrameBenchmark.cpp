@@ -4,8 +4,8 @@
 // the render thread's replay (executing the list and presenting) apart, and
 // the post-processing chain's replay on its own.
 // Run with LP_NUM_THREADS set for llvmpipe's rasteriser threads.
-#include <Korvel/assets/AssetManager.h>
-#include <Korvel/assets/AssetPaths.h>
+#include "HiddenRenderer.h"
+
 #include <Korvel/assets/MeshAsset.h>
 #include <Korvel/rendering/Camera.h>
 #include <Korvel/rendering/Light.h>
@@ -84,16 +84,7 @@ namespace
 		static std::unique_ptr<Scene> scene;
 		if (scene)
 			return scene.get();
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-			return nullptr;
-		SDL_Window* window = SDL_CreateWindow("benchmark", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-		if (window == nullptr)
-			return nullptr;
-		SetAssetRoot(KORVEL_SOURCE_DIR "/Assets");
-		AssetManager::Get()->Init();
-		Renderer::Create();
-		if (!Renderer::Get()->Init(window))
+		if (KorvelBenchmark::StartHiddenRenderer() == nullptr)
 			return nullptr;
 		Renderer::Get()->SetVsync(false);
 

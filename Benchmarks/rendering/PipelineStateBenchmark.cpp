@@ -1,14 +1,9 @@
 // Renderer start-up work on the built-in shaders: fetching (and so
 // compiling) the 38 preloaded shaders, and making the 23 fixed pipeline
 // states from them, on the repository's asset folder.
-#include <Korvel/assets/AssetManager.h>
-#include <Korvel/assets/AssetPaths.h>
-#include <Korvel/rendering/Renderer.h>
+#include "HiddenRenderer.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 using namespace Korvel;
 
@@ -17,24 +12,11 @@ namespace
 	// The renderer as the application starts it; null when no GL 4.5 device.
 	Renderer* StartRenderer()
 	{
-		static SDL_Window* window = nullptr;
-		if (window == nullptr)
-		{
-			setenv("SDL_VIDEODRIVER", "offscreen", 0);
-			if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-				return nullptr;
-			window = SDL_CreateWindow("benchmark", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-			if (window == nullptr)
-				return nullptr;
-			SetAssetRoot(KORVEL_SOURCE_DIR "/Assets");
-			AssetManager::Get()->Init();
-			Renderer::Create();
-			if (!Renderer::Get()->Init(window))
-				return nullptr;
-		}
+		Renderer* renderer = KorvelBenchmark::StartHiddenRenderer();
 		// Creation realises the GL objects on the thread that holds the context.
-		Renderer::Get()->GetGraphicsDevice().MakeCurrent();
-		return Renderer::Get();
+		if (renderer != nullptr)
+			renderer->GetGraphicsDevice().MakeCurrent();
+		return renderer;
 	}
 
 	Renderer* RendererOrSkip(benchmark::State& aState)
