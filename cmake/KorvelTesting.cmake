@@ -3,10 +3,13 @@
 # Builds a GoogleTest executable and registers it with ctest as one test.
 # THREADED tests carry the "threaded" label and are the only ones built in
 # the ThreadSanitizer configuration (target korvel_threaded_tests).
-# Every test runs headless: SDL uses its offscreen video driver unless a
-# test chooses otherwise. Sanitizer settings are compiled into the programs
-# (Tests/Support/SanitizerDefaults.c), so one environment entry is all ctest
-# passes.
+# Every test runs headless: SDL uses its offscreen video driver and its
+# dummy audio driver unless a test chooses otherwise. (Without a sound card
+# SDL's ALSA driver starts a device-listing thread at the lowest priority
+# that every audio start then waits for; on a busy machine that thread gets
+# almost no CPU time, and a test program that starts audio took many
+# minutes.) Sanitizer settings are compiled into the programs
+# (Tests/Support/SanitizerDefaults.c), so the drivers are all ctest passes.
 if(NOT TARGET korvel_threaded_tests)
   add_custom_target(korvel_threaded_tests)
 endif()
@@ -47,7 +50,7 @@ function(korvel_add_test name)
   # cost more than most cases themselves. Filter cases with --gtest_filter.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+    LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # korvel_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark
