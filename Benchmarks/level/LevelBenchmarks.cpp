@@ -1,9 +1,9 @@
 #include "BenchLevelFile.h"
+#include "../../Tests/Support/ReadingComponent.h"
 
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/ecs/ActorRegistry.h>
-#include <Korvel/ecs/Component.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/level/LevelAsset.h>
 
@@ -18,27 +18,13 @@
 
 namespace
 {
-	// A component that reads one value from its entry, as most editor components do.
-	class ReadingComponent : public Korvel::Component
-	{
-	public:
-		void Deserialize(const Korvel::JsonValue& aEntry, const CommonUtilities::Matrix4x4<float>& aTransform) override
-		{
-			const auto speed = aEntry.FindMember("Speed");
-			mySpeed = speed != aEntry.MemberEnd() && speed->value.IsNumber() ? speed->value.GetFloat() : 0.0f;
-			myTransform = aTransform;
-		}
-		float mySpeed = 0.0f;
-		CommonUtilities::Matrix4x4<float> myTransform;
-	};
-
 	void InstantiateLevel(benchmark::State& aState)
 	{
 		const int count = static_cast<int>(aState.range(0));
 		const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvel-level-bench";
 		Korvel::SetAssetRoot(root.string());
 		const std::filesystem::path path = KorvelBench::WriteLevel(root / "Levels", count);
-		Korvel::AssetManager::Get()->RegisterCustomComponent<ReadingComponent>("BP_Reading_C");
+		Korvel::AssetManager::Get()->RegisterCustomComponent<KorvelTest::ReadingComponent>("BP_Reading_C");
 
 		auto level = std::make_shared<Korvel::LevelAsset>();
 		level->SetName("Bench_Level");

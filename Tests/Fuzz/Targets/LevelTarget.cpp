@@ -2,28 +2,14 @@
 // scene, as level layers make it) with the engine's component loaders and
 // one custom component that reads its entry.
 #include "LevelSupport.h"
-
-#include <Korvel/ecs/Component.h>
+#include "../../Support/ReadingComponent.h"
 
 namespace
 {
-	class ReadingComponent : public Korvel::Component
-	{
-	public:
-		void Deserialize(const Korvel::JsonValue& aEntry, const CommonUtilities::Matrix4x4<float>& aTransform) override
-		{
-			const auto speed = aEntry.FindMember("Speed");
-			mySpeed = speed != aEntry.MemberEnd() && speed->value.IsNumber() ? speed->value.GetFloat() : 0.0f;
-			myTransform = aTransform;
-		}
-		float mySpeed = 0.0f;
-		CommonUtilities::Matrix4x4<float> myTransform;
-	};
-
 	void Setup()
 	{
 		KorvelFuzz::StartLevelServices("LevelAssets");
-		Korvel::AssetManager::Get()->RegisterCustomComponent<ReadingComponent>("BP_Reading_C");
+		Korvel::AssetManager::Get()->RegisterCustomComponent<KorvelTest::ReadingComponent>("BP_Reading_C");
 	}
 }
 
