@@ -185,6 +185,29 @@ namespace
 		EXPECT_NEAR(pickups[0].GetTransform()->GetWorldPosition().y, -1000.0f, 1e-3f);
 	}
 
+	// A heart beside a dead player must not bring it back where it fell: the
+	// heart stays, and the respawn comes as for any death.
+	TEST_F(PlayerScene, ADeadPlayerTakesNoHealthPickupAndStillRespawns)
+	{
+		StartPlayer();
+		Frames(5);
+		Player().SetCheckpointPosition({ 300, 91, 300 });
+		Korvel::Actor pickup = myScene->CreateActor("BP_Health");
+		pickup.GetTransform()->SetWorldPosition({ 100, 50, 0 });
+		pickup.AddComponent<Korvel::HealthPickUpComponent>();
+
+		Player().TakeDamage(4, {});
+		Player().OnTrigger(TriggerOf(pickup));
+		EXPECT_EQ(Player().GetHealth(), 0);
+		EXPECT_TRUE(myScene->IsActorActive(pickup.GetID()));
+		EXPECT_NEAR(pickup.GetTransform()->GetWorldPosition().y, 50.0f, 1e-3f);
+
+		Frames(200);
+		EXPECT_EQ(Player().GetHealth(), 4);
+		EXPECT_NEAR(Feet().x, 300.0f, 5.0f);
+		EXPECT_NEAR(Feet().z, 300.0f, 5.0f);
+	}
+
 	// A fall into a death volume with one point left, or already dead (it
 	// would never come to rest in a pit): dead until the fade ends, then full
 	// health at the checkpoint a debug checkpoint stored. Health never drops

@@ -482,7 +482,9 @@ void PlayerController::OnTrigger(const Korvel::CollisionTriggerEvent& aEvent)
 	{
 		if (!name.starts_with("BP_Scroll"))
 		{
-			if (myHealth < myMaxHealth)
+			// A dead player takes none: one point of health would bring it
+			// back where it fell, and no respawn would come.
+			if (myHealth >= 1 && myHealth < myMaxHealth)
 			{
 				if (owner.HasComponent<Korvel::ParticleSystemComponent>())
 				{
