@@ -254,25 +254,132 @@ namespace Gfx
 		}
 	}
 
+	// The DXGI names without their prefix, so a line naming a texture's format
+	// can be matched against the tools that wrote the file.
 	const char* FormatName(Format aFormat)
 	{
 		switch (aFormat)
 		{
 		case F::Unknown: return "UNKNOWN";
+		case F::R32G32B32A32_Typeless: return "R32G32B32A32_TYPELESS";
 		case F::R32G32B32A32_Float: return "R32G32B32A32_FLOAT";
 		case F::R32G32B32A32_Uint: return "R32G32B32A32_UINT";
+		case F::R32G32B32A32_Sint: return "R32G32B32A32_SINT";
+		case F::R32G32B32_Typeless: return "R32G32B32_TYPELESS";
 		case F::R32G32B32_Float: return "R32G32B32_FLOAT";
+		case F::R32G32B32_Uint: return "R32G32B32_UINT";
+		case F::R32G32B32_Sint: return "R32G32B32_SINT";
+		case F::R16G16B16A16_Typeless: return "R16G16B16A16_TYPELESS";
 		case F::R16G16B16A16_Float: return "R16G16B16A16_FLOAT";
+		case F::R16G16B16A16_Unorm: return "R16G16B16A16_UNORM";
+		case F::R16G16B16A16_Uint: return "R16G16B16A16_UINT";
+		case F::R16G16B16A16_Snorm: return "R16G16B16A16_SNORM";
+		case F::R16G16B16A16_Sint: return "R16G16B16A16_SINT";
+		case F::R32G32_Typeless: return "R32G32_TYPELESS";
 		case F::R32G32_Float: return "R32G32_FLOAT";
+		case F::R32G32_Uint: return "R32G32_UINT";
+		case F::R32G32_Sint: return "R32G32_SINT";
+		case F::R32G8X24_Typeless: return "R32G8X24_TYPELESS";
+		case F::D32_Float_S8X24_Uint: return "D32_FLOAT_S8X24_UINT";
+		case F::R32_Float_X8X24_Typeless: return "R32_FLOAT_X8X24_TYPELESS";
+		case F::X32_Typeless_G8X24_Uint: return "X32_TYPELESS_G8X24_UINT";
+		case F::R10G10B10A2_Typeless: return "R10G10B10A2_TYPELESS";
+		case F::R10G10B10A2_Unorm: return "R10G10B10A2_UNORM";
+		case F::R10G10B10A2_Uint: return "R10G10B10A2_UINT";
+		case F::R11G11B10_Float: return "R11G11B10_FLOAT";
+		case F::R8G8B8A8_Typeless: return "R8G8B8A8_TYPELESS";
 		case F::R8G8B8A8_Unorm: return "R8G8B8A8_UNORM";
+		case F::R8G8B8A8_Unorm_Srgb: return "R8G8B8A8_UNORM_SRGB";
+		case F::R8G8B8A8_Uint: return "R8G8B8A8_UINT";
+		case F::R8G8B8A8_Snorm: return "R8G8B8A8_SNORM";
+		case F::R8G8B8A8_Sint: return "R8G8B8A8_SINT";
+		case F::R16G16_Typeless: return "R16G16_TYPELESS";
+		case F::R16G16_Float: return "R16G16_FLOAT";
+		case F::R16G16_Unorm: return "R16G16_UNORM";
+		case F::R16G16_Uint: return "R16G16_UINT";
+		case F::R16G16_Snorm: return "R16G16_SNORM";
+		case F::R16G16_Sint: return "R16G16_SINT";
+		case F::R32_Typeless: return "R32_TYPELESS";
+		case F::D32_Float: return "D32_FLOAT";
 		case F::R32_Float: return "R32_FLOAT";
 		case F::R32_Uint: return "R32_UINT";
+		case F::R32_Sint: return "R32_SINT";
+		case F::R24G8_Typeless: return "R24G8_TYPELESS";
+		case F::D24_Unorm_S8_Uint: return "D24_UNORM_S8_UINT";
+		case F::R24_Unorm_X8_Typeless: return "R24_UNORM_X8_TYPELESS";
+		case F::X24_Typeless_G8_Uint: return "X24_TYPELESS_G8_UINT";
+		case F::R8G8_Typeless: return "R8G8_TYPELESS";
+		case F::R8G8_Unorm: return "R8G8_UNORM";
+		case F::R8G8_Uint: return "R8G8_UINT";
+		case F::R8G8_Snorm: return "R8G8_SNORM";
+		case F::R8G8_Sint: return "R8G8_SINT";
+		case F::R16_Typeless: return "R16_TYPELESS";
+		case F::R16_Float: return "R16_FLOAT";
+		case F::D16_Unorm: return "D16_UNORM";
+		case F::R16_Unorm: return "R16_UNORM";
 		case F::R16_Uint: return "R16_UINT";
+		case F::R16_Snorm: return "R16_SNORM";
+		case F::R16_Sint: return "R16_SINT";
+		case F::R8_Typeless: return "R8_TYPELESS";
+		case F::R8_Unorm: return "R8_UNORM";
+		case F::R8_Uint: return "R8_UINT";
+		case F::R8_Snorm: return "R8_SNORM";
+		case F::R8_Sint: return "R8_SINT";
+		case F::A8_Unorm: return "A8_UNORM";
+		case F::R1_Unorm: return "R1_UNORM";
+		case F::R9G9B9E5_SharedExp: return "R9G9B9E5_SHAREDEXP";
 		case F::R8G8_B8G8_Unorm: return "R8G8_B8G8_UNORM";
 		case F::G8R8_G8B8_Unorm: return "G8R8_G8B8_UNORM";
-		case F::YUY2: return "YUY2";
+		case F::BC1_Typeless: return "BC1_TYPELESS";
+		case F::BC1_Unorm: return "BC1_UNORM";
+		case F::BC1_Unorm_Srgb: return "BC1_UNORM_SRGB";
+		case F::BC2_Typeless: return "BC2_TYPELESS";
+		case F::BC2_Unorm: return "BC2_UNORM";
+		case F::BC2_Unorm_Srgb: return "BC2_UNORM_SRGB";
+		case F::BC3_Typeless: return "BC3_TYPELESS";
+		case F::BC3_Unorm: return "BC3_UNORM";
+		case F::BC3_Unorm_Srgb: return "BC3_UNORM_SRGB";
+		case F::BC4_Typeless: return "BC4_TYPELESS";
+		case F::BC4_Unorm: return "BC4_UNORM";
+		case F::BC4_Snorm: return "BC4_SNORM";
+		case F::BC5_Typeless: return "BC5_TYPELESS";
+		case F::BC5_Unorm: return "BC5_UNORM";
+		case F::BC5_Snorm: return "BC5_SNORM";
+		case F::B5G6R5_Unorm: return "B5G6R5_UNORM";
+		case F::B5G5R5A1_Unorm: return "B5G5R5A1_UNORM";
+		case F::B8G8R8A8_Unorm: return "B8G8R8A8_UNORM";
+		case F::B8G8R8X8_Unorm: return "B8G8R8X8_UNORM";
+		case F::R10G10B10_XR_Bias_A2_Unorm: return "R10G10B10_XR_BIAS_A2_UNORM";
+		case F::B8G8R8A8_Typeless: return "B8G8R8A8_TYPELESS";
+		case F::B8G8R8A8_Unorm_Srgb: return "B8G8R8A8_UNORM_SRGB";
+		case F::B8G8R8X8_Typeless: return "B8G8R8X8_TYPELESS";
+		case F::B8G8R8X8_Unorm_Srgb: return "B8G8R8X8_UNORM_SRGB";
+		case F::BC6H_Typeless: return "BC6H_TYPELESS";
+		case F::BC6H_UF16: return "BC6H_UF16";
+		case F::BC6H_SF16: return "BC6H_SF16";
+		case F::BC7_Typeless: return "BC7_TYPELESS";
+		case F::BC7_Unorm: return "BC7_UNORM";
+		case F::BC7_Unorm_Srgb: return "BC7_UNORM_SRGB";
+		case F::AYUV: return "AYUV";
+		case F::Y410: return "Y410";
+		case F::Y416: return "Y416";
 		case F::NV12: return "NV12";
-		default: return "format";
+		case F::P010: return "P010";
+		case F::P016: return "P016";
+		case F::Opaque420: return "420_OPAQUE";
+		case F::YUY2: return "YUY2";
+		case F::Y210: return "Y210";
+		case F::Y216: return "Y216";
+		case F::NV11: return "NV11";
+		case F::AI44: return "AI44";
+		case F::IA44: return "IA44";
+		case F::P8: return "P8";
+		case F::A8P8: return "A8P8";
+		case F::B4G4R4A4_Unorm: return "B4G4R4A4_UNORM";
+		case F::P208: return "P208";
+		case F::V208: return "V208";
+		case F::V408: return "V408";
+		default: return "UNLISTED";
 		}
 	}
 }

@@ -627,7 +627,7 @@ TEST_F(DrawTest, MappedStagingTexturesReportRowAndSlicePitches)
 
 // A BC1 to BC5 volume is held decoded (the driver refuses those formats in
 // 3D), so its blocks cannot be read back: a copy to a staging texture says
-// so in one line and in the last error instead of leaving the staging copy
+// so in one line naming the format, and in the last error, instead of leaving the staging copy
 // unwritten without a word. A BC7 volume keeps its blocks and copies.
 TEST_F(DrawTest, CopyingABlockCompressedVolumeToStagingCopiesItOrSaysWhyNot)
 {
@@ -637,17 +637,19 @@ TEST_F(DrawTest, CopyingABlockCompressedVolumeToStagingCopiesItOrSaysWhyNot)
 		Format format;
 		bool region; // CopySubresourceRegion of mip 0, else CopyResource
 		bool copied;
+		const char* refusal; // how the refusal names the volume
 	};
 	const Case cases[] = {
-		{ "BC1 volume", Format::BC1_Unorm, false, false },
-		{ "BC1 volume, mip 0", Format::BC1_Unorm, true, false },
-		{ "BC7 volume", Format::BC7_Unorm, false, true },
+		{ "BC1 volume", Format::BC1_Unorm, false, false, "a BC1_UNORM volume" },
+		{ "BC1 volume, mip 0", Format::BC1_Unorm, true, false, "a BC1_UNORM volume" },
+		{ "BC5 volume", Format::BC5_Snorm, false, false, "a BC5_SNORM volume" },
+		{ "BC7 volume", Format::BC7_Unorm, false, true, "" },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		// 8 x 8 x 2 texels: 2 x 2 blocks per slice, every byte numbered.
-		const uint32_t blockBytes = c.format == Format::BC1_Unorm ? 8 : 16;
+		const uint32_t blockBytes = BlockBytes(c.format);
 		std::vector<uint8_t> blocks(4 * 2 * blockBytes);
 		for (size_t i = 0; i < blocks.size(); ++i)
 			blocks[i] = uint8_t(i * 7 + 1);
@@ -690,6 +692,7 @@ TEST_F(DrawTest, CopyingABlockCompressedVolumeToStagingCopiesItOrSaysWhyNot)
 			EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 			EXPECT_NE(output.find("'Fog volume'"), std::string::npos) << output;
 			EXPECT_NE(output.find("decoded"), std::string::npos) << output;
+			EXPECT_NE(output.find(c.refusal), std::string::npos) << output;
 			EXPECT_EQ(LastError() + "\n", output);
 		}
 	}

@@ -1,10 +1,15 @@
 // CPU-side checks of the graphics layer, no GPU needed: descriptions that
 // must be refused, view ranges, input layouts against shader inputs, and
-// shader bytecode that is not a compiler blob.
+// shader bytecode that is not a compiler blob, and format names.
 #include <Platform/Graphics/Compiler/ShaderBytecode.h>
+#include <Platform/Graphics/Format.h>
 #include <Platform/Graphics/Validation.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string_view>
+#include <utility>
 
 using namespace Gfx;
 
@@ -99,6 +104,38 @@ namespace
 		const std::string printed = testing::internal::GetCapturedStdout();
 		EXPECT_NE(printed.find("107"), std::string::npos) << printed;
 		EXPECT_NE(printed.find("not supported"), std::string::npos) << printed;
+	}
+
+	// Lines about a texture name its format: each format has its own name,
+	// spelt as the tools that write texture files spell it.
+	TEST(FormatNames, EachFormatHasItsOwnName)
+	{
+		const std::pair<Format, std::string_view> cases[] = {
+			{Format::Unknown, "UNKNOWN"},
+			{Format::R8G8B8A8_Unorm_Srgb, "R8G8B8A8_UNORM_SRGB"},
+			{Format::BC1_Unorm, "BC1_UNORM"},
+			{Format::BC3_Unorm_Srgb, "BC3_UNORM_SRGB"},
+			{Format::BC4_Snorm, "BC4_SNORM"},
+			{Format::BC5_Typeless, "BC5_TYPELESS"},
+			{Format::BC6H_UF16, "BC6H_UF16"},
+			{Format::BC7_Unorm, "BC7_UNORM"},
+			{Format::D24_Unorm_S8_Uint, "D24_UNORM_S8_UINT"},
+			{Format::Opaque420, "420_OPAQUE"},
+			{Format::V408, "V408"},
+			{Format(120), "UNLISTED"},
+		};
+		for (const auto& [format, name] : cases)
+			EXPECT_EQ(std::string_view(FormatName(format)), name) << uint32_t(format);
+		std::set<std::string_view> names;
+		size_t listed = 0;
+		for (uint32_t value = 0; value <= 132; ++value)
+		{
+			if (value > 115 && value < 130)
+				continue; // not formats
+			++listed;
+			names.insert(FormatName(Format(value)));
+		}
+		EXPECT_EQ(names.size(), listed) << "two formats share a name";
 	}
 
 	TEST(TextureValidation, FullMipChainIsFilledIn)
