@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string>
+#include <utility>
 
 using namespace Korvel;
 namespace fs = std::filesystem;
@@ -132,11 +135,11 @@ TEST_F(ConfigTest, WriteBackIsExactAndCompact)
               "MasterVolume": 1.0, "MusicVolume": 1.0, "SFXVolume": 1.0},
              "Window": {"Title": "Korvel", "Vsync": true, "Resolution": [1920, 1080], "Size": [1920, 1080]}})",
           { 0.7f, 1.0f, 0.5f, false },
-          R"({"Application":{"Name":"Korvel","RelativeAssets":"../../Assets","StartScene":"","MusicVolume":1.0,"MasterVolume":0.699999988079071,"SFXVolume":0.5},"Window":{"Title":"Korvel","Size":[1920,1080],"Resolution":[1920,1080],"Vsync":false}})" },
+          R"({"Application":{"Name":"Korvel","RelativeAssets":"../../Assets","StartScene":"","MusicVolume":1.0,"MasterVolume":0.7,"SFXVolume":0.5},"Window":{"Title":"Korvel","Size":[1920,1080],"Resolution":[1920,1080],"Vsync":false}})" },
         // No "Window" section: none is added. A missing volume is appended.
         { R"({"Application":{"MasterVolume":1,"Extra":[1,2]},"Keep":{"a":null}})",
           { 0.8f, 0.25f, 1.0f, true },
-          R"({"Application":{"Extra":[1,2],"MasterVolume":0.800000011920929,"MusicVolume":0.25,"SFXVolume":1.0},"Keep":{"a":null}})" },
+          R"({"Application":{"Extra":[1,2],"MasterVolume":0.8,"MusicVolume":0.25,"SFXVolume":1.0},"Keep":{"a":null}})" },
         // Sections that are not objects are left as they are.
         { R"({"Application":[1],"Window":"w"})", { 0.5f, 0.5f, 0.5f, false }, R"({"Application":[1],"Window":"w"})" },
     };
@@ -148,6 +151,40 @@ TEST_F(ConfigTest, WriteBackIsExactAndCompact)
     }
     // Only the target remains: the temporary file was renamed over it.
     EXPECT_EQ(FileCount(), 1u);
+}
+
+// Each volume is saved as the shortest decimal that reads back to the same
+// float: a user who wrote 0.3 finds 0.3, not the float widened to a double.
+TEST_F(ConfigTest, VolumesAreSavedAsTheirShortestDecimal)
+{
+    const std::pair<float, std::string> cases[] = {
+        { 0.3f, "0.3" },
+        { 0.1f, "0.1" },
+        { 0.7f, "0.7" },
+        { 1.0f, "1.0" },
+        { 0.0f, "0.0" },
+        { -0.75f, "-0.75" },
+        { 1.0f / 3.0f, "0.33333334" },
+        { 0.001030276f, "0.001030276" },
+        { 1e-7f, "1e-7" },
+        { 1e-45f, "1e-45" },
+        { 16777216.0f, "16777216.0" },
+        { 1e20f, "1e20" },
+        { 3.4e38f, "3.4e38" },
+        // The largest float's shortest decimal, 3.4028235e38, lies beyond
+        // the float range as a double and would read back as no volume.
+        { std::numeric_limits<float>::max(), "3.4028234663852886e38" },
+    };
+    for (const auto& [volume, text] : cases)
+    {
+        SCOPED_TRACE(text);
+        Write(R"({"Application":{"MasterVolume":0.5}})");
+        ASSERT_TRUE(SaveConfigFile(myPath, { volume, 1.0f, 1.0f, true }));
+        EXPECT_NE(Read().find("\"MasterVolume\":" + text + ","), std::string::npos) << Read();
+        ApplicationConfig config;
+        LoadConfigFile(myPath, config);
+        EXPECT_EQ(config.masterVolume, volume);
+    }
 }
 
 TEST_F(ConfigTest, RoundTripKeepsWhatWasRead)

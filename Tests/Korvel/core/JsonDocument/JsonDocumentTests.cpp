@@ -239,12 +239,12 @@ TEST_F(JsonDocumentFiles, SettersReplaceByMovingTheLastMember)
     JsonDocument document = Parsed(R"({"MasterVolume":1.0,"Music":0.5,"Vsync":false})");
     Korvel::JsonValue& root = document.GetMutableAtPath("");
     Korvel::JsonValue& value = document.SetFloat("MasterVolume", 0.8f, root);
-    EXPECT_EQ(value.GetDouble(), static_cast<double>(0.8f));
+    EXPECT_EQ(value.GetDouble(), 0.8) << "the float's shortest decimal";
     document.SetBool("Fullscreen", true, root);
     document.SetFloat("One", 1.0f, root);
     const std::string target = (myFolder / "config.json").string();
     ASSERT_TRUE(document.SaveToFile(target));
-    EXPECT_EQ(Read(target), "{\"Vsync\":false,\"Music\":0.5,\"MasterVolume\":0.800000011920929,\"Fullscreen\":true,\"One\":1.0}");
+    EXPECT_EQ(Read(target), "{\"Vsync\":false,\"Music\":0.5,\"MasterVolume\":0.8,\"Fullscreen\":true,\"One\":1.0}");
 
     // a value that is not an object is left alone
     Korvel::JsonValue& number = document.GetMutableAtPath("Music");

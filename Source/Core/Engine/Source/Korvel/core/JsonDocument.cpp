@@ -2,6 +2,7 @@
 
 #include <Korvel/core/Utilities.h>
 
+#include <fmt/core.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -70,12 +71,63 @@ namespace Korvel
             return value;
         }
 
+        // The shortest text that reads back to the double, laid out as
+        // rapidjson lays out its own: ".0" on whole numbers (they read back as
+        // doubles), the exponent without '+' or leading zeros. rapidjson's
+        // own conversion is at times longer than it needs: a volume of
+        // 0.001030276 came back as 0.0010302760000000002.
+        std::string ShortestText(double aValue)
+        {
+            std::string text = fmt::format("{}", aValue);
+            const std::size_t e = text.find('e');
+            if (e == std::string::npos)
+            {
+                if (text.find('.') == std::string::npos)
+                {
+                    text += ".0";
+                }
+                return text;
+            }
+            std::size_t digits = e + 1;
+            if (text[digits] == '+')
+            {
+                text.erase(digits, 1);
+            }
+            else if (text[digits] == '-')
+            {
+                ++digits;
+            }
+            while (digits + 1 < text.size() && text[digits] == '0')
+            {
+                text.erase(digits, 1);
+            }
+            return text;
+        }
+
+        class ShortestNumberWriter : public rapidjson::Writer<rapidjson::StringBuffer>
+        {
+        public:
+            using Writer::Writer;
+
+            // Hides the base's Double: values hand themselves to the writer
+            // through a template, so this one is called.
+            bool Double(double aValue)
+            {
+                if (!std::isfinite(aValue))
+                {
+                    return false; // as rapidjson refuses them
+                }
+                const std::string text = ShortestText(aValue);
+                return RawValue(text.data(), text.size(), rapidjson::kNumberType);
+            }
+        };
+
         // Writes the tree with an explicit stack so that deep nesting cannot
         // exhaust the call stack. False when the writer refuses a value (NaN or
         // infinity).
         bool WriteCompact(const JsonValue& aRoot, rapidjson::StringBuffer& aBuffer)
         {
-            rapidjson::Writer<rapidjson::StringBuffer> writer(aBuffer);
+            ShortestNumberWriter writer(aBuffer);
             struct Frame
             {
                 const JsonValue* value;
@@ -505,7 +557,23 @@ namespace Korvel
 
     JsonValue& JsonDocument::SetFloat(const std::string& aName, float aValue, JsonValue& aObject)
     {
-        return SetMember(aName, JsonValue(static_cast<double>(aValue)), aObject);
+        // Held as the double nearest the float's shortest decimal, so that it
+        // is written as that decimal (0.3, not the 0.30000001192092896 the
+        // float widens to) and still reads back to the same float. The
+        // largest floats' decimals lie just beyond the float range, where
+        // readers take them for no float: those stay widened.
+        double value = static_cast<double>(aValue);
+        if (std::isfinite(aValue))
+        {
+            const std::string text = fmt::format("{}", aValue);
+            std::string scratch;
+            const double shortest = ReadExactNumber(text.data(), text.data() + text.size(), scratch);
+            if (std::abs(shortest) <= static_cast<double>(std::numeric_limits<float>::max()))
+            {
+                value = shortest;
+            }
+        }
+        return SetMember(aName, JsonValue(value), aObject);
     }
 
     JsonValue& JsonDocument::SetBool(const std::string& aName, bool aValue, JsonValue& aObject)
