@@ -58,4 +58,14 @@ namespace Korvel::Fbx
 			ok = mesh->Triangulate(aLegacy) && ok;
 		return ok;
 	}
+
+	void Scene::DropLayerElements()
+	{
+		for (const auto& mesh : myMeshStore)
+		{
+			for (auto* list : { &mesh->normals, &mesh->tangents, &mesh->binormals, &mesh->uvs, &mesh->colors })
+				list->clear();
+			mesh->materials.clear();
+		}
+	}
 }

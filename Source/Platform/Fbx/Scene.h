@@ -281,6 +281,9 @@ namespace Korvel::Fbx
 		void ConvertAxes(const AxisSystem& aTarget);
 		// Triangulates every mesh; false when any mesh failed (others are done).
 		bool Triangulate(bool aLegacy);
+		// Drops every mesh's layer elements (normals, tangents, binormals, UVs,
+		// colours, materials), for imports that read positions only.
+		void DropLayerElements();
 
 		// Scene conversion applied to evaluated transforms: M' = C^-1 M C.
 		Matrix myConversion;

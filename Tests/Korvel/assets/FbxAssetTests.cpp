@@ -7,10 +7,12 @@
 
 #include "FbxTestFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 using namespace Korvel;
 using namespace Korvel::FbxTest;
@@ -223,20 +225,80 @@ TEST_F(FbxAssets, NavmeshTurnsAndLinksTriangles)
 	EXPECT_FALSE(Load(asset, "Level_navmesh", w));
 }
 
-TEST_F(FbxAssets, NavmeshCentreOfAShortPolygonReadsOnlyItsCorners)
+namespace
 {
-	FbxNavmeshData data;
-	FbxNavmeshPart part;
-	part.name = "P";
-	part.vertices.resize(2);
-	part.vertices[1].position = { 2, 4, 6, 1 };
-	part.polygons = { { 0, 1 }, {} };
-	data.parts.push_back(part);
-	NavmeshAsset asset;
-	asset.BuildNavMesh(data);
-	const auto& triangles = asset.GetNavMesh()[0].triangles;
-	EXPECT_EQ(triangles[0].centre, (CommonUtilities::Vector4<float>{ 1, 2, 3, 1 }));
-	EXPECT_EQ(triangles[1].centre, (CommonUtilities::Vector4<float>{ 0, 0, 0, 0 }));
+	// Two polygons of aCorners corners sharing the edge from (0, 0, 0) to
+	// (0, 0, 100), each a half disc on its side of it. Triangulated they
+	// make 2 * (aCorners - 2) triangles with 2 * (aCorners - 3) + 1 inner
+	// edges, each linking two triangles.
+	MeshSpec HalfDiscs(int aCorners)
+	{
+		MeshSpec m;
+		m.points = { { 0, 0, 0 }, { 0, 0, 100 } };
+		std::vector<int> left = { 0 };
+		std::vector<int> right = { 1, 0 };
+		for (int j = 1; j + 1 < aCorners; ++j)
+		{
+			const double angle = 3.141592653589793 * j / (aCorners - 1);
+			left.push_back(static_cast<int>(m.points.size()));
+			m.points.push_back({ -50 * std::sin(angle), 0, 50 - 50 * std::cos(angle) });
+			right.push_back(static_cast<int>(m.points.size()));
+			m.points.push_back({ 50 * std::sin(angle), 0, 50 - 50 * std::cos(angle) });
+		}
+		left.push_back(1);
+		m.polygons = { left, right };
+		return m;
+	}
+}
+
+// A navigation mesh reads only positions, so its polygons are split into
+// triangles whatever layer elements they carry; an element mapped by edge,
+// which has no value for the new diagonals, used to stop the split and
+// leave whole polygons that every portal query walked corner by corner.
+// Counts corners and links, not time.
+TEST_F(FbxAssets, NavmeshTriangulatesWhateverTheLayerElements)
+{
+	struct Case
+	{
+		const char* what;
+		int corners;
+		void (*layers)(MeshSpec&, size_t aCornerCount);
+	};
+	const Case cases[] = {
+		{ "normals per corner", 6, [](MeshSpec& m, size_t n) { m.normals = { Layer{ "ByPolygonVertex", "Direct", std::vector<double>(3 * n, 1.0), {} } }; } },
+		{ "normals by edge", 6, [](MeshSpec& m, size_t n) { m.normals = { Layer{ "ByEdge", "Direct", std::vector<double>(3 * n, 1.0), {} } }; } },
+		{ "UVs by edge", 6, [](MeshSpec& m, size_t n) { m.uvs = { Layer{ "ByEdge", "Direct", std::vector<double>(2 * n, 0.5), {} } }; } },
+		{ "materials by edge", 6, [](MeshSpec& m, size_t n) {
+			m.hasMaterialLayer = true;
+			m.materialMapping = "ByEdge";
+			m.materialIndices.assign(n, 0);
+		} },
+		{ "normals by edge, polygons too large to clip ears", 2000, [](MeshSpec& m, size_t n) { m.normals = { Layer{ "ByEdge", "Direct", std::vector<double>(3 * n, 1.0), {} } }; } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneWriter w;
+		MeshSpec m = HalfDiscs(c.corners);
+		c.layers(m, 2 * static_cast<size_t>(c.corners));
+		w.AddMesh(w.AddNode("Floor", "Mesh"), m);
+		NavmeshAsset asset;
+		testing::internal::CaptureStdout();
+		ASSERT_TRUE(Load(asset, "Level_NavMesh", w));
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		ASSERT_EQ(asset.GetNavMesh().size(), 1u);
+		const auto& triangles = asset.GetNavMesh()[0].triangles;
+		size_t mostCorners = 0;
+		size_t links = 0;
+		for (const NavMeshTriangle& triangle : triangles)
+		{
+			mostCorners = std::max(mostCorners, triangle.indices.size());
+			links += triangle.neighbours.size();
+		}
+		EXPECT_EQ(mostCorners, 3u);
+		EXPECT_EQ(triangles.size(), 2u * static_cast<size_t>(c.corners - 2));
+		EXPECT_EQ(links, 2u * (2u * static_cast<size_t>(c.corners - 3) + 1u));
+	}
 }
 
 namespace
@@ -260,8 +322,8 @@ namespace
 }
 
 // Neighbours share exactly two corners along an edge, listed in polygon
-// order: a triangle touching at one corner is not a neighbour; a quad shares
-// its edge like a triangle; a copy of a triangle is left out and its
+// order: a triangle touching at one corner is not a neighbour; a copy of a
+// triangle is left out and its
 // original keeps its neighbours. An edge that more than two triangles have
 // links none of them (each would have every other as a neighbour); their
 // other edges still link. What is left out is reported in one line.
@@ -280,7 +342,7 @@ TEST_F(FbxAssets, NavmeshNeighboursShareAnEdge)
 				{ 0, 1, 2 }, // 0: shares 1-2 with 1 and 0-2 with 3
 				{ 2, 1, 3 }, // 1
 				{ 3, 4, 5 }, // 2: touches 1 at corner 3 only
-				{ 0, 2, 6, 7 }, // 3: a quad
+				{ 0, 2, 6 }, // 3
 				{ 3, 1, 2 }, // 4: the same corners as 1
 				{ 8, 8, 5 }, // 5: a repeated corner, touching 2 at 5 only
 			},
@@ -306,6 +368,35 @@ TEST_F(FbxAssets, NavmeshNeighboursShareAnEdge)
 		for (size_t i = 0; i < c.neighbours.size(); ++i)
 			EXPECT_EQ(triangles[i].neighbours, c.neighbours[i]) << c.name << ", polygon " << i;
 	}
+}
+
+// Only triangles are kept: a polygon of more or fewer corners (its
+// triangulation failed, or the import was not asked to triangulate) is left
+// out, the triangles after it renumbered, and one line names the mesh. From
+// a file, polygons of fewer than three corners are what cannot be split.
+TEST_F(FbxAssets, NavmeshLeavesOutPolygonsThatAreNotTriangles)
+{
+	SceneWriter w;
+	MeshSpec m;
+	m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 0, 1 }, { 0, 0, 1 }, { -1, 0, 1 } };
+	m.polygons = { { 0, 1, 2 }, { 1, 2 }, { 0, 2, 3, 4 }, { 3 } };
+	w.AddMesh(w.AddNode("Floor", "Mesh"), m);
+	NavmeshAsset fromFile;
+	testing::internal::CaptureStdout();
+	ASSERT_TRUE(Load(fromFile, "Level_NavMesh", w));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Level_NavMesh: navigation-mesh part \"Floor\": 2 polygons without three corners (left out)\n");
+	EXPECT_EQ(fromFile.GetNavMesh()[0].triangles.size(), 3u);
+
+	std::string report;
+	const auto asset = BuildNavmeshPart({ { 0, 1 }, { 0, 1, 2 }, {}, { 0, 2, 3, 4 }, { 2, 1, 3 }, { 4 } }, 5, report);
+	EXPECT_EQ(report, "L_Test_NavMesh: navigation-mesh part \"P\": 4 polygons without three corners (left out)\n");
+	const auto& triangles = asset->GetNavMesh()[0].triangles;
+	ASSERT_EQ(triangles.size(), 2u);
+	EXPECT_EQ(triangles[0].indices, (std::vector<int32_t>{ 0, 1, 2 }));
+	EXPECT_EQ(triangles[1].indices, (std::vector<int32_t>{ 2, 1, 3 }));
+	EXPECT_EQ(triangles[1].index, 1);
+	EXPECT_EQ(triangles[0].neighbours, (std::vector<int32_t>{ 1 }));
+	EXPECT_EQ(triangles[1].neighbours, (std::vector<int32_t>{ 0 }));
 }
 
 // However the polygons crowd onto shared edges, each triangle has at most
@@ -461,4 +552,3 @@ TEST(CollisionFitting, CapsuleAndSphere)
 	// A sub-mesh index past the mesh fits nothing instead of reading past it.
 	EXPECT_EQ(FitSphereToSubMesh(MeshOf({ { 1, 1, 1 } }), 4).radius, 0.0f);
 }
-

@@ -104,6 +104,8 @@ namespace Korvel
 		std::vector<FbxVertex> vertices;
 		std::vector<std::vector<uint32_t>> polygons;
 		std::string name;
+		// Polygons of fewer than three corners, which triangulation drops.
+		size_t droppedPolygons = 0;
 	};
 
 	struct FbxNavmeshData

@@ -14,6 +14,17 @@ namespace Korvel
 		std::unique_lock<std::mutex> Lock();
 	}
 
+	namespace
+	{
+		size_t CountShortPolygons(const Fbx::Mesh& aMesh)
+		{
+			size_t count = 0;
+			for (int32_t p = 0; p < aMesh.PolygonCount(); ++p)
+				count += aMesh.PolygonSize(p) < 3 ? 1 : 0;
+			return count;
+		}
+	}
+
 	FbxImportResult FbxLoader::ImportNavmesh(const std::filesystem::path& aPath, FbxNavmeshData& aOutData, bool aTriangulate)
 	{
 		auto lock = FbxImportSteps::Lock();
@@ -24,18 +35,27 @@ namespace Korvel
 			return result;
 		if (scene)
 		{
-			if (aTriangulate && !scene->Triangulate(true) && !scene->Triangulate(false))
-				result.AddNote(FbxImportNote::TriangulationFailed);
 			std::vector<const Fbx::Node*> meshNodes;
 			for (const Fbx::Node* node : scene->GetNodes())
 				if (node->type == Fbx::AttributeType::Mesh)
 					meshNodes.push_back(node);
-			scene->ConvertAxes(Fbx::AxisSystem::DirectX());
+			std::vector<size_t> dropped;
 			for (const Fbx::Node* node : meshNodes)
+				dropped.push_back(CountShortPolygons(*node->mesh));
+			// Only corner positions are read. Dropping the layer elements first
+			// lets every polygon be split: triangulation refuses a mesh with an
+			// element mapped by edge, which has no value for the new diagonals.
+			scene->DropLayerElements();
+			if (aTriangulate && !scene->Triangulate(true) && !scene->Triangulate(false))
+				result.AddNote(FbxImportNote::TriangulationFailed);
+			scene->ConvertAxes(Fbx::AxisSystem::DirectX());
+			for (size_t n = 0; n < meshNodes.size(); ++n)
 			{
+				const Fbx::Node* node = meshNodes[n];
 				const Fbx::Mesh& mesh = *node->mesh;
 				FbxNavmeshPart part;
 				part.name = node->name;
+				part.droppedPolygons = dropped[n] - CountShortPolygons(mesh);
 				part.vertices.reserve(static_cast<size_t>(mesh.PolygonCount()) * 5);
 				FbxWeldMap weldMap(mesh.polygonVertices.size());
 				for (int32_t p = 0; p < mesh.PolygonCount(); ++p)

@@ -152,6 +152,8 @@ namespace Korvel
 			faults = count(aFaults.crowdedEdges, "edge") + " shared by more than two polygons (no path crosses them)";
 		if (aFaults.repeatedPolygons > 0)
 			faults += (faults.empty() ? "" : "; ") + count(aFaults.repeatedPolygons, "polygon") + " repeating another's corners (left out of paths)";
+		if (aFaults.leftOutPolygons > 0)
+			faults += (faults.empty() ? "" : "; ") + count(aFaults.leftOutPolygons, "polygon") + " without three corners (left out)";
 		if (!faults.empty())
 			fmt::print("{}: navigation-mesh part \"{}\": {}\n", GetName(), aPart, faults);
 	}
@@ -195,27 +197,33 @@ namespace Korvel
 				m.tangent = { v.tangent[0], v.tangent[1], v.tangent[2] };
 				part.vertices.push_back(m);
 			}
-			for (size_t p = 0; p < in.polygons.size(); ++p)
+			// Queries read three corners and compare every corner of two
+			// neighbours: a polygon that is not a triangle (its triangulation
+			// failed) is left out, and counted with those the import dropped.
+			size_t leftOut = in.droppedPolygons;
+			for (const std::vector<uint32_t>& polygon : in.polygons)
 			{
-				NavMeshTriangle triangle;
-				triangle.index = static_cast<int32_t>(p);
-				for (uint32_t i : in.polygons[p])
-					triangle.indices.push_back(static_cast<int32_t>(i));
-				// The centre is the first three corners' sum times a third. A
-				// polygon left with fewer corners (failed triangulation) uses
-				// the mean of the corners it has instead of reading past them.
-				const size_t corners = std::min<size_t>(3, triangle.indices.size());
-				CommonUtilities::Vector4<float> sum;
-				for (size_t k = 0; k < corners; ++k)
+				if (polygon.size() != 3)
 				{
-					const auto& pos = part.vertices[static_cast<size_t>(triangle.indices[k])].position;
+					++leftOut;
+					continue;
+				}
+				NavMeshTriangle triangle;
+				triangle.index = static_cast<int32_t>(part.triangles.size());
+				CommonUtilities::Vector4<float> sum;
+				for (uint32_t i : polygon)
+				{
+					triangle.indices.push_back(static_cast<int32_t>(i));
+					const auto& pos = part.vertices[i].position;
 					sum = { sum.x + pos.x, sum.y + pos.y, sum.z + pos.z, sum.w + pos.w };
 				}
-				const float scale = corners == 3 ? 0.33333334f : corners > 0 ? 1.0f / static_cast<float>(corners) : 0.0f;
-				triangle.centre = { sum.x * scale, sum.y * scale, sum.z * scale, sum.w * scale };
+				constexpr float third = 0.33333334f;
+				triangle.centre = { sum.x * third, sum.y * third, sum.z * third, sum.w * third };
 				part.triangles.push_back(std::move(triangle));
 			}
-			ReportFaults(part.name, LinkNeighbours(part.triangles));
+			MeshFaults faults = LinkNeighbours(part.triangles);
+			faults.leftOutPolygons = leftOut;
+			ReportFaults(part.name, faults);
 			myNavMesh.push_back(std::move(part));
 		}
 		myPath = aData.path;

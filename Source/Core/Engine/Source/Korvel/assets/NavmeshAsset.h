@@ -23,28 +23,31 @@ namespace Korvel
 
 	using NavMesh = std::vector<NavMeshPart>;
 
-	// A navigation mesh ("..._NavMesh" names): welded polygons with centres
+	// A navigation mesh ("..._NavMesh" names): welded triangles with centres
 	// and edge neighbours, turned a quarter turn about y.
 	class NavmeshAsset : public Asset
 	{
 	public:
 		bool Load(const std::filesystem::path& aPath) override;
 
-		// Appends the imported parts and takes the import's path.
+		// Appends the imported parts and takes the import's path. Polygons
+		// that are not triangles are left out, reported in one line per part.
 		void BuildNavMesh(const FbxNavmeshData& aData);
 		const NavMesh& GetNavMesh() const { return myNavMesh; }
 		const std::string& GetPath() const { return myPath; }
 
 	private:
-		// What the neighbour search left unlinked: edges that more than two
-		// polygons have, and polygons with an earlier one's corners.
+		// What the build left out: polygons that are not triangles; and what
+		// the neighbour search left unlinked: edges that more than two
+		// triangles have, and triangles with an earlier one's corners.
 		struct MeshFaults
 		{
 			size_t crowdedEdges = 0;
 			size_t repeatedPolygons = 0;
+			size_t leftOutPolygons = 0;
 		};
 		static MeshFaults LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles);
-		// One line naming the part and what was left unlinked, if anything.
+		// One line naming the part and what was left out or unlinked, if anything.
 		void ReportFaults(std::string_view aPart, const MeshFaults& aFaults) const;
 
 		NavMesh myNavMesh;
