@@ -22,6 +22,14 @@ namespace
 		return emitter;
 	}
 
+	size_t HeldRecords(const ParticleSystem& aSystem)
+	{
+		size_t held = 0;
+		for (const std::shared_ptr<Emitter>& emitter : aSystem.GetEmitters())
+			held += emitter->Particles.size();
+		return held;
+	}
+
 	// A trail particle with aPoints recorded points along x.
 	void SetTrail(Korvel::Particle& aParticle, int aPoints)
 	{
@@ -84,6 +92,25 @@ TEST_F(ParticleSystemTest, EmittersShareTheSystemsParticleBudget)
 	EXPECT_EQ(system.GetLiveCount(), 100u);
 	// Without a budget of its own a system holds at most its bound.
 	EXPECT_EQ(ParticleSystem::MaxParticles, Emitter::MaxLiveParticles);
+}
+
+// Pools keep their size when their particles die, so the bound counts the
+// records they hold: particles dying at birth must not let each emitter in
+// turn grow a pool to the whole bound.
+TEST_F(ParticleSystemTest, PoolsTogetherHoldAtMostTheSystemsBound)
+{
+	for (const float lifetime : { 0.0f, 100.0f })
+	{
+		ParticleSystem system;
+		for (int i = 0; i < 3; ++i)
+			system.GetEmitters().push_back(BurstEmitter(int(ParticleSystem::MaxParticles), lifetime));
+		system.Update(0.1f);
+		EXPECT_LE(HeldRecords(system), ParticleSystem::MaxParticles) << lifetime;
+		system.Restart();
+		system.Update(0.1f);
+		EXPECT_LE(HeldRecords(system), ParticleSystem::MaxParticles) << lifetime;
+		EXPECT_LE(system.GetLiveCount(), ParticleSystem::MaxParticles) << lifetime;
+	}
 }
 
 TEST_F(ParticleSystemTest, BillboardVertexCarriesTheParticle)
@@ -156,6 +183,48 @@ TEST_F(ParticleSystemTest, TrailsAddFourVerticesPerSegment)
 		EXPECT_EQ(vertices.size(), c.vertices) << c.points;
 		EXPECT_EQ(emitter.VertexCount, c.vertices) << c.points;
 	}
+}
+
+// Most particles of a trail emitter hold no trail yet: the array grows by
+// what the trails hold, not by a full trail per live particle.
+TEST_F(ParticleSystemTest, TrailVerticesTakeRoomForThePointsTheTrailsHold)
+{
+	Emitter emitter;
+	emitter.Particles.resize(1000);
+	emitter.LiveCount = 1000;
+	SetTrail(emitter.Particles[10], 4);
+	SetTrail(emitter.Particles[500], 16);
+	std::vector<ParticleVertex> vertices;
+	emitter.BuildTrailVertices(vertices);
+	EXPECT_EQ(vertices.size(), 72u);
+	EXPECT_EQ(vertices.capacity(), 72u);
+}
+
+// The array the emitters append to stops at the vertex bound: trails go whole
+// or not at all, billboards take what room is left.
+TEST_F(ParticleSystemTest, VerticesStopAtTheBound)
+{
+	constexpr size_t FullTrail = 60;
+	Emitter trails;
+	const size_t fitting = Emitter::MaxVertices / FullTrail;
+	trails.Particles.resize(fitting + 1);
+	trails.LiveCount = fitting + 1;
+	for (Korvel::Particle& particle : trails.Particles)
+		SetTrail(particle, Korvel::Particle::MaxTrailPoints);
+	std::vector<ParticleVertex> vertices;
+	trails.BuildTrailVertices(vertices);
+	EXPECT_EQ(vertices.size(), fitting * FullTrail);
+	EXPECT_EQ(trails.VertexCount, fitting * FullTrail);
+
+	Emitter billboards;
+	billboards.Particles.resize(FullTrail);
+	billboards.LiveCount = FullTrail;
+	billboards.BuildBillboardVertices(vertices);
+	EXPECT_EQ(vertices.size(), Emitter::MaxVertices);
+	EXPECT_EQ(billboards.VertexCount, Emitter::MaxVertices - fitting * FullTrail);
+	trails.BuildTrailVertices(vertices);
+	EXPECT_EQ(trails.VertexCount, 0u);
+	EXPECT_EQ(vertices.size(), Emitter::MaxVertices);
 }
 
 TEST_F(ParticleSystemTest, TrailSegmentsRunOldestFirstAndEndAtTheParticle)

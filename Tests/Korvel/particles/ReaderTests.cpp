@@ -514,6 +514,26 @@ TEST_F(ReaderTest, BurstsPastTheSystemsBoundAreToldInALine)
 	EXPECT_EQ(quiet, "");
 }
 
+// Every emitter costs its first pool in the template and each copy, so a
+// file of many small emitters keeps only as many as one system holds.
+TEST_F(ReaderTest, EmittersPastTheSystemsBoundAreToldInALineAndLeftOut)
+{
+	std::string many = R"({"Emitters": [{"Name": "First"})";
+	for (size_t i = 1; i < ParticleSystem::MaxEmitters + 44; ++i)
+		many += ",{}";
+	ParticleSystem system;
+	bool loaded = false;
+	const std::string printed = LoadCapturing(system, Write("P_Crowd.json", many + "]}"), loaded);
+	EXPECT_TRUE(loaded);
+	EXPECT_EQ(printed, "Particle system P_Crowd.json: 300 emitters, more than the 256 one system holds; the first 256 are kept\n");
+	ASSERT_EQ(system.GetEmitters().size(), ParticleSystem::MaxEmitters);
+	EXPECT_EQ(system.GetEmitters()[0]->Name, "First");
+	// A fault past the bound still refuses the file.
+	const std::string refused = LoadCapturing(system, Write("P_Crowd.json", many + R"(, 5]})"), loaded);
+	EXPECT_FALSE(loaded);
+	EXPECT_NE(refused.find("emitter 300"), std::string::npos) << refused;
+}
+
 TEST_F(ReaderTest, MalformedFilesAreRefusedWithALineAndChangeNothing)
 {
 	struct Case

@@ -33,6 +33,10 @@ namespace Korvel
 		// Most live particles one emitter keeps: births beyond it are dropped,
 		// so a file asking for absurd rates or bursts cannot exhaust memory.
 		static constexpr size_t MaxLiveParticles = size_t(1) << 18;
+		// Most vertices the vertex builds leave in the array they append to
+		// (a system's, shared by its emitters): trails past it are not drawn.
+		// At the particle bound billboards take one vertex each.
+		static constexpr size_t MaxVertices = size_t(1) << 18;
 
 		// Makes the material instance "MI_ParticleSprites" of the material
 		// "M_DefaultParticle" when that material exists.
@@ -65,7 +69,9 @@ namespace Korvel
 		void SetMaterialParent(const std::shared_ptr<MaterialAsset>& aParent);
 		void SetTexture(const std::shared_ptr<TextureAsset>& aTexture);
 
-		// Append this emitter's vertices and set VertexCount to how many.
+		// Append this emitter's vertices (while aVertices holds fewer than
+		// MaxVertices; a trail goes whole or not at all) and set VertexCount
+		// to how many.
 		void BuildBillboardVertices(std::vector<ParticleVertex>& aVertices);
 		void BuildTrailVertices(std::vector<ParticleVertex>& aVertices);
 
@@ -86,9 +92,10 @@ namespace Korvel
 		float Duration = 5.0f;
 		float PlayTime = 0.0f;
 		std::vector<Burst> Bursts;
-		// Most live particles this emitter may hold in its next step (at
-		// most MaxLiveParticles): its particle system lowers it so that all
-		// its emitters together stay within the system's bound.
+		// Most live particles this emitter may hold in its next step, and
+		// the size its pool may grow to (at most MaxLiveParticles): its
+		// particle system lowers it so that all its emitters together stay
+		// within the system's bounds.
 		size_t ParticleLimit = MaxLiveParticles;
 		// Keeps the pool in birth order when the dead are removed.
 		bool IsRibbon = false;

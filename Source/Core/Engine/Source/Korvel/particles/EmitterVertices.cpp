@@ -2,6 +2,8 @@
 // billboards and ribbons, four per trail segment for trails.
 #include <Korvel/particles/Emitter.h>
 
+#include <algorithm>
+
 namespace Korvel
 {
 	namespace
@@ -17,15 +19,24 @@ namespace Korvel
 			vertex.Index = aParticle.Frame;
 			return vertex;
 		}
+
+		// Four per segment between recorded points; fewer than four points
+		// draw nothing.
+		size_t TrailVertexCount(const Particle& aParticle)
+		{
+			const int32_t count = std::min(aParticle.TrailCount, Particle::MaxTrailPoints);
+			return count < 4 ? 0 : size_t(4) * size_t(count - 1);
+		}
 	}
 
 	void Emitter::BuildBillboardVertices(std::vector<ParticleVertex>& aVertices)
 	{
 		// Reserved, then appended whole: each vertex is written once.
-		aVertices.reserve(aVertices.size() + LiveCount);
+		const size_t count = std::min(LiveCount, MaxVertices - std::min(aVertices.size(), MaxVertices));
+		aVertices.reserve(aVertices.size() + count);
 		const Particle* particles = Particles.data();
 		const bool local = IsLocal();
-		for (size_t i = 0; i < LiveCount; ++i)
+		for (size_t i = 0; i < count; ++i)
 		{
 			const Particle& particle = particles[i];
 			const Vector3f position = local ? CommonUtilities::TransformPoint(particle.Position, WorldMatrix) : particle.Position;
@@ -41,19 +52,32 @@ namespace Korvel
 			vertex.Index = particle.Frame;
 			aVertices.push_back(vertex);
 		}
-		VertexCount = static_cast<uint32_t>(LiveCount);
+		VertexCount = static_cast<uint32_t>(count);
 	}
 
 	void Emitter::BuildTrailVertices(std::vector<ParticleVertex>& aVertices)
 	{
 		const size_t start = aVertices.size();
-		aVertices.reserve(start + 64 * LiveCount);
-		const bool local = IsLocal();
-		Vector3f points[Particle::MaxTrailPoints + 2];
+		const size_t room = MaxVertices - std::min(start, MaxVertices);
+		// Room for what the trails hold (most particles may hold none yet),
+		// counted in the same order as they are built.
+		size_t needed = 0;
 		for (size_t i = 0; i < LiveCount; ++i)
 		{
+			const size_t trail = TrailVertexCount(Particles[i]);
+			if (needed + trail > room)
+			{
+				break;
+			}
+			needed += trail;
+		}
+		aVertices.reserve(start + needed);
+		const bool local = IsLocal();
+		Vector3f points[Particle::MaxTrailPoints + 2];
+		for (size_t i = 0; i < LiveCount && aVertices.size() - start < needed; ++i)
+		{
 			const Particle& particle = Particles[i];
-			const int32_t count = particle.TrailCount;
+			const int32_t count = std::min(particle.TrailCount, Particle::MaxTrailPoints);
 			if (count < 4)
 			{
 				continue;

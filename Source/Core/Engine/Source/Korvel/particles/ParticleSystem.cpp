@@ -78,19 +78,34 @@ namespace Korvel
 		return live;
 	}
 
+	size_t ParticleSystem::GetHeldCount() const
+	{
+		size_t held = 0;
+		for (const std::shared_ptr<Emitter>& emitter : myEmitters)
+		{
+			held += emitter->Particles.size();
+		}
+		return held;
+	}
+
 	void ParticleSystem::Update(float aDeltaTime, size_t aParticleBudget)
 	{
 		myVertices.clear();
 		const size_t budget = std::min(aParticleBudget, MaxParticles);
 		size_t live = GetLiveCount();
+		size_t held = GetHeldCount();
 		for (const std::shared_ptr<Emitter>& emitter : myEmitters)
 		{
-			// Each emitter may fill what the others leave of the budget.
-			const size_t others = live - emitter->LiveCount;
-			emitter->ParticleLimit = budget > others ? budget - others : 0;
+			// Each emitter may fill what the others leave of the budget, and
+			// grow its pool into what their pools leave of the bound: pools
+			// keep their size when their particles die.
+			const size_t othersLive = live - emitter->LiveCount;
+			const size_t othersHeld = held - emitter->Particles.size();
+			emitter->ParticleLimit = std::min(budget > othersLive ? budget - othersLive : 0, MaxParticles > othersHeld ? MaxParticles - othersHeld : 0);
 			emitter->WorldMatrix = emitter->GetLocalMatrix() * myWorldMatrix;
 			emitter->Update(aDeltaTime);
-			live = others + emitter->LiveCount;
+			live = othersLive + emitter->LiveCount;
+			held = othersHeld + emitter->Particles.size();
 			if (emitter->RenderMode == EmitterRenderMode::Trail)
 			{
 				emitter->BuildTrailVertices(myVertices);

@@ -29,10 +29,16 @@ namespace Korvel
 		using Vector3f = CommonUtilities::Vector3<float>;
 		using Matrix4x4f = CommonUtilities::Matrix4x4<float>;
 
-		// Most live particles all emitters of one system hold together:
-		// births past it are dropped, so no file makes one placed copy
-		// exhaust memory (each particle takes 320 bytes).
+		// Most live particles all emitters of one system hold together, and
+		// most particle records their pools hold together, dead ones
+		// included: births past it are dropped. With the vertex bound
+		// (Emitter::MaxVertices) this is the one allowance a placed copy
+		// holds, whatever its emitter count and render modes: 320 bytes a
+		// record (and 8 for noting the dead), 80 a vertex, about 107 MB.
 		static constexpr size_t MaxParticles = size_t(1) << 18;
+		// Most emitters a file gives one system: each costs its object and
+		// its first pool (16 KB) in the template and in every copy.
+		static constexpr size_t MaxEmitters = 256;
 
 		ParticleSystem();
 		// A copy has new emitters copied from the source's (sharing their
@@ -49,7 +55,8 @@ namespace Korvel
 		// Reads a particle-system file. False, with a line on stdout and the
 		// system as it was, when the file cannot be read or is malformed. A
 		// file whose bursts add up to more than MaxParticles loads, with a
-		// line saying that births past the bound are dropped.
+		// line saying that births past the bound are dropped; one with more
+		// than MaxEmitters emitters keeps the first ones, with a line.
 		bool Load(const std::filesystem::path& aPath);
 
 		void SetTransform(const Matrix4x4f& aTransform) { myWorldMatrix = aTransform; }
@@ -63,8 +70,8 @@ namespace Korvel
 		// Every emitter finished (true without emitters).
 		bool IsFinished() const;
 		// One frame: every emitter's step, then the vertices of all of them.
-		// No births take the system past aParticleBudget live particles (nor
-		// past MaxParticles).
+		// No births take the system past aParticleBudget live particles, nor
+		// its pools past MaxParticles records.
 		void Update(float aDeltaTime, size_t aParticleBudget = MaxParticles);
 		// Live particles of all emitters.
 		size_t GetLiveCount() const;
@@ -78,6 +85,8 @@ namespace Korvel
 
 	private:
 		void CopyEmittersFrom(const ParticleSystem& aOther);
+		// Particle records the emitters' pools hold, live or not.
+		size_t GetHeldCount() const;
 		// Grows the vertex buffer to the vertex array when a renderer with a
 		// device exists; it never shrinks.
 		void EnsureVertexBuffer();

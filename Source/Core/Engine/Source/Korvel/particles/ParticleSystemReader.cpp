@@ -211,10 +211,12 @@ namespace Korvel
 		}
 
 		std::vector<std::shared_ptr<Emitter>> emitters;
+		size_t listed = 0;
 		const JsonValue& root = document.GetRoot();
 		const JsonValue* list = root.IsObject() ? FindMember(root, "Emitters") : nullptr;
 		if (list != nullptr && list->IsArray())
 		{
+			listed = list->Size();
 			for (rapidjson::SizeType index = 0; index < list->Size(); ++index)
 			{
 				const JsonValue& entry = (*list)[index];
@@ -229,13 +231,23 @@ namespace Korvel
 					emitter->Name = "TempName";
 					if (ReadEmitter(entry, *emitter, error))
 					{
-						emitters.push_back(std::move(emitter));
+						// Those past the bound are still read, so a fault in one
+						// refuses the file as anywhere else.
+						if (emitters.size() < MaxEmitters)
+						{
+							emitters.push_back(std::move(emitter));
+						}
 						continue;
 					}
 				}
 				fmt::print("Particle system {}: emitter {}: {}; the file is not loaded\n", fileName, index, error);
 				return false;
 			}
+		}
+		if (listed > MaxEmitters)
+		{
+			fmt::print("Particle system {}: {} emitters, more than the {} one system holds; the first {} are kept\n", fileName, listed,
+				MaxEmitters, MaxEmitters);
 		}
 		uint64_t asked = 0;
 		for (const std::shared_ptr<Emitter>& emitter : emitters)
