@@ -322,4 +322,44 @@ namespace KorvelTest
 			EXPECT_EQ(gathered.GetParticleSystems().size(), c.submitted) << c.what;
 		}
 	}
+	// The component keeps the asset: a reload of the effect's file remakes a
+	// placed copy from the new content, where it stood and switched as it
+	// was; a file that does not read leaves the copy playing as it was.
+	TEST_F(RenderComponentTest, PlacedParticleSystemsFollowAReloadOfTheirFile)
+	{
+		const std::string entry = R"([{"TypeID":-1,"CustomType":"BP_Particlecomponent_C","Properties":[{"Name":"ParticleType","Value":"P_Spark"}]}])";
+		Scene& scene = Load(R"({"Actors":[{"Name":"A","Transform":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],"Components":)" + entry +
+			R"(},{"Name":"Off","Transform":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],"Components":)" + entry + "}]}");
+		ParticleSystemComponent& component = *scene.FindActor("A").GetComponent<ParticleSystemComponent>();
+		ParticleSystemComponent& off = *scene.FindActor("Off").GetComponent<ParticleSystemComponent>();
+		off.SetAllEmitting(false);
+		scene.Start();
+		scene.FindActor("A").GetTransform()->SetLocalPosition({4.0f, 0.0f, 0.0f});
+		scene.FindActor("A").GetTransform()->GetWorldMatrix();
+		scene.Update(0.1f);
+		ParticleSystem* system = component.FindParticleSystem("P_Spark");
+		ASSERT_NE(system, nullptr);
+		EXPECT_EQ(system->GetLiveCount(), 3u);
+
+		const auto reload = [&](const std::string& aText) {
+			const auto path = myFolder.Rewrite("Particles/P_Spark.json", aText);
+			AssetManager::Get()->OnFileChanged(FileWatcher::ChangeType::Modified, path);
+			testing::internal::CaptureStdout();
+			AssetManager::Get()->ProcessPendingReloads();
+			testing::internal::GetCapturedStdout();
+			scene.Update(0.1f);
+		};
+		reload(R"({"Emitters": [{"SpawnRate": 0, "Bursts": [{"Time": 0, "Count": 7}],
+			"Modules": [{"Type": "Lifetime Module", "LifeTime": {"Min": 5, "Max": 5}}]}]})");
+		EXPECT_EQ(component.FindParticleSystem("P_Spark"), system);
+		EXPECT_EQ(system->GetLiveCount(), 7u);
+		EXPECT_EQ(system->GetVertexCount(), 7u);
+		EXPECT_FLOAT_EQ(system->GetTransform()(3, 0), 4.0f);
+		EXPECT_EQ(off.FindParticleSystem("P_Spark")->GetLiveCount(), 0u) << "emission stays off";
+
+		reload(R"({"Emitters": [{"SpawnRate": 0)");
+		EXPECT_EQ(system->GetLiveCount(), 7u);
+		ASSERT_EQ(system->GetEmitters().size(), 1u);
+		EXPECT_FLOAT_EQ(system->GetEmitters()[0]->PlayTime, 0.2f) << "the copy kept playing";
+	}
 }

@@ -9,6 +9,11 @@ namespace Korvel
 		{
 			return false;
 		}
-		return myParticleSystem.Load(aPath);
+		if (!myParticleSystem.Load(aPath))
+		{
+			return false;
+		}
+		++myLoadCount;
+		return true;
 	}
 }

@@ -3,6 +3,8 @@
 #include <Korvel/assets/Asset.h>
 #include <Korvel/particles/ParticleSystem.h>
 
+#include <cstdint>
+
 namespace Korvel
 {
 	// A particle-system file (".json" whose file name begins "P_", whatever
@@ -18,8 +20,12 @@ namespace Korvel
 
 		const ParticleSystem& GetParticleSystem() const { return myParticleSystem; }
 		ParticleSystem& GetParticleSystem() { return myParticleSystem; }
+		// Successful loads so far: holders of copies of the template compare
+		// it to see a reload.
+		uint64_t GetLoadCount() const { return myLoadCount; }
 
 	private:
 		ParticleSystem myParticleSystem;
+		uint64_t myLoadCount = 0;
 	};
 }

@@ -7,6 +7,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 namespace Korvel
 {
     namespace
@@ -20,6 +22,30 @@ namespace Korvel
                     emitter->Emitting = aEmitting;
                 }
             }
+        }
+
+        // Emission switched off on every emitter (by Stop or SetEmitting).
+        bool IsSwitchedOff(const ParticleSystem& aSystem)
+        {
+            const auto& emitters = aSystem.GetEmitters();
+            return !emitters.empty() && std::none_of(emitters.begin(), emitters.end(), [](const std::shared_ptr<Emitter>& aEmitter) {
+                return aEmitter && aEmitter->Emitting;
+            });
+        }
+
+        // A new copy of the reloaded template where the old one stood, with
+        // emission as the component left it; playing is kept.
+        void FollowReload(ParticleSystemComponent::Entry& aEntry)
+        {
+            const CommonUtilities::Matrix4x4<float> transform = aEntry.system.GetTransform();
+            const bool switchedOff = IsSwitchedOff(aEntry.system);
+            aEntry.system = aEntry.asset->GetParticleSystem();
+            aEntry.system.SetTransform(transform);
+            if (switchedOff)
+            {
+                SetEmitterFlags(aEntry.system, false);
+            }
+            aEntry.loadCount = aEntry.asset->GetLoadCount();
         }
     }
 
@@ -48,6 +74,11 @@ namespace Korvel
     {
         for (auto& [name, entry] : myEntries)
         {
+            // Reloads run on the main thread between frames, as this does.
+            if (entry.asset && entry.asset->GetLoadCount() != entry.loadCount)
+            {
+                FollowReload(entry);
+            }
             if (entry.playing)
             {
                 entry.system.Update(aDeltaTime);
@@ -107,6 +138,8 @@ namespace Korvel
             entry.system.SetTransform(GetActor().GetTransform()->GetLocalMatrix());
         }
         entry.playing = true;
+        entry.asset = aAsset;
+        entry.loadCount = aAsset->GetLoadCount();
         myEntries.insert_or_assign(std::string(aName), std::move(entry));
     }
 

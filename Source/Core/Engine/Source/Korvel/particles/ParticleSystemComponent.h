@@ -4,6 +4,8 @@
 
 #include <CommonUtilities/Hash.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,8 +17,10 @@ namespace Korvel
 
     // Named particle systems on an actor: each a private copy of a
     // particle-system asset that follows the actor's transform and is
-    // simulated while it is marked playing. Levels place it with
-    // "BP_Particlecomponent_C" (properties "ParticleType" naming assets).
+    // simulated while it is marked playing. The component keeps the asset,
+    // and a copy whose asset reloads is made again from the new content.
+    // Levels place it with "BP_Particlecomponent_C" (properties
+    // "ParticleType" naming assets).
     class ParticleSystemComponent : public Component
     {
     public:
@@ -24,9 +28,14 @@ namespace Korvel
         {
             ParticleSystem system;
             bool playing = false;
+            std::shared_ptr<const ParticleSystemAsset> asset;
+            // The asset's load count when the copy was made.
+            uint64_t loadCount = 0;
         };
         using EntryMap = std::unordered_map<std::string, Entry, CommonUtilities::FnvHash<std::string>, std::equal_to<>>;
 
+        // Remakes the copies whose assets reloaded, then steps the playing
+        // systems.
         void Update(float aDeltaTime) override;
         // Makes the systems follow the actor's world matrix.
         void OnCreate() override;
