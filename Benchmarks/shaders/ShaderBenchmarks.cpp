@@ -1,8 +1,10 @@
 // Run-time shader compile cost per shader (HLSL -> SPIR-V -> GLSL with
-// reflection), reflection of the result, and DDS header parsing.
+// reflection), in this process and as a hot reload compiles it in a
+// separate one, reflection of the result, and DDS header parsing.
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/rendering/DDSFormat.h>
 #include <Korvel/rendering/Shader.h>
+#include <Korvel/rendering/ShaderCompileProcess.h>
 #include <Korvel/rendering/ShaderInfo.h>
 #include <Platform/Graphics/Compiler/ShaderCompiler.h>
 
@@ -15,20 +17,27 @@ namespace
 {
 	const std::filesystem::path AssetRoot = std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets";
 
-	void CompileEngineShader(benchmark::State& aState, const char* aName)
+	using CompileFunction = bool (*)(std::string_view, Korvel::ShaderStage, std::string_view, Korvel::Shader&);
+
+	void CompileEach(benchmark::State& aState, const char* aName, CompileFunction aCompile)
 	{
 		Korvel::SetAssetRoot(AssetRoot.string());
 		const std::string path = (AssetRoot / "Shaders/Engine" / (std::string(aName) + ".hlsl")).string();
 		for (auto _ : aState)
 		{
 			Korvel::Shader shader;
-			if (!Korvel::CompileShaderFromFile(aName, Korvel::GetShaderStageFromName(aName), path, shader))
+			if (!aCompile(aName, Korvel::GetShaderStageFromName(aName), path, shader))
 			{
 				aState.SkipWithError("compile failed");
 				break;
 			}
 			benchmark::DoNotOptimize(shader.GetBytecodeSize());
 		}
+	}
+
+	void CompileEngineShader(benchmark::State& aState, const char* aName)
+	{
+		CompileEach(aState, aName, Korvel::CompileShaderFromFile);
 	}
 	BENCHMARK_CAPTURE(CompileEngineShader, FullTexture_VS, "FullTexture_VS")->Unit(benchmark::kMillisecond);
 	BENCHMARK_CAPTURE(CompileEngineShader, Default_VS, "Default_VS")->Unit(benchmark::kMillisecond);
@@ -37,6 +46,16 @@ namespace
 	BENCHMARK_CAPTURE(CompileEngineShader, Deferred_SpotLight_PS, "Deferred_SpotLight_PS")->Unit(benchmark::kMillisecond);
 	BENCHMARK_CAPTURE(CompileEngineShader, SSAO_PS, "SSAO_PS")->Unit(benchmark::kMillisecond);
 	BENCHMARK_CAPTURE(CompileEngineShader, Shadow_GS, "Shadow_GS")->Unit(benchmark::kMillisecond);
+
+	// A hot reload's compile: the same work in the separate compile program,
+	// with its start and glslang's set-up, which the game pays per reload.
+	void ReloadEngineShader(benchmark::State& aState, const char* aName)
+	{
+		CompileEach(aState, aName, Korvel::CompileShaderFileIsolated);
+	}
+	BENCHMARK_CAPTURE(ReloadEngineShader, FullTexture_VS, "FullTexture_VS")->Unit(benchmark::kMillisecond);
+	BENCHMARK_CAPTURE(ReloadEngineShader, Deferred_Default_PS, "Deferred_Default_PS")->Unit(benchmark::kMillisecond);
+	BENCHMARK_CAPTURE(ReloadEngineShader, SSAO_PS, "SSAO_PS")->Unit(benchmark::kMillisecond);
 
 	void ReflectCompiledShader(benchmark::State& aState)
 	{

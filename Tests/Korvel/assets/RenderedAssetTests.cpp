@@ -8,7 +8,12 @@
 #include <Korvel/rendering/Renderer.h>
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -92,6 +97,68 @@ namespace
 		folder.Write("Bloom_PS.hlsl", "float4 main( : SV_TARGET");
 		EXPECT_FALSE(myRegistry.Reload("Bloom_PS"));
 		EXPECT_EQ(bloom->GetShader().myBytecode, bytecode);
+	}
+
+	std::string Replaced(std::string aText, std::string_view aFrom, std::string_view aTo)
+	{
+		const size_t at = aText.find(aFrom);
+		EXPECT_NE(at, std::string::npos) << aFrom;
+		return at == std::string::npos ? aText : aText.replace(at, aFrom.size(), aTo);
+	}
+
+	// Edits saved while the game runs, reloaded as the asset manager does:
+	// text that crashes glslang's HLSL front end (a float1 passed to mul with
+	// a float3x3) is refused with one line naming the file and the shader is
+	// kept, as for text that does not compile; a valid edit then reloads.
+	TEST_F(RenderedAssetTest, AShaderEditThatCrashesTheCompilerKeepsTheShader)
+	{
+		KorvelTest::TempAssetFolder folder;
+		std::filesystem::copy(KORVEL_SOURCE_DIR "/Assets/Shaders", folder.Root() / "Shaders", std::filesystem::copy_options::recursive);
+		myRegistry.ScanAssetRoot();
+		const auto sprite = myRegistry.GetAsset<ShaderAsset>("Sprite_PS");
+		ASSERT_TRUE(sprite);
+		const std::filesystem::path relative = "Shaders/Materials/Sprite_PS.hlsl";
+		const std::string path = (folder.Root() / relative).string();
+		std::ifstream file(path, std::ios::binary);
+		const std::string good(std::istreambuf_iterator<char>(file), {});
+		const std::string body = "\treturn AlbedoTexture.Sample(LinearClamp, aInput.UV) * Tint;";
+
+		struct Edit
+		{
+			const char* myWhat;
+			std::string myText;
+			bool myReloads;
+			std::string myLine;
+		};
+		const Edit edits[] = {
+			{ "crashes the compiler",
+				Replaced(Replaced(good, "float4 main(", "float4x4 M;\nfloat4 main("), body,
+					"\tfloat1 t = aInput.Position.x; float3 r = mul(t, (float3x3)M);\n" + body),
+				false, "Korvel: the shader compiler crashed on " + path },
+			{ "does not compile", Replaced(good, body, "\treturn Tint"), false, "Failed to compile shader Sprite_PS" },
+			{ "compiles", Replaced(good, body, "\treturn AlbedoTexture.Sample(LinearClamp, aInput.UV) * Tint * 0.5f;"), true, "" },
+		};
+		for (const Edit& edit : edits)
+		{
+			SCOPED_TRACE(edit.myWhat);
+			const auto before = sprite->GetShader().myBytecode;
+			folder.Write(relative, edit.myText);
+			testing::internal::CaptureStdout();
+			const bool reloaded = myRegistry.Reload("Sprite_PS");
+			const std::string printed = testing::internal::GetCapturedStdout();
+			EXPECT_EQ(reloaded, edit.myReloads) << printed;
+			EXPECT_THAT(printed, testing::HasSubstr(edit.myLine));
+			if (edit.myReloads)
+			{
+				EXPECT_NE(sprite->GetShader().myBytecode, before);
+				EXPECT_NE(*sprite->GetShader().myBytecode, *before);
+			}
+			else
+			{
+				EXPECT_EQ(sprite->GetShader().myBytecode, before);
+				EXPECT_THAT(printed, testing::HasSubstr(path));
+			}
+		}
 	}
 
 	TEST(TextureAssetWithoutRenderer, IsRefused)

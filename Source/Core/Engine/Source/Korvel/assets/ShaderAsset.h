@@ -10,8 +10,9 @@ namespace Korvel
 	class ShaderAsset : public Asset
 	{
 	public:
-		// Refused without a renderer. A reload that fails to compile keeps the
-		// shader it had.
+		// Refused without a renderer. A reload compiles in a separate process
+		// (CompileShaderFileIsolated); one that fails to compile, or crashes
+		// the compiler, keeps the shader it had.
 		bool Load(const std::filesystem::path& aPath) override;
 
 		const Shader& GetShader() const { return myShader; }

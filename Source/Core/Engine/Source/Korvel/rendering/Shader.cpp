@@ -1,9 +1,9 @@
 #include "Korvel/rendering/Shader.h"
 
 #include "Korvel/rendering/ShaderIncludeHandler.h"
+#include "Korvel/rendering/ShaderTextCompile.h"
 
 #include <Korvel/assets/AssetPaths.h>
-#include <Platform/Graphics/Compiler/ShaderCompiler.h>
 
 #include <fmt/core.h>
 
@@ -46,17 +46,18 @@ namespace Korvel
 		{
 			return false;
 		}
-		const std::filesystem::path path(aPath);
-		ShaderIncludeHandler includes(path.parent_path().string(), ShaderIncludeHandler::GetIncludeFolders(GetAssetRootPath()));
-		namespace SC = Platform::ShaderCompiler;
-		SC::CompileResult result = SC::Compile(aSource, aPath, &includes, "main", *profile, SC::CompileDebug | SC::CompileWarningsAreErrors);
-		if (!result.mySucceeded)
+		return TakeCompileResult(aName, aStage, CompileShaderText(*profile, aSource, aPath, ShaderIncludeHandler::GetIncludeFolders(GetAssetRootPath())), aShader);
+	}
+
+	bool TakeCompileResult(std::string_view aName, ShaderStage aStage, Platform::ShaderCompiler::CompileResult aResult, Shader& aShader)
+	{
+		if (!aResult.mySucceeded)
 		{
-			fmt::print("Failed to compile shader {}:\n{}\n", aName, result.myMessages);
+			fmt::print("Failed to compile shader {}:\n{}\n", aName, aResult.myMessages);
 			return false;
 		}
 		aShader.myName = std::string(aName);
-		aShader.myBytecode = std::make_shared<const std::vector<uint8_t>>(std::move(result.myBytecode));
+		aShader.myBytecode = std::make_shared<const std::vector<uint8_t>>(std::move(aResult.myBytecode));
 		aShader.myStage = aStage;
 		return true;
 	}

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <Platform/Graphics/Compiler/ShaderCompiler.h>
+
 namespace Korvel
 {
 	// Numbered like the shader types of D3D shader versions.
@@ -47,6 +49,11 @@ namespace Korvel
 	// the asset root's shared shader folders. On success fills aShader; on
 	// failure prints the compiler's text and leaves aShader as it was.
 	bool CompileShaderSource(std::string_view aName, ShaderStage aStage, std::string_view aSource, std::string_view aPath, Shader& aShader);
+
+	// The last step of a compile, wherever it ran: fills aShader from a
+	// compiled result, or prints the compiler's text and leaves aShader as
+	// it was.
+	bool TakeCompileResult(std::string_view aName, ShaderStage aStage, Platform::ShaderCompiler::CompileResult aResult, Shader& aShader);
 
 	// Reads the file byte for byte and compiles it (an unreadable file
 	// compiles as an empty source, which fails).
