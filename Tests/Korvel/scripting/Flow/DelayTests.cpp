@@ -106,10 +106,13 @@ TEST_F(DelayTests, LoopingDelayResumesEveryPeriodUntilDestroyed)
 
 TEST_F(DelayTests, ReactivationSupersedesTheRunningWait)
 {
-	DelayGraph graph(0.2f, false);
+	// The first wait is the shorter, and nothing runs resumes between the two
+	// activations: however late the second comes on a busy machine, a first
+	// wait that was not superseded shows as an early "On Finished".
+	DelayGraph graph(0.05f, false);
 	RunAndCapture(graph.Graph(), "StartEvent");
 	const std::uint32_t first = graph.Handle();
-	graph.PumpFor(100ms);
+	graph.myDelay.SetPinValue("Secunds", 0.2f);
 	const Clock::time_point second = Clock::now();
 	RunAndCapture(graph.Graph(), "StartEvent");
 	EXPECT_NE(graph.Handle(), first);
