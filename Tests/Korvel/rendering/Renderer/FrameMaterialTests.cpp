@@ -1,6 +1,7 @@
 // What the G-buffer and forward passes draw: skinned models, the order of
 // the passes, emissive materials, forward materials with their lights and
-// the lit-scene copy, material parameters, and the sky.
+// the lit-scene copy, material parameters, the sky, and materials and
+// sprites following a reload of their shaders.
 #include "FrameTestFixture.h"
 
 #include <Korvel/assets/AssetManager.h>
@@ -8,11 +9,15 @@
 #include <Korvel/rendering/Material.h>
 #include <Korvel/rendering/Model.h>
 #include <Korvel/rendering/Renderer.h>
+#include <Korvel/rendering/Sprite.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 using namespace KorvelTest;
 
@@ -26,6 +31,43 @@ namespace
 		AddFace(vertices, indices, {0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, aHalf);
 		return MakeMeshAsset(aName, vertices, indices);
 	}
+
+	// A forward material (file and name aName) of Default_VS and aPixelShader.
+	std::string ForwardMaterialFile(const std::string& aName, const std::string& aPixelShader)
+	{
+		return "{\"Name\": \"" + aName + "\", \"PSO\": {\"Domain\": \"Forward\", \"VertexShader\": \"Default_VS\", \"PixelShader\": \""
+			+ aPixelShader + "\"}}";
+	}
+
+	bool IsColour(const Pixel& aPixel, const Pixel& aExpected)
+	{
+		return std::abs(aPixel.r - aExpected.r) <= 40 && std::abs(aPixel.g - aExpected.g) <= 40 && std::abs(aPixel.b - aExpected.b) <= 40;
+	}
+
+	std::string Show(const Pixel& aPixel)
+	{
+		return "(" + std::to_string(aPixel.r) + ", " + std::to_string(aPixel.g) + ", " + std::to_string(aPixel.b) + ")";
+	}
+
+	// Frames whose shaders are written and reloaded by the test.
+	class ShaderReloadTest : public FrameTest
+	{
+	protected:
+		static inline const Vector3f Left{-250.0f, 60.0f, -150.0f};
+		static inline const Vector3f Right{250.0f, 60.0f, -150.0f};
+
+		// The linear scene with two squares facing the camera: at Left drawn
+		// with aMaterial, at Right with aInstance.
+		void AddSquares(const std::string& aPrefix, std::shared_ptr<MaterialAsset> aMaterial, std::shared_ptr<MaterialAsset> aInstance)
+		{
+			ShowLinearScene();
+			AddScene();
+			AddItem(MakeSquareFacingCamera(("SM_" + aPrefix + "Asset").c_str(), 50.0f), Matrix::CreateTranslation(Left));
+			myItems.back()->myModel->SetMaterial(0, std::move(aMaterial));
+			AddItem(MakeSquareFacingCamera(("SM_" + aPrefix + "Instance").c_str(), 50.0f), Matrix::CreateTranslation(Right));
+			myItems.back()->myModel->SetMaterial(0, std::move(aInstance));
+		}
+	};
 }
 
 // A skinned cube whose one bone moves it 300 to the right: drawn where the
@@ -517,4 +559,129 @@ TEST_F(FrameTest, AFlatSkyIsClearedToTheColourItWouldDraw)
 	EXPECT_EQ(cleared.b, drawn.b);
 	EXPECT_EQ(clearedCorner.Sum(), At(2, 2).Sum());
 	EXPECT_GT(drawn.Sum(), 30);
+}
+
+// A shader saved again and reloaded through the registry reaches what was
+// built from it before: a material on a model, an instance copied from it
+// and a sprite's instance of a sprite material draw the new code, and the
+// old once the file is put back and reloaded.
+TEST_F(ShaderReloadTest, MaterialsAndSpritesFollowAReloadOfTheirShaders)
+{
+	AssetFolder folder("korvel-shader-holders");
+	const auto writeShaders = [&](const std::string& aColour) {
+		folder.Write("Holder_PS.hlsl", "#include \"MeshInput.hlsli\"\nfloat4 main(MeshPixelInput aInput) : SV_Target\n{\n\treturn float4("
+			+ aColour + ", 1.0f);\n}\n");
+		// The sprite stages' input, as "SpriteInput.hlsli" beside the engine's sprite shaders declares it.
+		folder.Write("HolderSprite_PS.hlsl", "struct SpritePixelInput\n{\n\tfloat4 Position : SV_Position;\n\tfloat2 UV : TEXCOORD0;\n};\n"
+			"float4 main(SpritePixelInput aInput) : SV_Target\n{\n\treturn float4(" + aColour + ", 1.0f);\n}\n");
+	};
+	writeShaders("1.0f, 0.0f, 0.0f");
+	folder.Write("M_Holder.json", ForwardMaterialFile("M_Holder", "Holder_PS"));
+	folder.Write("M_HolderSprite.json", R"({"Name": "M_HolderSprite", "PSO": {"Domain": "Sprite", "PrimitiveTopology": "PointList",
+		"BlendMode": "Alpha", "RasterizerState": "FillSolidCullNone", "DepthStencilState": "Disabled",
+		"VertexShader": "Sprite_VS", "GeometryShader": "Sprite_GS", "PixelShader": "HolderSprite_PS"}})");
+	const std::shared_ptr<MaterialAsset> material = AssetManager::Get()->GetAsset<MaterialAsset>("M_Holder");
+	const std::shared_ptr<MaterialAsset> spriteMaterial = AssetManager::Get()->GetAsset<MaterialAsset>("M_HolderSprite");
+	ASSERT_TRUE(material);
+	ASSERT_TRUE(spriteMaterial);
+	auto instance = std::make_shared<MaterialInstanceAsset>();
+	instance->SetParent("MI_Holder", material);
+	Sprite sprite;
+	sprite.myMaterial = std::make_shared<MaterialInstanceAsset>();
+	sprite.myMaterial->SetParent("MI_HolderSprite", spriteMaterial);
+	sprite.myPosition = {0.85f, 0.85f};
+	sprite.mySize = {0.1f, 0.1f};
+
+	AddSquares("Holder", material, instance);
+
+	struct Case
+	{
+		const char* what;
+		const char* colour; // null: as first compiled
+		Pixel expected;
+	};
+	const Case cases[] = {
+		{"as first compiled", nullptr, {255, 0, 0}},
+		{"saved green", "0.0f, 1.0f, 0.0f", {0, 255, 0}},
+		{"put back", "1.0f, 0.0f, 0.0f", {255, 0, 0}},
+	};
+	for (const Case& c : cases)
+	{
+		if (c.colour != nullptr)
+		{
+			writeShaders(c.colour);
+			ASSERT_TRUE(AssetManager::Get()->GetRegistry().Reload("Holder_PS")) << c.what;
+			ASSERT_TRUE(AssetManager::Get()->GetRegistry().Reload("HolderSprite_PS")) << c.what;
+		}
+		DrawFrame([&](RenderQueue& aQueue) { aQueue.SubmitSprite(&sprite); });
+		const std::pair<const char*, Pixel> holders[] = {
+			{"the material asset", AtWorld(Left)},
+			{"its instance", AtWorld(Right)},
+			{"the sprite", AtScreen(0.85f, 0.85f)},
+		};
+		for (const auto& [holder, pixel] : holders)
+			EXPECT_TRUE(IsColour(pixel, c.expected)) << c.what << ": " << holder << " shows " << Show(pixel);
+	}
+}
+
+// A reload that lays the "MaterialBuffer" out anew keeps the values set by
+// name where the parameter moved and gives new parameters their declared
+// defaults; a reload whose pipeline cannot be built keeps the last one, said
+// once per material, not once per frame.
+TEST_F(ShaderReloadTest, AShaderReloadCarriesParameterValuesByName)
+{
+	AssetFolder folder("korvel-shader-layout");
+	const auto writeShader = [&](const std::string& aBuffer, const std::string& aResult) {
+		folder.Write("Carry_PS.hlsl", "#include \"MeshInput.hlsli\"\ncbuffer MaterialBuffer : register(b3)\n{\n" + aBuffer
+			+ "};\nfloat4 main(MeshPixelInput aInput) : SV_Target\n{\n\treturn " + aResult + ";\n}\n");
+	};
+	const std::string colourOnly = "\tfloat4 Colour = float4(1.0f, 0.0f, 0.0f, 1.0f);\n";
+	writeShader(colourOnly, "Colour");
+	folder.Write("M_Carry.json", ForwardMaterialFile("M_Carry", "Carry_PS"));
+	const std::shared_ptr<MaterialAsset> material = AssetManager::Get()->GetAsset<MaterialAsset>("M_Carry");
+	ASSERT_TRUE(material);
+	auto instance = std::make_shared<MaterialInstanceAsset>();
+	instance->SetParent("MI_Carry", material);
+	ASSERT_TRUE(instance->GetMaterial().SetParameter("Colour", CommonUtilities::Vector4<float>{0.0f, 1.0f, 0.0f, 1.0f}));
+
+	AddSquares("Carry", material, instance);
+
+	struct Case
+	{
+		const char* what;
+		std::string buffer; // empty: as first compiled
+		std::string result;
+		Pixel asset;
+		Pixel instance;
+		size_t refusals; // lines saying a material keeps its pipeline
+	};
+	const Case cases[] = {
+		{"as first compiled", "", "", {255, 0, 0}, {0, 255, 0}, 0},
+		// Colour moves to offset 16; Scale starts at its default.
+		{"a parameter put before it", "\tfloat4 Scale = float4(0.5f, 0.5f, 0.5f, 1.0f);\n" + colourOnly, "Colour * Scale",
+			{128, 0, 0}, {0, 128, 0}, 0},
+		// 144 bytes do not fit the material block.
+		{"a buffer too large", "\tfloat4 Big[8];\n" + colourOnly, "Colour + Big[0]", {128, 0, 0}, {0, 128, 0}, 2},
+		{"put back", colourOnly, "Colour", {255, 0, 0}, {0, 255, 0}, 0},
+	};
+	for (const Case& c : cases)
+	{
+		if (!c.buffer.empty())
+		{
+			writeShader(c.buffer, c.result);
+			ASSERT_TRUE(AssetManager::Get()->GetRegistry().Reload("Carry_PS")) << c.what;
+		}
+		testing::internal::CaptureStdout();
+		for (int frame = 0; frame < 2; ++frame)
+			DrawFrame();
+		const std::string output = testing::internal::GetCapturedStdout();
+		size_t refusals = 0;
+		for (size_t at = output.find("keeps the one it had"); at != std::string::npos; at = output.find("keeps the one it had", at + 1))
+			++refusals;
+		EXPECT_EQ(refusals, c.refusals) << c.what << ":\n" << output;
+		const Pixel asset = AtWorld(Left);
+		const Pixel copied = AtWorld(Right);
+		EXPECT_TRUE(IsColour(asset, c.asset)) << c.what << ": the material asset shows " << Show(asset);
+		EXPECT_TRUE(IsColour(copied, c.instance)) << c.what << ": the instance shows " << Show(copied);
+	}
 }

@@ -81,6 +81,10 @@ namespace Korvel
 		// whole load; while any holds this, reloads wait for a later frame
 		// rather than change an asset under it.
 		[[nodiscard]] std::shared_lock<std::shared_mutex> HoldOffReloads() { return std::shared_lock(myReloadGate); }
+		// The main thread's way to change an asset's content outside a reload
+		// (a material following its reloaded shaders): owns nothing while a
+		// level loader holds reloads off, and then the change waits too.
+		[[nodiscard]] std::unique_lock<std::shared_mutex> TryHoldOffLoaders() { return std::unique_lock(myReloadGate, std::try_to_lock); }
 
 		AssetRegistry& GetRegistry() { return myAssetRegistry; }
 

@@ -1,6 +1,7 @@
 #include "Korvel/rendering/Material.h"
 
 #include <Korvel/assets/AssetNames.h>
+#include <Korvel/assets/ShaderAsset.h>
 
 #include <fmt/core.h>
 
@@ -18,6 +19,20 @@ namespace Korvel
 			texture.reset();
 		}
 		myPSO = MaterialPSO();
+	}
+
+	bool Material::IsBehindItsShaders() const
+	{
+		const std::shared_ptr<ShaderAsset>* const stages[3] = {&myPSO.VertexShader, &myPSO.PixelShader, &myPSO.GeometryShader};
+		for (size_t i = 0; i < 3; ++i)
+		{
+			const std::shared_ptr<ShaderAsset>& shader = *stages[i];
+			if ((shader ? shader->GetShader().myBytecode : nullptr) != myBuiltFrom[i])
+			{
+				return true;
+			}
+		}
+		return false;
 	}
 
 	bool Material::HasParameter(std::string_view aName) const

@@ -134,6 +134,9 @@ namespace Korvel
 		const TextureSlotMap& GetTextureSlots() const { return myTextureSlots; }
 		// Whether its shaders read the copy of the lit scene the forward pass makes.
 		bool ReadsSceneCopy() const { return myReadsSceneCopy; }
+		// Whether a shader of its PSO was compiled again (a reload) since the
+		// pipeline was built: the draws build it again before they bind it.
+		bool IsBehindItsShaders() const;
 
 	private:
 		// The pipeline build fills the layout.
@@ -154,6 +157,10 @@ namespace Korvel
 		std::array<std::shared_ptr<TextureAsset>, TextureSlotCount> myTextures;
 		TextureSlotMap myTextureSlots;
 		bool myReadsSceneCopy = false;
+		// The bytecode (vertex, pixel, geometry) the pipeline was built from.
+		// A reload gives its shader a new blob, so a different pointer means
+		// a newer compile; holding the blob keeps the pointer from being reused.
+		std::array<std::shared_ptr<const std::vector<uint8_t>>, 3> myBuiltFrom;
 	};
 
 	template <class T>

@@ -165,6 +165,11 @@ namespace Korvel
 		bool CreatePipelineStates();
 		// Row aRow of the fixed pipeline table with aPixelShader as its pixel shader.
 		bool CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState, bool aScissor = false);
+		// Makes again, in place, each fixed pipeline state one of whose shaders
+		// was reloaded since it was made; one that cannot be made keeps the
+		// state it had, with a line on stdout. Checks nothing while the
+		// registry's reload count stands still.
+		void FollowFixedShaderReloads();
 
 		// A texture file (relative to the asset root, or absolute) into aTexture.
 		bool LoadTexture(const std::filesystem::path& aPath, Texture& aTexture);
@@ -183,6 +188,12 @@ namespace Korvel
 		// A copy of aParent under a new name with a pipeline of its own, its
 		// parameter block and its texture references.
 		bool CreateMaterialInstance(const Material& aParent, std::string_view aName, Material& aMaterial);
+		// Builds a material's pipeline again when one of its shaders was
+		// reloaded since it was built (none otherwise), so every holder draws
+		// with the shaders as they now are. Parameter values and textures go
+		// over by name; a build that fails keeps the old pipeline with a line
+		// on stdout. Main thread; waits for a running level load to end.
+		void FollowShaderReloads(const Material& aMaterial);
 
 		// Fonts under "EngineAssets/Font": every "<name>.json" and "T_<name>.dds".
 		void InitFonts();
@@ -235,8 +246,9 @@ namespace Korvel
 		void DrawItem(RenderItem& aItem, MaterialDomain aDomain, GraphicsCommandList& aList);
 		// With the item's bones (the Animation Buffer) and its actor as object id.
 		void DrawAnimatedItem(AnimatedRenderItem& aItem, MaterialDomain aDomain, GraphicsCommandList& aList);
-		// Pipeline state, parameter block (when it has parameters) and the
-		// eleven texture slots at t0 to t10.
+		// Pipeline state (built again first when a shader was reloaded),
+		// parameter block (when it has parameters) and the eleven texture
+		// slots at t0 to t10.
 		void BindMaterial(const Material& aMaterial, GraphicsCommandList& aList);
 
 		// Deferred geometry and lighting.
@@ -445,6 +457,22 @@ namespace Korvel
 		std::array<std::unique_ptr<PipelineState>, AmbientDirectionalForm::Count> myAmbientDirectionalStates;
 		// Writes cascade block minima, cut to a rectangle by scissor.
 		std::unique_ptr<PipelineState> myCascadeMinimaState;
+		// What each fixed pipeline state above was made from: its table row,
+		// pixel shader and scissor, the shader assets and the bytecode they
+		// held then (vertex, pixel, geometry).
+		struct FixedStateSource
+		{
+			std::unique_ptr<PipelineState>* myState = nullptr;
+			size_t myRow = 0;
+			const char* myPixelShader = nullptr;
+			bool myScissor = false;
+			std::array<std::shared_ptr<ShaderAsset>, 3> myShaders;
+			std::array<std::shared_ptr<const std::vector<uint8_t>>, 3> myBuiltFrom;
+		};
+		// Fills aSource's shaders and bytecode and makes aState from them.
+		bool MakeFixedPipelineState(FixedStateSource& aSource, PipelineState& aState);
+		std::vector<FixedStateSource> myFixedStateSources;
+		uint64_t myFixedStatesCheckedAt = 0;
 		std::unordered_map<std::string, std::unique_ptr<Font>, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myFonts;
 		Texture myBackBuffer;
 		Texture myDepthBuffer;

@@ -58,6 +58,7 @@ namespace Korvel
 
 	void Renderer::BindMaterial(const Material& aMaterial, GraphicsCommandList& aList)
 	{
+		FollowShaderReloads(aMaterial);
 		aList.SetPSO(aMaterial.GetPipelineState());
 		if (aMaterial.HasParameters() && aMaterial.GetMaterialBufferRegister() >= 0)
 			UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Material), aMaterial.GetBlock().data(), Material::BlockSize,

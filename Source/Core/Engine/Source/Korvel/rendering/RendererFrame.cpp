@@ -143,6 +143,7 @@ namespace Korvel
 
 	void Renderer::RenderFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime, float aDeltaTime)
 	{
+		FollowFixedShaderReloads();
 		myLastFrameHadScene = true;
 		// The scene's frame overwrites any kept overlay picture.
 		myShownOverlayKept = false;

@@ -4,9 +4,12 @@
 #include "Korvel/rendering/Material.h"
 #include "Korvel/rendering/Renderer.h"
 
+#include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/ShaderAsset.h>
 
 #include <fmt/core.h>
+
+#include <cstring>
 
 namespace Korvel
 {
@@ -95,8 +98,45 @@ namespace Korvel
 		aMaterial.myParameterIndex = std::move(layout.myParameterIndex);
 		aMaterial.myTextureSlots = std::move(layout.myTextureSlots);
 		aMaterial.myReadsSceneCopy = layout.myReadsSceneCopy;
+		aMaterial.myBuiltFrom = {vertex.myBlob, pixel.myBlob, geometry.myBlob};
 		aMaterial.myPSO = aPSO;
 		return true;
+	}
+
+	void Renderer::FollowShaderReloads(const Material& aMaterial)
+	{
+		if (aMaterial.GetPipelineState().myName.empty() || !aMaterial.IsBehindItsShaders())
+			return;
+		// A level loader may be copying this material on its own thread: it
+		// follows its shaders once no load runs.
+		const std::unique_lock gate = AssetManager::Get()->TryHoldOffLoaders();
+		if (!gate.owns_lock())
+			return;
+		// Draws pass materials on read-only, but each is owned, non-const, by
+		// an asset, a holder or the renderer.
+		Material& material = const_cast<Material&>(aMaterial);
+		const MaterialPSO& pso = material.myPSO;
+		Material rebuilt;
+		if (!CreateMaterialPipeline(pso, rebuilt))
+		{
+			fmt::print("Material {}: a shader of it changed but its pipeline cannot be built again; it keeps the one it had\n", pso.Name);
+			// Tried again only when a shader changes again.
+			material.myBuiltFrom = {StageCode(pso.VertexShader).myBlob, StageCode(pso.PixelShader).myBlob, StageCode(pso.GeometryShader).myBlob};
+			return;
+		}
+		// Values go over by name: to parameters of the same type and size and
+		// to texture slots of the same name. The rest start as the new shaders
+		// declare them.
+		for (const MaterialParameter& parameter : rebuilt.myParameters)
+			if (const MaterialParameter* old = material.FindTyped(parameter.myName, *parameter.myType, parameter.mySize, false))
+				std::memcpy(rebuilt.myBlock.data() + parameter.myOffset, material.myBlock.data() + old->myOffset, parameter.mySize);
+		for (const auto& [name, slot] : rebuilt.myTextureSlots)
+		{
+			const auto old = material.myTextureSlots.find(name);
+			if (old != material.myTextureSlots.end() && old->second < Material::TextureSlotCount && slot < Material::TextureSlotCount)
+				rebuilt.myTextures[slot] = material.myTextures[old->second];
+		}
+		material = std::move(rebuilt);
 	}
 
 	bool Renderer::CreateMaterialInstance(const Material& aParent, std::string_view aName, Material& aMaterial)

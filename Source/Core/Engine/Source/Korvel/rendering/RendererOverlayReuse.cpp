@@ -44,6 +44,9 @@ namespace Korvel
 			const MaterialPSO& pso = aMaterial.GetPSO();
 			if (!ReadsNoTime(pso.VertexShader) || !ReadsNoTime(pso.PixelShader) || !ReadsNoTime(pso.GeometryShader))
 				return false;
+			// Its draw builds the pipeline again (once no level load holds it back).
+			if (!aMaterial.GetPipelineState().myName.empty() && aMaterial.IsBehindItsShaders())
+				return false;
 			aKey.Hold(pso.VertexShader);
 			aKey.Hold(pso.PixelShader);
 			aKey.Hold(pso.GeometryShader);

@@ -74,6 +74,7 @@ namespace Korvel
 		object.myWorld = aText.GetOutputTransform(float(width), float(height)) * GetScreenProjection();
 		object.myNormalMatrix = CommonUtilities::Matrix4x4<float>::Transpose(object.myWorld.GetFastInverse());
 		WriteObjectBuffer(object, ShaderStageMask::Vertex | ShaderStageMask::Pixel, aList);
+		FollowShaderReloads(*material);
 		aList.SetPSO(material->GetPipelineState());
 		if (material->HasParameters() && material->GetMaterialBufferRegister() >= 0)
 			UpdateConstantBuffer(aList, uint8_t(ConstantBufferSlot::Material), material->GetBlock().data(), Material::BlockSize,
@@ -87,6 +88,7 @@ namespace Korvel
 	void Renderer::RenderOverlayFrame(GraphicsCommandList& aList, const Camera& aCamera, RenderQueue& aQueue, float aTotalTime,
 		float aDeltaTime)
 	{
+		FollowFixedShaderReloads();
 		// Playing videos take their due pictures first: a new one is a change.
 		for (Video* video : aQueue.GetVideos())
 			if (video != nullptr && video->GetState() == Video::Playing && video->GetTexture() != nullptr)

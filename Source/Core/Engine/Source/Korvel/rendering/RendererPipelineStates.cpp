@@ -159,27 +159,44 @@ namespace Korvel
 
 	bool Renderer::CreateFixedPipelineState(size_t aRow, const char* aPixelShader, std::unique_ptr<PipelineState>& aState, bool aScissor)
 	{
-		const FixedPipelineRow& row = FixedPipelineRows[aRow];
+		// Only a state that was made is followed.
+		std::erase_if(myFixedStateSources, [&](const FixedStateSource& aKept) { return aKept.myState == &aState; });
+		FixedStateSource source;
+		source.myState = &aState;
+		source.myRow = aRow;
+		source.myPixelShader = aPixelShader;
+		source.myScissor = aScissor;
+		aState = std::make_unique<PipelineState>();
+		if (!MakeFixedPipelineState(source, *aState))
+			return false;
+		myFixedStateSources.push_back(std::move(source));
+		return true;
+	}
+
+	bool Renderer::MakeFixedPipelineState(FixedStateSource& aSource, PipelineState& aState)
+	{
+		const FixedPipelineRow& row = FixedPipelineRows[aSource.myRow];
 		AssetManager* assets = AssetManager::Get();
 		PipelineStateDesc desc;
 		desc.myName = row.name;
-		// The assets keep the bytecode alive until the state is made.
-		std::shared_ptr<ShaderAsset> shaders[3];
-		const char* const names[3] = {row.vertexShader, aPixelShader, row.geometryShader};
+		const char* const names[3] = {row.vertexShader, aSource.myPixelShader, row.geometryShader};
 		ShaderBytecode* const codes[3] = {&desc.myVertexShader, &desc.myPixelShader, &desc.myGeometryShader};
 		for (int i = 0; i < 3; ++i)
 		{
 			if (names[i] == nullptr)
 				continue;
-			shaders[i] = assets->GetAsset<ShaderAsset>(names[i]);
-			if (!shaders[i] || shaders[i]->GetShader().GetBytecode() == nullptr)
+			// The source keeps the asset, so a reload finds it live, and the
+			// blob, which also lives until the state is made.
+			aSource.myShaders[i] = assets->GetAsset<ShaderAsset>(names[i]);
+			aSource.myBuiltFrom[i] = aSource.myShaders[i] ? aSource.myShaders[i]->GetShader().myBytecode : nullptr;
+			if (!aSource.myBuiltFrom[i] || aSource.myBuiltFrom[i]->empty())
 			{
 				fmt::print("Renderer: cannot create the pipeline state '{}': shader '{}' is missing or did not compile\n",
 					row.name, names[i]);
 				return false;
 			}
-			codes[i]->myData = shaders[i]->GetShader().GetBytecode();
-			codes[i]->mySize = shaders[i]->GetShader().GetBytecodeSize();
+			codes[i]->myData = aSource.myBuiltFrom[i]->data();
+			codes[i]->mySize = aSource.myBuiltFrom[i]->size();
 		}
 		desc.myRasterizerMode = uint8_t(row.rasterizer);
 		desc.myTopology = row.topology;
@@ -191,19 +208,49 @@ namespace Korvel
 			desc.myDepthMode = uint8_t(DepthStencilMode::ReadOnlyGreater);
 			desc.myScissor = true;
 		}
-		desc.myScissor |= aScissor;
+		desc.myScissor |= aSource.myScissor;
 
-		aState = std::make_unique<PipelineState>();
 		// The graphics layer says why a part failed; an empty reason is a
 		// setting the device refused by itself.
 		Gfx::SetLastError({});
-		if (!myGraphicsDevice->CreatePipelineState(desc, *aState))
+		if (!myGraphicsDevice->CreatePipelineState(desc, aState))
 		{
 			const std::string& why = Gfx::LastError();
 			fmt::print("Renderer: cannot create the pipeline state '{}': {}\n", row.name, why.empty() ? "invalid settings" : why);
 			return false;
 		}
 		return true;
+	}
+
+	void Renderer::FollowFixedShaderReloads()
+	{
+		const uint64_t reloads = AssetManager::Get()->GetRegistry().GetReloadCount();
+		if (reloads == myFixedStatesCheckedAt)
+			return;
+		myFixedStatesCheckedAt = reloads;
+		for (FixedStateSource& source : myFixedStateSources)
+		{
+			bool behind = false;
+			for (size_t i = 0; i < 3; ++i)
+				if (source.myShaders[i] && source.myShaders[i]->GetShader().myBytecode != source.myBuiltFrom[i])
+					behind = true;
+			if (!behind)
+				continue;
+			FixedStateSource fresh = source;
+			PipelineState state;
+			if (MakeFixedPipelineState(fresh, state))
+			{
+				// In place: the frame code holds the states by address.
+				**source.myState = std::move(state);
+				source = std::move(fresh);
+				continue;
+			}
+			fmt::print("Renderer: the pipeline state '{}' keeps the shaders it had\n", FixedPipelineRows[source.myRow].name);
+			// Tried again only when a shader changes again.
+			for (size_t i = 0; i < 3; ++i)
+				if (source.myShaders[i])
+					source.myBuiltFrom[i] = source.myShaders[i]->GetShader().myBytecode;
+		}
 	}
 
 	bool Renderer::CreatePipelineStates()
