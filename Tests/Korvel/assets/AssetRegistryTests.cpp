@@ -1,9 +1,13 @@
 #include "AssetTestSupport.h"
 
 #include <Korvel/assets/AssetRegistry.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -187,5 +191,74 @@ namespace
 
 		EXPECT_TRUE(myRegistry.IsRegisteredExtension(".TxT"));
 		EXPECT_FALSE(myRegistry.IsRegisteredExtension(".png"));
+	}
+
+	// A ".log" type for names beginning "F_" whose reader prints its own line
+	// when it refuses a file ("broken"), and whose file may name another asset
+	// it loads first ("needs F_Other").
+	class ReportingAsset : public Korvel::Asset
+	{
+	public:
+		static inline Korvel::AssetRegistry* ourRegistry = nullptr;
+
+		bool Load(const std::filesystem::path& aPath) override
+		{
+			if (!Korvel::StartsWith(myName, "F_"))
+			{
+				return false;
+			}
+			std::ifstream file(aPath, std::ios::binary);
+			std::string text(std::istreambuf_iterator<char>(file), {});
+			if (text.starts_with("needs "))
+			{
+				(void)ourRegistry->GetAsset<ReportingAsset>(text.substr(6));
+			}
+			else if (text == "broken")
+			{
+				Korvel::ReportLoadFault("the text is broken", "Reporting asset " + myName + ": the text is broken");
+				return false;
+			}
+			myText = std::move(text);
+			return true;
+		}
+
+		std::string myText;
+	};
+
+	// A reader's own refusal line is printed by a first load, and replaced by
+	// the reload's one line when the file of a live asset is refused; loads of
+	// other assets that a reload sets off keep their own lines.
+	TEST_F(AssetRegistryTest, AReloadSaysTheReadersFaultInItsOneLine)
+	{
+		ReportingAsset::ourRegistry = &myRegistry;
+		myRegistry.RegisterAssetType<ReportingAsset>({".log"});
+		const std::filesystem::path live = myFolder.Write("F_Live.log", "good");
+		const std::filesystem::path other = myFolder.Write("F_Other.log", "broken");
+		myRegistry.ScanAssetRoot();
+
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(myRegistry.GetAsset<ReportingAsset>("F_Other"));
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reporting asset F_Other: the text is broken\n");
+
+		const auto asset = myRegistry.GetAsset<ReportingAsset>("F_Live");
+		ASSERT_TRUE(asset);
+		myFolder.Write("F_Live.log", "broken");
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(myRegistry.Reload("F_Live"));
+		EXPECT_EQ(testing::internal::GetCapturedStdout(),
+			"Could not reload \"F_Live\" from " + live.string() + ": the text is broken; the last good content stays\n");
+		EXPECT_EQ(asset->myText, "good");
+
+		myFolder.Write("F_Live.log", "needs F_Other");
+		testing::internal::CaptureStdout();
+		EXPECT_TRUE(myRegistry.Reload("F_Live"));
+		EXPECT_EQ(testing::internal::GetCapturedStdout(),
+			"Reporting asset F_Other: the text is broken\nReloaded \"F_Live\" from " + live.string() + "\n");
+
+		// Outside any reload a fault that only a reload would say stays silent.
+		testing::internal::CaptureStdout();
+		Korvel::NoteLoadFault("nobody hears this");
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		ReportingAsset::ourRegistry = nullptr;
 	}
 }

@@ -1,6 +1,7 @@
 #include <Korvel/animation/StateMachineAsset.h>
 
 #include <Korvel/assets/AssetNames.h>
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/core/JsonDocument.h>
 
 namespace Korvel
@@ -14,6 +15,7 @@ namespace Korvel
 		JsonDocument document;
 		if (!document.LoadFromFile(aPath.string()))
 		{
+			NoteLoadFault(document.DescribeLoadFailure());
 			return false;
 		}
 		auto data = std::make_shared<StateMachineData>();

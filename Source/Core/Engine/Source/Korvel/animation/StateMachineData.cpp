@@ -1,5 +1,7 @@
 #include <Korvel/animation/StateMachineData.h>
 
+#include <Korvel/assets/LoadFault.h>
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -44,6 +46,12 @@ namespace Korvel
 			return static_cast<int>(std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()), static_cast<double>(std::numeric_limits<int>::max())));
 		}
 
+		// A refusal's one line; a reload of the asset says it in its own line.
+		void SayRefusal(std::string_view aName, const std::string& aFault)
+		{
+			ReportLoadFault(aFault, fmt::format("State machine \"{}\" refused: {}", aName, aFault));
+		}
+
 		template <typename T>
 		void Declare(StateMachineData::ParameterMap<T>& aMap, const std::string& aName)
 		{
@@ -63,7 +71,7 @@ namespace Korvel
 	{
 		if (!aRoot.IsObject())
 		{
-			fmt::print("State machine \"{}\" refused: the file is not a JSON object\n", aName);
+			SayRefusal(aName, "the file is not a JSON object");
 			return false;
 		}
 
@@ -71,7 +79,7 @@ namespace Korvel
 		{
 			if (!parameters->IsObject())
 			{
-				fmt::print("State machine \"{}\" refused: \"parameters\" is not an object\n", aName);
+				SayRefusal(aName, "\"parameters\" is not an object");
 				return false;
 			}
 			for (const auto& parameter : parameters->GetObject())
@@ -97,14 +105,14 @@ namespace Korvel
 		const JsonValue* anyState = FindMember(aRoot, "anyStateNode");
 		if (anyState != nullptr && !anyState->IsObject())
 		{
-			fmt::print("State machine \"{}\" refused: \"anyStateNode\" is not an object\n", aName);
+			SayRefusal(aName, "\"anyStateNode\" is not an object");
 			return false;
 		}
 		if (const JsonValue* nodes = FindMember(aRoot, "nodes"))
 		{
 			if (!nodes->IsArray())
 			{
-				fmt::print("State machine \"{}\" refused: \"nodes\" is not an array\n", aName);
+				SayRefusal(aName, "\"nodes\" is not an array");
 				return false;
 			}
 			for (const JsonValue& node : nodes->GetArray())
@@ -163,7 +171,7 @@ namespace Korvel
 		const JsonValue* destination = transitions->Empty() || !(*transitions)[0].IsObject() ? nullptr : FindString((*transitions)[0], "Destination");
 		if (destination == nullptr)
 		{
-			fmt::print("State machine \"{}\" refused: \"entryPoint\" has no first transition with a string \"Destination\"\n", aName);
+			SayRefusal(aName, "\"entryPoint\" has no first transition with a string \"Destination\"");
 			return false;
 		}
 		myEntryState = FindState(std::string_view(destination->GetString(), destination->GetStringLength()));
@@ -181,7 +189,7 @@ namespace Korvel
 			transition->destinationState = FindState(transition->destination);
 			if (transition->destinationState == nullptr)
 			{
-				fmt::print("State machine \"{}\" refused: state \"{}\" has a transition to \"{}\", which is not a state\n", aName, aOwner, transition->destination);
+				SayRefusal(aName, fmt::format("state \"{}\" has a transition to \"{}\", which is not a state", aOwner, transition->destination));
 				return false;
 			}
 		}
@@ -194,7 +202,7 @@ namespace Korvel
 		const JsonValue* animation = aNode.IsObject() ? FindString(aNode, "animation") : nullptr;
 		if (name == nullptr || animation == nullptr)
 		{
-			fmt::print("State machine \"{}\" refused: state {} has no string \"name\" and \"animation\"\n", aName, myStates.size());
+			SayRefusal(aName, fmt::format("state {} has no string \"name\" and \"animation\"", myStates.size()));
 			return false;
 		}
 		aState.myName = Text(*name);
@@ -213,7 +221,7 @@ namespace Korvel
 	{
 		if (!aArray.IsArray())
 		{
-			fmt::print("State machine \"{}\" refused: the transitions of \"{}\" are not an array\n", aName, aOwner);
+			SayRefusal(aName, fmt::format("the transitions of \"{}\" are not an array", aOwner));
 			return false;
 		}
 		for (const JsonValue& element : aArray.GetArray())
@@ -221,7 +229,7 @@ namespace Korvel
 			const JsonValue* destination = element.IsObject() ? FindString(element, "Destination") : nullptr;
 			if (destination == nullptr)
 			{
-				fmt::print("State machine \"{}\" refused: a transition of \"{}\" has no string \"Destination\"\n", aName, aOwner);
+				SayRefusal(aName, fmt::format("a transition of \"{}\" has no string \"Destination\"", aOwner));
 				return false;
 			}
 			auto transition = std::make_unique<StateMachineTransition>();
@@ -231,7 +239,7 @@ namespace Korvel
 			{
 				if (!blend->IsNumber())
 				{
-					fmt::print("State machine \"{}\" refused: a \"BlendTime\" of \"{}\" is not a number\n", aName, aOwner);
+					SayRefusal(aName, fmt::format("a \"BlendTime\" of \"{}\" is not a number", aOwner));
 					return false;
 				}
 				transition->blendTime = blend->GetFloat();
@@ -240,7 +248,7 @@ namespace Korvel
 			{
 				if (!conditions->IsArray())
 				{
-					fmt::print("State machine \"{}\" refused: the \"Conditions\" of a transition of \"{}\" are not an array\n", aName, aOwner);
+					SayRefusal(aName, fmt::format("the \"Conditions\" of a transition of \"{}\" are not an array", aOwner));
 					return false;
 				}
 				for (const JsonValue& condition : conditions->GetArray())
@@ -251,7 +259,7 @@ namespace Korvel
 					const JsonValue* value = condition.IsObject() ? FindMember(condition, "Value") : nullptr;
 					if (type == nullptr || variable == nullptr || test == nullptr || (value != nullptr && !value->IsNumber()))
 					{
-						fmt::print("State machine \"{}\" refused: a condition of \"{}\" needs the strings \"VariableType\", \"VariableName\" and \"Condition\" and a numeric \"Value\"\n", aName, aOwner);
+						SayRefusal(aName, fmt::format("a condition of \"{}\" needs the strings \"VariableType\", \"VariableName\" and \"Condition\" and a numeric \"Value\"", aOwner));
 						return false;
 					}
 					const std::string_view kind(type->GetString(), type->GetStringLength());

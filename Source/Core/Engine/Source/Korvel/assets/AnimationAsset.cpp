@@ -1,6 +1,7 @@
 #include <Korvel/assets/AnimationAsset.h>
 
 #include <Korvel/assets/FbxLoader.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <atomic>
 #include <cmath>
@@ -12,8 +13,11 @@ namespace Korvel
 		if (myName.size() < 2 || std::string_view(myName).substr(0, 2) != "A_")
 			return false;
 		FbxAnimationData data;
-		if (!FbxLoader::ImportAnimation(aPath, data).Succeeded())
+		if (const FbxImportResult result = FbxLoader::ImportAnimation(aPath, data); !result.Succeeded())
+		{
+			NoteLoadFault(result.Describe());
 			return false;
+		}
 		BuildClip(std::move(data));
 		return true;
 	}

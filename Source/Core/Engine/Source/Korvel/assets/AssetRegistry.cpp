@@ -2,6 +2,7 @@
 
 #include <Korvel/assets/AssetPaths.h>
 #include <Korvel/assets/DirectoryWalk.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <fmt/core.h>
 #include <fmt/std.h>
@@ -26,6 +27,19 @@ namespace Korvel
 
 		// A type's Load that throws counts as a refusal; the request or the
 		// reload goes on as if the file were not of that type.
+		// One line per reload: what was reloaded, or which file was refused and
+		// why. Every type keeps its last good content when a reload fails.
+		void PrintReloadLine(std::string_view aName, const std::filesystem::path& aPath, bool aLoaded, std::string_view aFault)
+		{
+			if (aLoaded)
+			{
+				fmt::print("Reloaded \"{}\" from {}\n", aName, aPath.string());
+				return;
+			}
+			fmt::print("Could not reload \"{}\" from {}: {}; the last good content stays\n", aName, aPath.string(),
+				aFault.empty() ? std::string_view("its type refused the file") : aFault);
+		}
+
 		bool LoadGuarded(Asset& aAsset, const std::filesystem::path& aPath)
 		{
 			try
@@ -34,7 +48,7 @@ namespace Korvel
 			}
 			catch (const std::exception& e)
 			{
-				fmt::print("Asset '{}' could not be loaded from {}: {}\n", aAsset.GetName(), aPath, e.what());
+				ReportLoadFault(e.what(), fmt::format("Asset '{}' could not be loaded from {}: {}", aAsset.GetName(), aPath, e.what()));
 				return false;
 			}
 		}
@@ -154,6 +168,9 @@ namespace Korvel
 			factories = &factoryIt->second;
 		}
 
+		// A reload running on this thread may have set this load off (a
+		// material's texture): its faults are its own, said as on any first load.
+		const LoadFaultScope ownFaults(LoadFaultScope::Mode::PassThrough);
 		for (const AssetFactory& factory : *factories)
 		{
 			std::shared_ptr<Asset> asset = factory();
@@ -197,7 +214,13 @@ namespace Korvel
 		// Counted before and after the load: a frame recorded while the load
 		// runs sees the first step, and the next one the second.
 		myReloadCount.fetch_add(1, std::memory_order_acq_rel);
-		const bool loaded = LoadGuarded(*live, path);
+		bool loaded = false;
+		{
+			// The reader's fault goes into the one line this reload prints.
+			const LoadFaultScope faults(LoadFaultScope::Mode::Collect);
+			loaded = LoadGuarded(*live, path);
+			PrintReloadLine(live->GetName(), path, loaded, faults.GetFault());
+		}
 		myReloadCount.fetch_add(1, std::memory_order_acq_rel);
 		return loaded;
 	}

@@ -1,5 +1,6 @@
 #include <Korvel/assets/CanvasAsset.h>
 
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/components/ScriptComponent.h>
 #include <Korvel/ui/UIElements.h>
 #include <Korvel/ui/UIJson.h>
@@ -64,11 +65,13 @@ namespace Korvel
 		auto document = std::make_shared<JsonDocument>();
 		if (!document->LoadFromFile(aPath.string()))
 		{
+			NoteLoadFault(document->DescribeLoadFailure());
 			return false;
 		}
 		const JsonValue& root = document->GetRoot();
 		if (!root.IsObject() || !root.HasMember("Elements"))
 		{
+			NoteLoadFault("it has no \"Elements\" member");
 			return false;
 		}
 		std::lock_guard lock(myDocumentMutex);

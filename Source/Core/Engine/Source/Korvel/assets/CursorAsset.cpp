@@ -1,6 +1,7 @@
 #include <Korvel/assets/CursorAsset.h>
 
 #include <Korvel/assets/CursorBitmap.h>
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/core/Utilities.h>
 
 #include <SDL.h>
@@ -25,23 +26,25 @@ namespace Korvel
 		SDL_Surface* surface = ReadWholeFile(aPath, bytes) ? LoadCursorBitmap(bytes, reason) : nullptr;
 		if (!surface)
 		{
-			fmt::print("Cursor \"{}\" not read: {}\n", myName, reason);
+			// A reload keeps the earlier cursor.
+			ReportLoadFault(reason, fmt::format("Cursor \"{}\" not read: {}", myName, reason));
+			return false;
 		}
-		if (surface)
+		SDL_Cursor* cursor = SDL_CreateColorCursor(surface, 0, 0);
+		SDL_FreeSurface(surface);
+		if (!cursor)
 		{
-			if (SDL_Cursor* cursor = SDL_CreateColorCursor(surface, 0, 0))
-			{
-				// Reloads run on the main thread, where the window sets its
-				// cursor each frame; freeing the shown cursor makes SDL fall
-				// back to its default until the window sets the new one.
-				if (myCursor)
-				{
-					SDL_FreeCursor(myCursor);
-				}
-				myCursor = cursor;
-			}
-			SDL_FreeSurface(surface);
+			NoteLoadFault(fmt::format("SDL cannot make a cursor of it: {}", SDL_GetError()));
+			return false;
 		}
-		return myCursor != nullptr;
+		// Reloads run on the main thread, where the window sets its cursor
+		// each frame; freeing the shown cursor makes SDL fall back to its
+		// default until the window sets the new one.
+		if (myCursor)
+		{
+			SDL_FreeCursor(myCursor);
+		}
+		myCursor = cursor;
+		return true;
 	}
 }

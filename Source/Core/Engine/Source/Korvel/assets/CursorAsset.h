@@ -16,8 +16,8 @@ namespace Korvel
 		CursorAsset(const CursorAsset&) = delete;
 		CursorAsset& operator=(const CursorAsset&) = delete;
 
-		// A bitmap that cannot be read refuses a new asset; on a reload the
-		// earlier cursor stays and the load still counts as done.
+		// A bitmap that cannot be read, or that SDL cannot make a cursor of,
+		// is refused; a reload then keeps the earlier cursor.
 		bool Load(const std::filesystem::path& aPath) override;
 
 		SDL_Cursor* GetCursor() const { return myCursor; }

@@ -47,6 +47,21 @@ namespace Korvel
 			return it == notes.end() ? 0 : it->second;
 		}
 		bool Succeeded() const { return code < 2; }
+		// Why an import failed, for a one-line diagnostic.
+		std::string Describe() const
+		{
+			if (!error.empty())
+				return error;
+			switch (static_cast<FbxImportCode>(code))
+			{
+			case FbxImportCode::NotReady: return "the FBX importer is not running";
+			case FbxImportCode::FileNotFound: return "the file cannot be found";
+			case FbxImportCode::NoSkeleton: return "it holds no skeleton";
+			case FbxImportCode::NoAnimationStack: return "it holds no animation";
+			case FbxImportCode::NoMeshes: return "it holds no meshes";
+			default: return "the FBX file cannot be read";
+			}
+		}
 	};
 
 	struct FbxBone

@@ -1,5 +1,7 @@
 #include <Korvel/assets/FbxLoader.h>
 
+#include <Korvel/assets/LoadFault.h>
+
 #include <unordered_map>
 
 #include <Platform/Fbx/Scene.h>
@@ -67,7 +69,7 @@ namespace Korvel
 			{
 				aResult.code = static_cast<uint8_t>(FbxImportCode::SdkError);
 				aResult.error = "not an FBX file";
-				fmt::print("FBX import of \"{}\" failed: {}\n", aPath.string(), aResult.error);
+				ReportLoadFault(aResult.error, fmt::format("FBX import of \"{}\" failed: {}", aPath.string(), aResult.error));
 				return false;
 			}
 			Fbx::LoadResult loaded = Fbx::LoadScene(std::move(bytes));
@@ -84,7 +86,7 @@ namespace Korvel
 			{
 				aResult.code = static_cast<uint8_t>(FbxImportCode::SdkError);
 				aResult.error = aError;
-				fmt::print("FBX import of \"{}\" failed: {}\n", aPath.string(), aError);
+				ReportLoadFault(aError, fmt::format("FBX import of \"{}\" failed: {}", aPath.string(), aError));
 			}
 		}
 

@@ -1,6 +1,7 @@
 #include <Korvel/assets/GameDataAsset.h>
 
 #include <Korvel/assets/AssetNames.h>
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/core/JsonDocument.h>
 
 namespace Korvel
@@ -16,6 +17,7 @@ namespace Korvel
 		JsonDocument document;
 		if (!document.LoadFromFile(aPath.string()))
 		{
+			NoteLoadFault(document.DescribeLoadFailure());
 			return false;
 		}
 		myData.Load(document);

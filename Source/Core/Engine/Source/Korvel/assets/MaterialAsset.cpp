@@ -2,6 +2,7 @@
 
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetNames.h>
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/assets/ShaderAsset.h>
 #include <Korvel/assets/TextureAsset.h>
 #include <Korvel/rendering/Renderer.h>
@@ -149,11 +150,13 @@ namespace Korvel
 		JsonDocument document;
 		if (!document.LoadFromFile(aPath.string()))
 		{
+			NoteLoadFault(document.DescribeLoadFailure());
 			return false;
 		}
 		const JsonValue& root = document.GetRoot();
 		if (FindMember(root, "PSO") == nullptr)
 		{
+			NoteLoadFault("it has no \"PSO\" member");
 			return false;
 		}
 		LoadFromJson(root);

@@ -1,6 +1,7 @@
 #include <Korvel/assets/MeshAsset.h>
 
 #include <Korvel/assets/FbxLoader.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <cmath>
 
@@ -28,7 +29,10 @@ namespace Korvel
 			return false;
 		const FbxImportResult result = FbxLoader::ImportMesh(aPath, aData, false, true);
 		if (!result.Succeeded())
+		{
+			NoteLoadFault(result.Describe());
 			return false;
+		}
 		BuildMesh(aData, myRenderMesh, theRenderKindMask);
 		BuildMesh(aData, myCollisionMesh, theCollisionKindMask);
 		return true;

@@ -1,6 +1,7 @@
 #include <Korvel/assets/NavmeshAsset.h>
 
 #include <Korvel/assets/FbxLoader.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <fmt/core.h>
 
@@ -164,8 +165,11 @@ namespace Korvel
 		if (myName.size() < suffix.size() || std::string_view(myName).substr(myName.size() - suffix.size()) != suffix)
 			return false;
 		FbxNavmeshData data;
-		if (!FbxLoader::ImportNavmesh(aPath, data, true).Succeeded())
+		if (const FbxImportResult result = FbxLoader::ImportNavmesh(aPath, data, true); !result.Succeeded())
+		{
+			NoteLoadFault(result.Describe());
 			return false;
+		}
 		for (FbxNavmeshPart& part : data.parts)
 			for (FbxVertex& v : part.vertices)
 			{

@@ -1,8 +1,11 @@
 #include <Korvel/assets/ScriptAsset.h>
 
 #include <Korvel/assets/AssetNames.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <mutex>
+#include <string>
+#include <system_error>
 
 namespace Korvel
 {
@@ -15,6 +18,15 @@ namespace Korvel
 		GraphData read;
 		if (!read.ReadFile(aPath))
 		{
+			std::error_code error;
+			NoteLoadFault(std::filesystem::exists(aPath, error) ? "the file is empty" : "the file cannot be read");
+			return false;
+		}
+		// A half-written or foreign file is refused here, so a reload keeps
+		// the bytes of the last good one for the graphs built afterwards.
+		if (const std::string fault = DescribeGraphDocumentFault(read.GetBytes()); !fault.empty())
+		{
+			NoteLoadFault(fault);
 			return false;
 		}
 		std::unique_lock lock(myBytesMutex);

@@ -4,7 +4,6 @@
 
 #include <fmt/core.h>
 #include <fmt/std.h>
-#include <rapidjson/error/en.h>
 
 #include <limits>
 #include <string>
@@ -71,13 +70,7 @@ namespace Korvel
             std::error_code error;
             if (document.GetParseError() != 0)
             {
-                std::string fault = rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(document.GetParseError()));
-                if (!fault.empty() && fault.back() == '.')
-                {
-                    fault.pop_back();
-                }
-                fmt::print("Korvel: {} is not valid JSON at byte {} ({}); the defaults are used and the file is left as it is.\n", aPath,
-                           document.GetErrorOffset(), fault);
+                fmt::print("Korvel: {} is {}; the defaults are used and the file is left as it is.\n", aPath, document.DescribeLoadFailure());
             }
             else if (std::filesystem::exists(aPath, error))
             {

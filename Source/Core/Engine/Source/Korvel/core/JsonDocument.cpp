@@ -3,6 +3,7 @@
 #include <Korvel/core/Utilities.h>
 
 #include <fmt/core.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -380,6 +381,25 @@ namespace Korvel
     bool JsonDocument::LoadFromBinaryFile(const std::string& aPath)
     {
         return LoadFile(aPath, true);
+    }
+
+    std::string DescribeJsonParseError(const rapidjson::ParseResult& aResult)
+    {
+        std::string what = rapidjson::GetParseError_En(aResult.Code());
+        if (!what.empty() && what.back() == '.')
+        {
+            what.pop_back();
+        }
+        return "not valid JSON at byte " + std::to_string(aResult.Offset()) + " (" + what + ")";
+    }
+
+    std::string JsonDocument::DescribeLoadFailure() const
+    {
+        if (myParseError == 0)
+        {
+            return "the file cannot be read";
+        }
+        return DescribeJsonParseError(rapidjson::ParseResult(static_cast<rapidjson::ParseErrorCode>(myParseError), myErrorOffset));
     }
 
     bool JsonDocument::LoadFile(const std::string& aPath, bool aBinary)

@@ -20,6 +20,9 @@ namespace Korvel
     // The same, parsing in place: aText is rewritten and the document's
     // strings point into it, so it must live as long as the document.
     rapidjson::ParseResult ParseJsonInPlace(rapidjson::Document& aDocument, std::string& aText);
+    // A parse error in the words of a one-line diagnostic:
+    // "not valid JSON at byte 12 (Missing a comma or ']' after an array element)".
+    std::string DescribeJsonParseError(const rapidjson::ParseResult& aResult);
 
     // The engine's JSON file: load and save whole files, and read members by a
     // "/"-separated path with getters that never fail and fall back to defaults.
@@ -67,6 +70,9 @@ namespace Korvel
         // Error code of the last parse (0: it succeeded or nothing was parsed) and its byte offset.
         int GetParseError() const { return myParseError; }
         std::size_t GetErrorOffset() const { return myErrorOffset; }
+        // Why the last load of a file failed: its parse error as
+        // DescribeJsonParseError says it, or that the file cannot be read.
+        std::string DescribeLoadFailure() const;
 
     private:
         bool LoadFile(const std::string& aPath, bool aBinary);

@@ -5,6 +5,7 @@
 #include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetNames.h>
 #include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/core/Utilities.h>
 #include <Korvel/ecs/Scene.h>
 #include <Korvel/ecs/TransformComponent.h>
@@ -68,23 +69,32 @@ namespace Korvel
 		auto parsed = std::make_shared<ParsedLevel>();
 		if (!ReadWholeFile(aPath, parsed->text))
 		{
+			NoteLoadFault("the file cannot be read");
 			return false;
 		}
 		// Parsed like every other JSON file of the engine: iteratively, so
 		// nesting of any depth cannot exhaust the loader thread's stack.
-		if (ParseJsonInPlace(parsed->document, parsed->text).IsError() || !parsed->document.IsObject())
+		const rapidjson::ParseResult result = ParseJsonInPlace(parsed->document, parsed->text);
+		if (result.IsError())
 		{
+			NoteLoadFault(DescribeJsonParseError(result));
+			return false;
+		}
+		if (!parsed->document.IsObject())
+		{
+			NoteLoadFault("it does not hold a JSON object");
 			return false;
 		}
 		std::shared_ptr<const rapidjson::Document> document(parsed, &parsed->document);
 		const JsonValue* actors = FindMember(*document, "Actors");
 		if (actors == nullptr)
 		{
+			NoteLoadFault("it has no \"Actors\" member");
 			return false;
 		}
 		if (!actors->IsArray())
 		{
-			fmt::print("Level \"{}\" refused: \"Actors\" is not an array\n", myName);
+			ReportLoadFault("\"Actors\" is not an array", fmt::format("Level \"{}\" refused: \"Actors\" is not an array", myName));
 			return false;
 		}
 		std::lock_guard lock(myDocumentMutex);

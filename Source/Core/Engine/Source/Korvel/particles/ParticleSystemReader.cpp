@@ -6,6 +6,7 @@
 #include <Korvel/particles/ParticleSystem.h>
 
 #include <Korvel/assets/AssetManager.h>
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/assets/MaterialAsset.h>
 #include <Korvel/assets/TextureAsset.h>
 #include <Korvel/core/JsonDocument.h>
@@ -13,7 +14,6 @@
 #include <Korvel/particles/ParticleModuleRegistry.h>
 
 #include <fmt/core.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -198,15 +198,8 @@ namespace Korvel
 		JsonDocument document;
 		if (!document.LoadFromFile(aPath.string()))
 		{
-			if (document.GetParseError() != 0)
-			{
-				fmt::print("Particle system {}: not valid JSON ({} at byte {}); the file is not loaded\n", fileName,
-					rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(document.GetParseError())), document.GetErrorOffset());
-			}
-			else
-			{
-				fmt::print("Particle system {}: the file cannot be read\n", fileName);
-			}
+			const std::string fault = document.DescribeLoadFailure();
+			ReportLoadFault(fault, fmt::format("Particle system {}: {}; the file is not loaded", fileName, fault));
 			return false;
 		}
 
@@ -240,7 +233,8 @@ namespace Korvel
 						continue;
 					}
 				}
-				fmt::print("Particle system {}: emitter {}: {}; the file is not loaded\n", fileName, index, error);
+				const std::string fault = fmt::format("emitter {}: {}", index, error);
+				ReportLoadFault(fault, fmt::format("Particle system {}: {}; the file is not loaded", fileName, fault));
 				return false;
 			}
 		}

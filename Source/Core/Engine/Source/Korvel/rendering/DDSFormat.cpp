@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace Korvel
 {
@@ -445,5 +446,39 @@ namespace Korvel
 		}
 		outDesc = std::move(desc);
 		return DDSResult::Ok;
+	}
+
+	std::string DescribeDDSFault(DDSResult aResult, const uint8_t* aData, size_t aSize)
+	{
+		switch (aResult)
+		{
+		case DDSResult::Ok:
+			return {};
+		case DDSResult::InvalidData:
+			if (aData == nullptr || aSize == 0)
+			{
+				return "the file is empty";
+			}
+			if (aSize < 4 || std::memcmp(aData, "DDS ", 4) != 0)
+			{
+				return "not a DDS file: it does not begin with \"DDS \"";
+			}
+			if (aSize < LegacyDataOffset)
+			{
+				return "truncated DDS header: " + std::to_string(aSize) + " bytes of " + std::to_string(LegacyDataOffset);
+			}
+			if ((ReadU32(aData, 80) & PixelFormatFourCC) != 0 && ReadU32(aData, 84) == MakeFourCC('D', 'X', '1', '0') && aSize < DX10DataOffset)
+			{
+				return "truncated DDS header: " + std::to_string(aSize) + " bytes of " + std::to_string(DX10DataOffset);
+			}
+			return "the DDS header is not valid";
+		case DDSResult::NotSupported:
+			return "the DDS file's format or layout is not supported";
+		case DDSResult::EndOfFile:
+			return "truncated DDS file: its pixel data ends before its last surface";
+		case DDSResult::Overflow:
+			return "a size in the DDS header does not fit 32 bits";
+		}
+		return "the DDS file is not valid";
 	}
 }

@@ -3,6 +3,7 @@
 // device. The texture code uploads what ParseDDSTexture lays out.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Korvel
@@ -74,4 +75,8 @@ namespace Korvel
 	// only the mips whose width, height and depth all fit it are kept, the
 	// first kept one becoming mip 0 (the retry after a device refusal).
 	DDSResult ParseDDSTexture(const uint8_t* aData, size_t aSize, DDSTextureDesc& outDesc, uint32_t aMaxSize = 0);
+
+	// Why ParseDDSTexture refused a file, in the words of a one-line
+	// diagnostic ("truncated DDS header: 13 bytes of 128").
+	std::string DescribeDDSFault(DDSResult aResult, const uint8_t* aData, size_t aSize);
 }

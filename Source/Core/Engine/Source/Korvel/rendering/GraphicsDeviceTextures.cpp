@@ -7,6 +7,7 @@
 #include "Korvel/rendering/UniformTexel.h"
 
 #include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <fmt/core.h>
 
@@ -87,8 +88,9 @@ namespace Korvel
 		std::shared_ptr<Gfx::ShaderResourceView>& outView, DDSTextureDesc* outDesc)
 	{
 		DDSTextureDesc desc;
-		if (ParseDDSTexture(aData, aSize, desc) != DDSResult::Ok)
+		if (const DDSResult parsed = ParseDDSTexture(aData, aSize, desc); parsed != DDSResult::Ok)
 		{
+			NoteLoadFault(DescribeDDSFault(parsed, aData, aSize));
 			return false;
 		}
 		bool created = CreateFromDesc(aDevice, aData, desc, outTexture, outView);
@@ -101,6 +103,10 @@ namespace Korvel
 			{
 				created = CreateFromDesc(aDevice, aData, desc, outTexture, outView);
 			}
+		}
+		if (!created)
+		{
+			NoteLoadFault("the graphics device cannot create the texture");
 		}
 		if (created && outDesc != nullptr)
 		{
@@ -155,6 +161,7 @@ namespace Korvel
 		std::ifstream file(path, std::ios::binary);
 		if (!file)
 		{
+			NoteLoadFault("the file cannot be read");
 			return false;
 		}
 		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -4,9 +4,11 @@
 #include "Korvel/rendering/ShaderTextCompile.h"
 
 #include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/LoadFault.h>
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +40,35 @@ namespace Korvel
 		return ShaderStage::None;
 	}
 
+	namespace
+	{
+		// The compiler's first error line (its first line when none says
+		// "error"): what a reload's one line tells of a shader it refuses.
+		std::string_view FirstCompileError(std::string_view aMessages)
+		{
+			std::string_view first;
+			for (std::size_t start = 0; start < aMessages.size();)
+			{
+				const std::size_t end = std::min(aMessages.find('\n', start), aMessages.size());
+				std::string_view line = aMessages.substr(start, end - start);
+				if (!line.empty() && line.back() == '\r')
+				{
+					line.remove_suffix(1);
+				}
+				if (line.find("ERROR") != std::string_view::npos || line.find("error") != std::string_view::npos)
+				{
+					return line;
+				}
+				if (first.empty())
+				{
+					first = line;
+				}
+				start = end + 1;
+			}
+			return first.empty() ? std::string_view("no message") : first;
+		}
+	}
+
 	bool CompileShaderSource(std::string_view aName, ShaderStage aStage, std::string_view aSource, std::string_view aPath, Shader& aShader)
 	{
 		// Compute has no profile: it is recognised by name, never compiled.
@@ -53,7 +84,8 @@ namespace Korvel
 	{
 		if (!aResult.mySucceeded)
 		{
-			fmt::print("Failed to compile shader {}:\n{}\n", aName, aResult.myMessages);
+			ReportLoadFault(fmt::format("it does not compile: {}", FirstCompileError(aResult.myMessages)),
+				fmt::format("Failed to compile shader {}:\n{}", aName, aResult.myMessages));
 			return false;
 		}
 		aShader.myName = std::string(aName);

@@ -2,6 +2,7 @@
 // The bytes of one ".script" graph document.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class GraphData
@@ -18,3 +19,7 @@ public:
 private:
 	std::vector<std::uint8_t> myBytes;
 };
+
+// Why bytes cannot be a graph document (a document's framing, checked
+// without reading its nodes); empty when the framing holds.
+std::string DescribeGraphDocumentFault(const std::vector<std::uint8_t>& aBytes);

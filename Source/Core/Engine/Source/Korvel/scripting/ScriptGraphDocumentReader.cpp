@@ -3,6 +3,7 @@
 // before it is read; nothing of the JSON library escapes.
 #include <Korvel/scripting/ScriptGraphBuilder.h>
 
+#include <Korvel/scripting/GraphData.h>
 #include <Korvel/scripting/ScriptGraph.h>
 #include <Korvel/scripting/ScriptGraphEventNode.h>
 #include <Korvel/scripting/ScriptGraphRegistry.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 namespace
@@ -193,6 +195,18 @@ namespace
 	{
 		return aCode <= 0 ? ScriptGraphPinDirection::Output : ScriptGraphPinDirection::Input;
 	}
+}
+
+std::string DescribeGraphDocumentFault(const std::vector<std::uint8_t>& aBytes)
+{
+	std::int32_t size = 0;
+	if (!ReadInt32At(aBytes, 0, size) || size < 5)
+		return "not a script graph document: it does not begin with a document's size";
+	if (static_cast<std::size_t>(size) > aBytes.size())
+		return "truncated script graph document: " + std::to_string(aBytes.size()) + " bytes of " + std::to_string(size);
+	if (!IsBsonNestingBounded(aBytes))
+		return "not a script graph document: its nesting is broken or deeper than " + std::to_string(MaxBsonDepth);
+	return {};
 }
 
 bool ScriptGraphBuilder::ReadDocument(const std::vector<std::uint8_t>& aBytes)
