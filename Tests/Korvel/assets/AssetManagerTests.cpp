@@ -130,6 +130,37 @@ namespace
 		EXPECT_FALSE(myManager->GetAsset<TextAsset>("X_Doomed"));
 	}
 
+	// Editors save by deleting a file and writing it anew: the watcher then
+	// reports the file put back as added, and its live asset reloads as for
+	// a changed file. The watcher's reports are waited on by polling it here
+	// (a poll holds the watcher's lock, so the thread's polls cannot
+	// interleave with it).
+	TEST_F(AssetManagerTest, ARegisteredFileDeletedAndPutBackReloadsItsLiveAsset)
+	{
+		myFolder.Write("Materials/X_Grass.txt", "green");
+		myFolder.Write("X_Unheld.txt", "first");
+		Start();
+		const auto grass = myManager->GetAsset<TextAsset>("X_Grass");
+		ASSERT_TRUE(grass);
+
+		std::filesystem::remove(myFolder.Root() / "Materials/X_Grass.txt");
+		std::filesystem::remove(myFolder.Root() / "X_Unheld.txt");
+		myManager->GetFileWatcher().Poll();
+		myManager->ProcessPendingReloads();
+		EXPECT_EQ(grass->myText, "green") << "a deleted file's live asset stays usable";
+
+		myFolder.Write("Materials/X_Grass.txt", "yellow");
+		myFolder.Write("X_Unheld.txt", "second");
+		myManager->GetFileWatcher().Poll();
+		testing::internal::CaptureStdout();
+		myManager->ProcessPendingReloads();
+		const std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(grass->myText, "yellow");
+		EXPECT_EQ(output, "Reloaded \"X_Grass\" from " + (myFolder.Root() / "Materials/X_Grass.txt").string() + "\n");
+		EXPECT_EQ(TextAsset::ourLoads, 2) << "an asset nobody holds is not reloaded";
+		EXPECT_EQ(myManager->GetAsset<TextAsset>("X_Unheld")->myText, "second");
+	}
+
 	TEST_F(AssetManagerTest, DefaultsMissingFromTheFolderAreEmpty)
 	{
 		Start();

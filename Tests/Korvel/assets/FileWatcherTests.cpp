@@ -110,6 +110,41 @@ namespace
 		EXPECT_TRUE(recorder.Take().empty());
 	}
 
+	// Editors save by writing a new file and renaming it over the old one:
+	// that is another file, reported modified even when its write time is
+	// not later than the one remembered (a copy that kept its time).
+	TEST(FileWatcher, AFileRenamedOverAWatchedOneIsModifiedWhateverItsTime)
+	{
+		using std::chrono::hours;
+		const std::pair<const char*, std::filesystem::file_time_type::duration> cases[] = {
+			{"an earlier time", -hours(1)},
+			{"the same time", hours(0)},
+			{"a later time", hours(1)},
+		};
+		for (const auto& [what, shift] : cases)
+		{
+			SCOPED_TRACE(what);
+			TempAssetFolder folder;
+			const std::filesystem::path target = folder.Write("M_Grass.json", "old");
+			const auto time = std::filesystem::last_write_time(target);
+			Recorder recorder;
+			FileWatcher watcher(folder.Root(), recorder.Callback());
+			recorder.Take();
+
+			const std::filesystem::path saved = folder.Write("M_Grass.json.tmp", "new");
+			std::filesystem::last_write_time(saved, time + shift);
+			watcher.Poll();
+			recorder.Take();
+			std::filesystem::rename(saved, target);
+			watcher.Poll();
+			const std::vector<Report> expected = {
+				{ChangeType::Modified, target, {}},
+				{ChangeType::Removed, folder.Root() / "M_Grass.json.tmp", {}},
+			};
+			EXPECT_EQ(recorder.Take(), expected);
+		}
+	}
+
 	TEST(FileWatcher, IgnoreRulesHideFilesFromLaterPolls)
 	{
 		TempAssetFolder folder;

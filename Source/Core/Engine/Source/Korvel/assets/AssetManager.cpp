@@ -166,28 +166,41 @@ namespace Korvel
 		switch (aType)
 		{
 		case FileWatcher::ChangeType::Modified:
-		{
 			// Only the stem counts: any watched file named like a live asset
 			// reloads that asset from its own registered file.
-			std::string name = aPath.stem().string();
-			std::lock_guard lock(myPendingMutex);
-			const std::string key = ToLowerAscii(name);
-			const bool queued = std::any_of(myPendingReloads.begin(), myPendingReloads.end(),
-				[&](const std::string& aQueued) { return ToLowerAscii(aQueued) == key; });
-			if (!queued)
-			{
-				myPendingReloads.push_back(std::move(name));
-			}
+			QueueReload(aPath.stem().string());
 			break;
-		}
 		case FileWatcher::ChangeType::Added:
-			if (myAssetRegistry.IsRegisteredExtension(aPath.extension().string()) && !myAssetRegistry.IsFileRegistered(aPath))
+			if (!myAssetRegistry.IsRegisteredExtension(aPath.extension().string()))
+			{
+				break;
+			}
+			// A registered file that comes back (editors save by deleting the
+			// file and writing it anew) is a changed file: its live asset
+			// reloads. A newcomer whose name is taken stays out.
+			if (myAssetRegistry.IsFileRegistered(aPath))
+			{
+				QueueReload(aPath.stem().string());
+			}
+			else
 			{
 				myAssetRegistry.RegisterFile(aPath);
 			}
 			break;
 		case FileWatcher::ChangeType::Removed:
 			break;
+		}
+	}
+
+	void AssetManager::QueueReload(std::string aName)
+	{
+		std::lock_guard lock(myPendingMutex);
+		const std::string key = ToLowerAscii(aName);
+		const bool queued = std::any_of(myPendingReloads.begin(), myPendingReloads.end(),
+			[&](const std::string& aQueued) { return ToLowerAscii(aQueued) == key; });
+		if (!queued)
+		{
+			myPendingReloads.push_back(std::move(aName));
 		}
 	}
 

@@ -68,7 +68,9 @@ namespace Korvel
 		// The live instance cached under that exact name, else empty.
 		std::shared_ptr<MaterialInstanceAsset> FindMaterialInstance(std::string_view aName);
 
-		// The watcher's callback (watcher thread).
+		// The watcher's callback (watcher thread). A modified file, or a
+		// registered file that comes back after it was deleted, queues a
+		// reload of its name; a new file is registered.
 		void OnFileChanged(FileWatcher::ChangeType aType, const std::filesystem::path& aPath);
 
 		// Reloads, in place, the live assets whose files changed since the
@@ -104,9 +106,17 @@ namespace Korvel
 		// loader and is never removed, so the result stays valid.
 		const CustomComponentLoader* FindCustomComponentLoader(std::string_view aClassName) const;
 
+		// The watcher of the asset folder. Its Poll may be run from any thread
+		// (it takes the watcher's lock): a test waits on the reports it makes.
+		FileWatcher& GetFileWatcher() { return myFileWatcher; }
+
 	private:
 		AssetManager();
 		~AssetManager();
+
+		// Queues a reload of the live asset of that name for the next
+		// ProcessPendingReloads, once however often it is asked.
+		void QueueReload(std::string aName);
 
 		AssetRegistry myAssetRegistry;
 		std::mutex myMaterialInstancesMutex;

@@ -196,13 +196,14 @@ namespace Korvel
 		return fstatat(myFolder, myName.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 	}
 
-	bool DirectoryWalkEntry::GetLastWriteTime(std::filesystem::file_time_type& aOutTime) const
+	bool DirectoryWalkEntry::GetLastWriteTime(std::filesystem::file_time_type& aOutTime, FileIdentity& aOutIdentity) const
 	{
 		struct stat status;
 		if (fstatat(myFolder, myName.data(), &status, 0) != 0)
 		{
 			return false;
 		}
+		aOutIdentity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 		using namespace std::chrono;
 		const sys_time<nanoseconds> time{seconds(status.st_mtim.tv_sec) + nanoseconds(status.st_mtim.tv_nsec)};
 		aOutTime = time_point_cast<std::filesystem::file_time_type::duration>(file_clock::from_sys(time));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,16 @@
 
 namespace Korvel
 {
+	// Which file a name stands for: a file written anew, or renamed over the
+	// name, is another file even when its write time is not later.
+	struct FileIdentity
+	{
+		std::uint64_t device = 0;
+		std::uint64_t inode = 0;
+
+		bool operator==(const FileIdentity&) const = default;
+	};
+
 	// One entry met by WalkDirectorySorted. Queries go through the open
 	// folder, so they look up one name instead of the whole path; the full
 	// path is only put together when asked for.
@@ -29,9 +40,9 @@ namespace Korvel
 		bool IsDirectory() const;
 		bool IsSymlink() const;
 
-		// False when the entry can no longer be queried (removed since it was
-		// listed, for example).
-		bool GetLastWriteTime(std::filesystem::file_time_type& aOutTime) const;
+		// The file's last write time and identity. False when the entry can no
+		// longer be queried (removed since it was listed, for example).
+		bool GetLastWriteTime(std::filesystem::file_time_type& aOutTime, FileIdentity& aOutIdentity) const;
 
 	private:
 		unsigned char ResolvedType() const;

@@ -93,22 +93,27 @@ namespace Korvel
 					return;
 				}
 				std::filesystem::file_time_type time;
-				if (!aEntry.GetLastWriteTime(time))
+				FileIdentity identity;
+				if (!aEntry.GetLastWriteTime(time, identity))
 				{
 					// Deleted between listing and query: the next poll sees it gone.
 					return;
 				}
-				const auto [known, added] = myWriteTimes.try_emplace(path.native(), KnownFile{time, poll});
+				const auto [known, added] = myWriteTimes.try_emplace(path.native(), KnownFile{time, identity, poll});
 				if (added)
 				{
 					Report(ChangeType::Added, path);
 					return;
 				}
 				known->second.lastSeenPoll = poll;
-				if (known->second.writeTime < time)
+				// A file renamed over this one is another file, whatever its
+				// write time (a copy may keep an earlier one). The same file
+				// given an earlier time is no change.
+				if (known->second.writeTime < time || known->second.identity != identity)
 				{
 					Report(ChangeType::Modified, path);
 					known->second.writeTime = time;
+					known->second.identity = identity;
 				}
 			},
 			[&](const std::filesystem::path& aFolder, const std::error_code& aError) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Korvel/assets/DirectoryWalk.h>
+
 #include <CommonUtilities/Hash.h>
 
 #include <condition_variable>
@@ -15,8 +17,10 @@
 namespace Korvel
 {
 	// Notices files that appear, change or vanish under a folder by walking it
-	// and comparing last write times; after Start, the walk repeats on a
-	// thread of its own every 500 ms.
+	// and comparing each file's last write time and identity: a file is
+	// modified when its time is later than the last walk's or it is another
+	// file (one renamed over it, whatever its time). After Start, the walk
+	// repeats on a thread of its own every 500 ms.
 	class FileWatcher
 	{
 	public:
@@ -63,6 +67,7 @@ namespace Korvel
 		struct KnownFile
 		{
 			std::filesystem::file_time_type writeTime;
+			FileIdentity identity;
 			std::uint64_t lastSeenPoll = 0;
 		};
 		std::unordered_map<std::string, KnownFile, CommonUtilities::FnvHash<std::string>, std::equal_to<>> myWriteTimes;
