@@ -82,7 +82,7 @@ namespace
 			Korvel::PhysicsEngine::Create();
 			Korvel::PhysicsEngine::Get()->Init(0);
 			Korvel::LevelSky::Reset();
-			Korvel::SetAssetRoot((std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets").string());
+			Korvel::SetAssetRoot(myAssetRoot.string());
 			Korvel::AssetManager::Get()->Init();
 			// As the application registers them at start-up (canvases run graphs).
 			RegisterScriptGraphBuiltins();
@@ -112,6 +112,8 @@ namespace
 		}
 
 		Korvel::ActorRegistry myRegistry;
+		// A derived fixture may give its own folder before SetUp.
+		std::filesystem::path myAssetRoot = std::filesystem::path(KORVEL_SOURCE_DIR) / "Assets";
 	};
 
 	TEST_F(GameLayerLevels, TheLoaderSetsUpThePlayerAndTheCameraAndThePlayerLands)
@@ -192,11 +194,36 @@ namespace
 #include <SDL2/SDL_keycode.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
+	// The game's input map as the current input, its keys pressed by hand.
+	class GameplayInput
+	{
+	public:
+		GameplayInput()
+		{
+			myInput.AddInputMap(Korvel::MakeGameplayInputMap());
+			Korvel::Input::SetInstance(&myInput);
+		}
+		~GameplayInput() { Korvel::Input::SetInstance(nullptr); }
+
+		Korvel::Input& Get() { return myInput; }
+		void Key(SDL_Keycode aKey, bool aDown)
+		{
+			Korvel::PlatformEvent event;
+			event.type = aDown ? Korvel::PlatformEvent::Type::KeyDown : Korvel::PlatformEvent::Type::KeyUp;
+			event.keycode = aKey;
+			myInput.ProcessEvent(event);
+		}
+
+	private:
+		Korvel::Input myInput;
+	};
+
 	// "Pause" opens the pause menu as a blocking UI layer above the game
 	// layer, which stops the level's updates and late updates; pressed again
 	// while paused it opens no second menu; once the menu is gone the level
@@ -204,19 +231,9 @@ namespace
 	// 'L' flips mouse look.
 	TEST_F(GameLayerLevels, PauseOpensOneBlockingMenuAndTheMouseOrbitsTheCamera)
 	{
-		Korvel::Input input;
-		input.AddInputMap(Korvel::MakeGameplayInputMap());
-		Korvel::Input::SetInstance(&input);
-		struct ClearInput
-		{
-			~ClearInput() { Korvel::Input::SetInstance(nullptr); }
-		} clearInput;
-		auto key = [&input](SDL_Keycode aKey, bool aDown) {
-			Korvel::PlatformEvent event;
-			event.type = aDown ? Korvel::PlatformEvent::Type::KeyDown : Korvel::PlatformEvent::Type::KeyUp;
-			event.keycode = aKey;
-			input.ProcessEvent(event);
-		};
+		GameplayInput gameplay;
+		Korvel::Input& input = gameplay.Get();
+		auto key = [&gameplay](SDL_Keycode aKey, bool aDown) { gameplay.Key(aKey, aDown); };
 
 		Korvel::LayerStack stack;
 		auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>("L_Level2_Level");
@@ -289,6 +306,67 @@ namespace
 		step(60);
 		EXPECT_FALSE(game->IsPaused());
 		EXPECT_TRUE(player.GetComponent<PlayerController>()->IsOnGround());
+		stack.DetachAll();
+	}
+
+	// An empty level and a one-element pause menu in a folder of their own,
+	// whose files a test may break.
+	class GameLayerOwnFolder : public GameLayerLevels
+	{
+	protected:
+		GameLayerOwnFolder()
+		{
+			myAssetRoot = std::filesystem::temp_directory_path() / ("korvel-game-" + std::to_string(std::random_device()()));
+			std::filesystem::create_directories(myAssetRoot / "UI");
+			std::ofstream(myAssetRoot / "Test_Level.json") << R"({"Actors": []})";
+			std::ofstream(myAssetRoot / "UI/PauseMenu_Canvas.json") << R"({"Elements": [{"DisplayName": "ResumeButton"}]})";
+		}
+		~GameLayerOwnFolder() override
+		{
+			std::error_code error;
+			std::filesystem::remove_all(myAssetRoot, error);
+		}
+	};
+
+	// The pause menu's canvas is held while the level plays: a save of its
+	// file that does not parse is refused in one line, and "Pause" still
+	// opens the last good menu (once, it said the canvas was missing and the
+	// way to quit was gone).
+	TEST_F(GameLayerOwnFolder, ABrokenSaveOfThePauseCanvasKeepsTheLastGoodMenu)
+	{
+		GameplayInput gameplay;
+
+		Korvel::LayerStack stack;
+		auto level = Korvel::AssetManager::Get()->GetAsset<Korvel::LevelAsset>("Test_Level");
+		ASSERT_TRUE(level);
+		GameLayer* game = stack.PushLayer<GameLayer>(level);
+		stack.ProcessPending();
+		ASSERT_TRUE(WaitForLoad(*game));
+
+		std::string garbage(700, '\0');
+		std::mt19937 random(52);
+		for (char& byte : garbage)
+			byte = static_cast<char>(random() & 0xFF);
+		std::ofstream(myAssetRoot / "UI/PauseMenu_Canvas.json", std::ios::binary | std::ios::trunc) << garbage;
+		// The watcher's poll reports the change before it returns.
+		Korvel::AssetManager::Get()->GetFileWatcher().Poll();
+		testing::internal::CaptureStdout();
+		Korvel::AssetManager::Get()->ProcessPendingReloads();
+
+		const size_t layers = stack.GetLayerCount();
+		gameplay.Key(SDLK_ESCAPE, true);
+		game->UpdateIn(&stack, 1.0f / 60.0f);
+		stack.ProcessPending();
+		const std::string output = testing::internal::GetCapturedStdout();
+
+		const std::string refused = "Could not reload \"PauseMenu_Canvas\" from " + (myAssetRoot / "UI/PauseMenu_Canvas.json").string() + ": not valid JSON at byte ";
+		EXPECT_NE(output.find(refused), std::string::npos) << output;
+		EXPECT_EQ(output.find("is missing"), std::string::npos) << output;
+		ASSERT_EQ(stack.GetLayerCount(), layers + 1) << output;
+		auto* pause = dynamic_cast<Korvel::UILayer*>(stack.GetLayer(stack.GetLayerCount() - 1));
+		ASSERT_NE(pause, nullptr);
+		EXPECT_TRUE(pause->GetBlockUpdatesBelow());
+		EXPECT_TRUE(pause->GetScene()->FindActor("ResumeButton").IsValid()) << "the last good menu";
 		stack.DetachAll();
 	}
 

@@ -76,18 +76,25 @@ namespace
 		return application != nullptr ? &application->GetLayerStack() : nullptr;
 	}
 
-	// Queues a UI layer for a canvas that exists, owned by the level that
-	// shows it so that it goes with the level; says so when it is missing.
-	Korvel::UILayer* PushCanvas(const char* aCanvas, Korvel::Layer* aLevel, Korvel::LayerStack* aStack = ApplicationStack())
+	// Queues a UI layer for a canvas, owned by the level that shows it so
+	// that it goes with the level; says so when the canvas is missing.
+	Korvel::UILayer* PushCanvas(const char* aName, std::shared_ptr<Korvel::CanvasAsset> aCanvas, Korvel::Layer* aLevel,
+		Korvel::LayerStack* aStack = ApplicationStack())
 	{
-		auto canvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>(aCanvas);
-		if (!canvas)
+		if (!aCanvas)
 		{
-			fmt::print("The canvas \"{}\" is missing: it is not shown\n", aCanvas);
+			fmt::print("The canvas \"{}\" is missing: it is not shown\n", aName);
 			return nullptr;
 		}
-		return aStack != nullptr ? aStack->PushLayerOwnedBy<Korvel::UILayer>(aLevel, std::move(canvas)) : nullptr;
+		return aStack != nullptr ? aStack->PushLayerOwnedBy<Korvel::UILayer>(aLevel, std::move(aCanvas)) : nullptr;
 	}
+
+	Korvel::UILayer* PushCanvas(const char* aName, Korvel::Layer* aLevel)
+	{
+		return PushCanvas(aName, Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>(aName), aLevel);
+	}
+
+	constexpr const char* PauseCanvasName = "PauseMenu_Canvas";
 }
 
 GameLayer::GameLayer(std::shared_ptr<Korvel::LevelAsset> aLevel)
@@ -118,6 +125,9 @@ void GameLayer::OnAttach()
 			myLoadingScreenLayer = application->GetLayerStack().PushLayerOwnedBy<Korvel::VideoLayer>(this, std::move(video), true);
 		}
 	}
+	// Held while the level plays, so that an edit of its file reloads it in
+	// place and one that fails keeps the last good menu for the next pause.
+	myPauseCanvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>(PauseCanvasName);
 	Korvel::LevelLayer::OnAttach();
 	RegisterEffectTemplates();
 	SetRelativeMouse(true);
@@ -234,7 +244,11 @@ void GameLayer::UpdateIn(Korvel::LayerStack* aStack, float aDeltaTime)
 	}
 	if (Korvel::Input::IsActionPressed("Pause", 0.1f, -1.0f))
 	{
-		if (Korvel::UILayer* pause = PushCanvas("PauseMenu_Canvas", this, aStack))
+		if (!myPauseCanvas)
+		{
+			myPauseCanvas = Korvel::AssetManager::Get()->GetAsset<Korvel::CanvasAsset>(PauseCanvasName);
+		}
+		if (Korvel::UILayer* pause = PushCanvas(PauseCanvasName, myPauseCanvas, this, aStack))
 		{
 			pause->SetBlockUpdatesBelow(true);
 		}
@@ -260,6 +274,7 @@ void GameLayer::OnRender(Korvel::RenderQueue& aQueue)
 void GameLayer::OnDetach()
 {
 	Korvel::LevelLayer::OnDetach();
+	myPauseCanvas.reset();
 	myPlayer = Korvel::Actor();
 	myCameraActor = Korvel::Actor();
 	myHasCamera = false;

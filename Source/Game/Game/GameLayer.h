@@ -2,7 +2,8 @@
 // The layer that plays one level of the game: a loading video covers the
 // load, the level's camera and player are set up, its music starts, the
 // in-game canvas appears once it is loaded; a blocking UI layer above (the
-// pause menu) pauses it, and the mouse orbits the camera.
+// pause menu, whose canvas the layer holds so that a failed edit of it keeps
+// the last good menu) pauses it, and the mouse orbits the camera.
 #include <Korvel/ecs/Actor.h>
 #include <Korvel/layers/LevelLayer.h>
 
@@ -13,6 +14,7 @@ namespace Korvel
 	struct Camera;
 	class Layer;
 	class LayerStack;
+	class CanvasAsset;
 	class LevelAsset;
 }
 
@@ -52,6 +54,8 @@ private:
 	// Set once the set-up has found or made the camera actor.
 	bool myHasCamera = false;
 	Korvel::Layer* myLoadingScreenLayer = nullptr;
+	// The pause menu's canvas, held from attach to detach.
+	std::shared_ptr<Korvel::CanvasAsset> myPauseCanvas;
 };
 
 // Hands the engine's script nodes what they need of the game: how to make a
