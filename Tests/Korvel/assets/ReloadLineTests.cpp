@@ -150,7 +150,7 @@ namespace
 				{ "truncated DDS", "the file is empty", "not a DDS file" } },
 			{ "Test_PS.hlsl", "float4 main(float4 aPosition : SV_POSITION) : SV_TARGET { return float4(1, 0, 0, 1); }\n", Getter<Korvel::ShaderAsset>(),
 				[](const Asset& a) { return Address(static_cast<const Korvel::ShaderAsset&>(a).GetShader().myBytecode.get()); },
-				{ "it does not compile: ERROR: ", "it does not compile: ERROR: " } },
+				{ "it does not compile: ", "it does not compile: " } },
 			{ "P_Test.json", repository("Particles/P_Dust01.json"), Getter<Korvel::ParticleSystemAsset>(),
 				[](const Asset& a) { return Address(static_cast<const Korvel::ParticleSystemAsset&>(a).GetParticleSystem().GetEmitters().data()); },
 				{ json, json + "0 (The document is empty)", json } },

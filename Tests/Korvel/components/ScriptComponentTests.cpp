@@ -297,11 +297,17 @@ namespace
 		EXPECT_EQ(component.GetGraph(0).GetSourceData().get(), static_cast<GraphData*>(asset.get()));
 		EXPECT_EQ(asset.use_count(), 2);
 
-		WriteScript("VS_Door", std::vector<std::uint8_t>{});
-		EXPECT_FALSE(Korvel::AssetManager::Get()->GetRegistry().Reload("VS_Door"));
-		EXPECT_EQ(asset->GetBytes(), doc.ToBson());
-		WriteScript("VS_Door", std::vector<std::uint8_t>{ 1, 2, 3 });
+		// An empty file, or bytes that are no graph document (a file saved
+		// half-way), leave the last good bytes; another document replaces them.
+		for (const std::vector<std::uint8_t>& bad : { std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{ 1, 2, 3 } })
+		{
+			WriteScript("VS_Door", bad);
+			EXPECT_FALSE(Korvel::AssetManager::Get()->GetRegistry().Reload("VS_Door"));
+			EXPECT_EQ(asset->GetBytes(), doc.ToBson());
+		}
+		const GraphDoc other = Logging("y", { "TickEvent" });
+		WriteScript("VS_Door", other);
 		EXPECT_TRUE(Korvel::AssetManager::Get()->GetRegistry().Reload("VS_Door"));
-		EXPECT_EQ(asset->GetBytes(), (std::vector<std::uint8_t>{ 1, 2, 3 }));
+		EXPECT_EQ(asset->GetBytes(), other.ToBson());
 	}
 }

@@ -22,12 +22,17 @@ namespace Korvel
 			NoteLoadFault(std::filesystem::exists(aPath, error) ? "the file is empty" : "the file cannot be read");
 			return false;
 		}
-		// A half-written or foreign file is refused here, so a reload keeps
-		// the bytes of the last good one for the graphs built afterwards.
-		if (const std::string fault = DescribeGraphDocumentFault(read.GetBytes()); !fault.empty())
+		// A reload of a half-written or foreign file keeps the bytes of the
+		// last good one for the graphs built afterwards. (A first load takes
+		// any bytes: a graph built from broken ones stays empty.) Only this
+		// thread writes the bytes, so reading their size needs no lock.
+		if (!GetBytes().empty())
 		{
-			NoteLoadFault(fault);
-			return false;
+			if (const std::string fault = DescribeGraphDocumentFault(read.GetBytes()); !fault.empty())
+			{
+				NoteLoadFault(fault);
+				return false;
+			}
 		}
 		std::unique_lock lock(myBytesMutex);
 		GetBytes().swap(read.GetBytes());

@@ -14,7 +14,8 @@ namespace Korvel
 	{
 	public:
 		// Refuses names that do not begin "VS_" before opening the file; true
-		// when the file gave at least one byte. The file is read aside and
+		// when the file gave at least one byte, and on a reload when those
+		// bytes are framed as a graph document. The file is read aside and
 		// swapped in, so a failed reload keeps the bytes of the last good load.
 		bool Load(const std::filesystem::path& aPath) override;
 
