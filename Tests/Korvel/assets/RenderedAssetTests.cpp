@@ -134,9 +134,9 @@ namespace
 			{ "crashes the compiler",
 				Replaced(Replaced(good, "float4 main(", "float4x4 M;\nfloat4 main("), body,
 					"\tfloat1 t = aInput.Position.x; float3 r = mul(t, (float3x3)M);\n" + body),
-				false, "Korvel: the shader compiler crashed on " + path },
-			{ "does not compile", Replaced(good, body, "\treturn Tint"), false, "Failed to compile shader Sprite_PS" },
-			{ "compiles", Replaced(good, body, "\treturn AlbedoTexture.Sample(LinearClamp, aInput.UV) * Tint * 0.5f;"), true, "" },
+				false, "Could not reload \"Sprite_PS\" from " + path + ": the shader compiler crashed on it" },
+			{ "does not compile", Replaced(good, body, "\treturn Tint"), false, "Could not reload \"Sprite_PS\" from " + path + ": it does not compile: " },
+			{ "compiles", Replaced(good, body, "\treturn AlbedoTexture.Sample(LinearClamp, aInput.UV) * Tint * 0.5f;"), true, "Reloaded \"Sprite_PS\" from " + path },
 		};
 		for (const Edit& edit : edits)
 		{

@@ -4,6 +4,7 @@
 #include "Korvel/rendering/ShaderIncludeHandler.h"
 
 #include <Korvel/assets/AssetPaths.h>
+#include <Korvel/assets/LoadFault.h>
 #include <Korvel/core/Utilities.h>
 
 #include <fmt/core.h>
@@ -250,11 +251,16 @@ namespace Korvel
 		case ShaderCompileRun::Outcome::Replied:
 			return TakeCompileResult(aName, aStage, std::move(run.myResult), aShader);
 		case ShaderCompileRun::Outcome::Crashed:
-			fmt::print("Korvel: the shader compiler crashed on {} ({}); the last good shader is kept.\n", aPath, run.myDetail);
+			// A reload's own line says it; elsewhere this line does.
+			ReportLoadFault(fmt::format("the shader compiler crashed on it ({})", run.myDetail),
+				fmt::format("Korvel: the shader compiler crashed on {} ({}); the last good shader is kept.", aPath, run.myDetail));
 			return false;
 		case ShaderCompileRun::Outcome::TimedOut:
-			fmt::print("Korvel: the shader compiler did not finish {} within {} s and was stopped; the last good shader is kept.\n", aPath,
-				std::chrono::duration_cast<std::chrono::seconds>(CompileTimeLimit).count());
+		{
+			const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(CompileTimeLimit).count();
+			ReportLoadFault(fmt::format("the shader compiler did not finish it within {} s and was stopped", seconds),
+				fmt::format("Korvel: the shader compiler did not finish {} within {} s and was stopped; the last good shader is kept.", aPath, seconds));
+		}
 			return false;
 		case ShaderCompileRun::Outcome::NotStarted:
 			break;
