@@ -685,3 +685,55 @@ TEST_F(ShaderReloadTest, AShaderReloadCarriesParameterValuesByName)
 		EXPECT_TRUE(IsColour(copied, c.instance)) << c.what << ": the instance shows " << Show(copied);
 	}
 }
+
+// An instance copied from a material whose shader was reloaded but which has
+// not been drawn since (a level load, an emitter making its instance) is
+// built from the new code: it takes the parent's values and textures by
+// name, not the parent's block and slots as the old code laid them out.
+TEST_F(ShaderReloadTest, AnInstanceOfAMaterialStillBehindItsShaderTakesItsValuesByName)
+{
+	AssetFolder folder("korvel-shader-behind");
+	// The textures are read, times zero, so that reflection keeps their slots.
+	const auto writeShader = [&](const std::string& aDeclarations, const std::string& aResult) {
+		folder.Write("Behind_PS.hlsl", "#include \"MeshInput.hlsli\"\n" + aDeclarations
+			+ "float4 main(MeshPixelInput aInput) : SV_Target\n{\n\treturn " + aResult
+			+ " + Pattern.Load(int3(0, 0, 0)) * Colour.a * 0.0f;\n}\n");
+	};
+	writeShader("cbuffer MaterialBuffer : register(b3)\n{\n\tfloat4 Colour = float4(1.0f, 0.0f, 0.0f, 1.0f);\n};\n"
+		"Texture2D Pattern : register(t0);\n", "Colour");
+	folder.Write("M_Behind.json", ForwardMaterialFile("M_Behind", "Behind_PS"));
+	const std::shared_ptr<MaterialAsset> material = AssetManager::Get()->GetAsset<MaterialAsset>("M_Behind");
+	ASSERT_TRUE(material);
+	const CommonUtilities::Vector4<float> green{0.0f, 1.0f, 0.0f, 1.0f};
+	ASSERT_TRUE(material->GetMaterial().SetParameter("Colour", green));
+	const std::shared_ptr<TextureAsset> pattern = AssetManager::Get()->GetDefaultAlbedoTexture();
+	ASSERT_TRUE(material->GetMaterial().SetTexture("Pattern", pattern));
+
+	// Scale comes before Colour, and another texture takes Pattern's register.
+	writeShader("cbuffer MaterialBuffer : register(b3)\n{\n\tfloat4 Scale = float4(0.5f, 0.5f, 0.5f, 1.0f);\n"
+		"\tfloat4 Colour = float4(1.0f, 0.0f, 0.0f, 1.0f);\n};\nTexture2D Other : register(t0);\nTexture2D Pattern : register(t1);\n",
+		"Colour + Other.Load(int3(0, 0, 0)) * Scale.a * 0.0f");
+	ASSERT_TRUE(AssetManager::Get()->GetRegistry().Reload("Behind_PS"));
+	ASSERT_TRUE(material->GetMaterial().IsBehindItsShaders()) << "not drawn since the reload";
+
+	auto instance = std::make_shared<MaterialInstanceAsset>();
+	instance->SetParent("MI_Behind", material);
+	const Material& copy = instance->GetMaterial();
+	CommonUtilities::Vector4<float> colour;
+	ASSERT_TRUE(copy.GetParameterValue("Colour", colour));
+	EXPECT_EQ(colour.x, green.x);
+	EXPECT_EQ(colour.y, green.y);
+	EXPECT_EQ(colour.z, green.z);
+	CommonUtilities::Vector4<float> scale;
+	ASSERT_TRUE(copy.GetParameterValue("Scale", scale));
+	EXPECT_EQ(scale.x, 0.5f) << "a new parameter starts at its declared default";
+	EXPECT_EQ(copy.GetTexture("Pattern"), pattern);
+	EXPECT_EQ(copy.GetTexture("Other"), nullptr);
+
+	AddSquares("Behind", material, instance);
+	DrawFrame();
+	const Pixel asset = AtWorld(Left);
+	const Pixel copied = AtWorld(Right);
+	EXPECT_TRUE(IsColour(asset, {0, 255, 0})) << "the material asset shows " << Show(asset);
+	EXPECT_TRUE(IsColour(copied, {0, 255, 0})) << "the instance shows " << Show(copied);
+}

@@ -9,8 +9,9 @@
 namespace Korvel
 {
 	// A named, independent copy of a material (its parent): a pipeline of its
-	// own, the parent's parameter block and texture references at the moment
-	// of the copy. Later changes on either side never reach the other.
+	// own, the parent's parameter values and texture references at the moment
+	// of the copy (by name, when the parent's shaders were reloaded since it
+	// was built). Later changes on either side never reach the other.
 	// Instances are made in code, never loaded from a file.
 	class MaterialInstanceAsset : public MaterialAsset
 	{

@@ -186,7 +186,10 @@ namespace Korvel
 		// unknown, the device refuses the pipeline or the layout does not fit.
 		bool CreateMaterialPipeline(const MaterialPSO& aPSO, Material& aMaterial);
 		// A copy of aParent under a new name with a pipeline of its own, its
-		// parameter block and its texture references.
+		// parameter values and its texture references. The copy is built from
+		// the shaders as they now are, so values and textures go over by name
+		// as in FollowShaderReloads (a parent not drawn since a reload of its
+		// shaders is still laid out for the old code).
 		bool CreateMaterialInstance(const Material& aParent, std::string_view aName, Material& aMaterial);
 		// Builds a material's pipeline again when one of its shaders was
 		// reloaded since it was built (none otherwise), so every holder draws
@@ -342,6 +345,9 @@ namespace Korvel
 		Texture* GetTarget(std::string_view aName);
 
 	private:
+		// Copies aFrom's parameter values and textures into aTo by name, for
+		// aTo's layout built from other code than aFrom's.
+		static void CarryValuesByName(const Material& aFrom, Material& aTo);
 		// Everything the renderer makes once the device is up, in start-up order.
 		bool InitResources();
 		bool CreateSamplers();

@@ -124,19 +124,24 @@ namespace Korvel
 			material.myBuiltFrom = {StageCode(pso.VertexShader).myBlob, StageCode(pso.PixelShader).myBlob, StageCode(pso.GeometryShader).myBlob};
 			return;
 		}
-		// Values go over by name: to parameters of the same type and size and
-		// to texture slots of the same name. The rest start as the new shaders
-		// declare them.
-		for (const MaterialParameter& parameter : rebuilt.myParameters)
-			if (const MaterialParameter* old = material.FindTyped(parameter.myName, *parameter.myType, parameter.mySize, false))
-				std::memcpy(rebuilt.myBlock.data() + parameter.myOffset, material.myBlock.data() + old->myOffset, parameter.mySize);
-		for (const auto& [name, slot] : rebuilt.myTextureSlots)
-		{
-			const auto old = material.myTextureSlots.find(name);
-			if (old != material.myTextureSlots.end() && old->second < Material::TextureSlotCount && slot < Material::TextureSlotCount)
-				rebuilt.myTextures[slot] = material.myTextures[old->second];
-		}
+		CarryValuesByName(material, rebuilt);
 		material = std::move(rebuilt);
+	}
+
+	void Renderer::CarryValuesByName(const Material& aFrom, Material& aTo)
+	{
+		// Values go over to parameters of the same type and size and to
+		// texture slots of the same name. The rest keep what aTo's shaders
+		// declare.
+		for (const MaterialParameter& parameter : aTo.myParameters)
+			if (const MaterialParameter* old = aFrom.FindTyped(parameter.myName, *parameter.myType, parameter.mySize, false))
+				std::memcpy(aTo.myBlock.data() + parameter.myOffset, aFrom.myBlock.data() + old->myOffset, parameter.mySize);
+		for (const auto& [name, slot] : aTo.myTextureSlots)
+		{
+			const auto old = aFrom.myTextureSlots.find(name);
+			if (old != aFrom.myTextureSlots.end() && old->second < Material::TextureSlotCount && slot < Material::TextureSlotCount)
+				aTo.myTextures[slot] = aFrom.myTextures[old->second];
+		}
 	}
 
 	bool Renderer::CreateMaterialInstance(const Material& aParent, std::string_view aName, Material& aMaterial)
@@ -147,8 +152,10 @@ namespace Korvel
 		{
 			return false;
 		}
-		aMaterial.myBlock = aParent.myBlock;
-		aMaterial.myTextures = aParent.myTextures;
+		// Built from the shaders as they are now, while a parent not drawn
+		// since a reload of them is still laid out for the old code.
+		aMaterial.myTextures = {};
+		CarryValuesByName(aParent, aMaterial);
 		return true;
 	}
 }
