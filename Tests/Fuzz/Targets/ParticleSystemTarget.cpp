@@ -4,9 +4,10 @@
 
 #include <Korvel/particles/ParticleSystem.h>
 
-// The base covers one system at its bounds, whatever its emitters: 262,144
-// particle records of 320 bytes in all pools together (a growing pool briefly
-// holds old and new) and 262,144 vertices of 80 bytes.
+// The base covers one system at its bounds, whatever its emitters and
+// modules: 262,144 particle records of 320 bytes in all pools together (a
+// growing pool briefly holds old and new), the modules' working arrays of at
+// most 36 bytes a record and 262,144 vertices of 80 bytes.
 KORVEL_FUZZ_TARGET(ParticleSystem, .bytesPerInputByte = 64, .baseBytes = 192 << 20)
 {
 	const std::filesystem::path path = KorvelFuzz::WriteScratch("P_Fuzz.json", aInput);

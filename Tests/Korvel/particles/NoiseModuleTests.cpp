@@ -180,7 +180,7 @@ TEST_F(NoiseModuleTest, CurlNoiseFieldIsDivergenceFreeAndMovesWithTheEmitter)
 }
 
 // Nine of the ten build their graph only once there are particles; the
-// cellular glitch builds it in its first update.
+// cellular glitch builds it (and takes its arrays) in its first update.
 TEST_F(NoiseModuleTest, SimdModulesBuildTheirGraphOnFirstUseAndGrowTheirArrays)
 {
 	std::vector<std::shared_ptr<Korvel::SIMDNoiseModule>> modules = {
@@ -199,16 +199,22 @@ TEST_F(NoiseModuleTest, SimdModulesBuildTheirGraphOnFirstUseAndGrowTheirArrays)
 	{
 		SCOPED_TRACE(module->GetName());
 		Particles particles = Scattered(100);
-		module->Update(particles, 0, Mat4(), 0.1f);
+		Particles small = Scattered(10);
+		Korvel::ParticleScratch empty;
+		module->UpdateWithScratch(particles, 0, Mat4(), 0.1f, empty);
 		const bool glitch = std::string(module->GetName()) == "SIMD Cellular Glitch";
 		EXPECT_EQ(module->HasNoiseGraph(), glitch);
-		module->Update(particles, 10, Mat4(), 0.1f);
+		EXPECT_EQ(empty.GetHeldBytes() > 0, glitch);
+		// The arrays in the scratch are as long as the pool and only grow.
+		Korvel::ParticleScratch scratch;
+		module->UpdateWithScratch(small, 10, Mat4(), 0.1f, scratch);
 		EXPECT_TRUE(module->HasNoiseGraph());
-		EXPECT_EQ(module->GetArrayCapacity(), 10u);
-		module->Update(particles, 100, Mat4(), 0.1f);
-		EXPECT_EQ(module->GetArrayCapacity(), 100u);
-		module->Update(particles, 10, Mat4(), 0.1f);
-		EXPECT_EQ(module->GetArrayCapacity(), 100u);
+		const size_t smallBytes = scratch.GetHeldBytes();
+		EXPECT_GE(smallBytes, 4 * 10 * sizeof(float));
+		module->UpdateWithScratch(particles, 100, Mat4(), 0.1f, scratch);
+		EXPECT_EQ(scratch.GetHeldBytes(), 10 * smallBytes);
+		module->UpdateWithScratch(small, 10, Mat4(), 0.1f, scratch);
+		EXPECT_EQ(scratch.GetHeldBytes(), 10 * smallBytes);
 		for (size_t i = 0; i < 100; ++i)
 		{
 			ASSERT_TRUE(std::isfinite(particles[i].Velocity.x));
@@ -403,4 +409,65 @@ TEST_F(NoiseModuleTest, PlasmaFoldTakesANewWarpAmplitudeAtTheNextUpdate)
 	for (size_t i = 0; i < a.size(); ++i)
 		differing += !(a[i].Velocity == b[i].Velocity);
 	EXPECT_GT(differing, 15);
+}
+
+// The sanitizer runtime's count of heap bytes held (weak: a build without
+// sanitizers skips the check).
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+
+namespace
+{
+	using ModuleMaker = std::shared_ptr<Korvel::ParticleModule> (*)();
+
+	template <typename Module>
+	std::shared_ptr<Korvel::ParticleModule> Make()
+	{
+		return std::make_shared<Module>();
+	}
+
+	// Heap bytes an emitter of aModules such modules (their graphs already
+	// built) holds after a step that bursts aParticles particles.
+	size_t HeldByOneStep(ModuleMaker aMake, size_t aModules, int aParticles)
+	{
+		Korvel::Emitter emitter;
+		emitter.SpawnRate = 0.0f;
+		emitter.Bursts = { { 0.0f, aParticles, false } };
+		emitter.Modules.push_back(std::make_shared<RecordingModule>());
+		for (size_t i = 0; i < aModules; ++i)
+		{
+			emitter.Modules.push_back(aMake());
+			emitter.Modules.back()->Reset();
+		}
+		const size_t before = __sanitizer_get_current_allocated_bytes();
+		emitter.Update(0.1f);
+		return __sanitizer_get_current_allocated_bytes() - before;
+	}
+}
+
+// Modules run one after another: an emitter's noise modules share one set of
+// working arrays, so a file repeating a module cannot multiply the memory
+// its particles cost.
+TEST_F(NoiseModuleTest, SimdModulesOfAnEmitterShareTheirWorkingArrays)
+{
+	if (!__sanitizer_get_current_allocated_bytes)
+		GTEST_SKIP() << "no heap count without a sanitizer runtime";
+	const std::pair<const char*, ModuleMaker> modules[] = {
+		{ "fast curl", &Make<Korvel::SIMDCurlNoiseModule> },
+		{ "true curl", &Make<Korvel::SIMDTrueCurlNoiseModule> },
+		{ "cellular glitch", &Make<Korvel::SIMDCellularGlitchModule> },
+		{ "spatial erosion", &Make<Korvel::SIMDSpatialErosionModule> },
+		{ "directional gust", &Make<Korvel::SIMDDirectionalGustModule> },
+		{ "plasma fold", &Make<Korvel::SIMDPlasmaFoldModule> },
+		{ "cosmic viscosity", &Make<Korvel::SIMDCosmicViscosityModule> },
+		{ "iridescent color", &Make<Korvel::SIMDIridescentColorModule> },
+		{ "vortex flow", &Make<Korvel::SIMDVortexFlowModule> },
+		{ "crystalline fracture", &Make<Korvel::SIMDCrystallineFractureModule> },
+	};
+	for (const auto& [name, make] : modules)
+	{
+		SCOPED_TRACE(name);
+		const size_t one = HeldByOneStep(make, 1, 1024);
+		const size_t many = HeldByOneStep(make, 64, 1024);
+		EXPECT_EQ(many, one);
+	}
 }

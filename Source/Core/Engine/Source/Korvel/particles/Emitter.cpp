@@ -165,7 +165,7 @@ namespace Korvel
 		for (const std::shared_ptr<ParticleModule>& module : Modules)
 		{
 			module->UpdateOverLife(Particles, LiveCount, aDeltaTime);
-			module->Update(Particles, LiveCount, WorldMatrix, aDeltaTime);
+			module->UpdateWithScratch(Particles, LiveCount, WorldMatrix, aDeltaTime, myScratch);
 			module->UpdateRenderData(Particles, LiveCount, tiles, aDeltaTime);
 		}
 

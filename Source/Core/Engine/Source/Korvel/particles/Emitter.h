@@ -1,6 +1,7 @@
 #pragma once
 #include <Korvel/particles/Particle.h>
 #include <Korvel/particles/ParticleModule.h>
+#include <Korvel/particles/ParticleScratch.h>
 #include <Korvel/particles/ParticleVertex.h>
 
 #include <CommonUtilities/Matrix4x4.h>
@@ -133,5 +134,8 @@ namespace Korvel
 		// Indices of the particles that died in the last step; kept between
 		// steps so that a steady emitter does not allocate.
 		std::vector<size_t> myDeadIndices;
+		// The working arrays its modules share during their updates (a copy
+		// has its own).
+		ParticleScratch myScratch;
 	};
 }

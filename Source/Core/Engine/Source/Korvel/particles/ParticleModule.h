@@ -9,18 +9,21 @@
 
 namespace Korvel
 {
+	class ParticleScratch;
 	class Visitor;
 
 	// One behaviour of an emitter's particles. Within one emitter step, for
 	// the particles born in it (already reset to their allocation values),
 	// each module in list order runs InitParticles and then Spawn; then, every
-	// step, each module in list order runs UpdateOverLife, Update and
-	// UpdateRenderData over all live particles (the newborn included). The
-	// emitter integrates and removes the dead afterwards. Modules touch only
-	// the records in the range they are given and never resize the vector.
+	// step, each module in list order runs UpdateOverLife, Update (through
+	// UpdateWithScratch) and UpdateRenderData over all live particles (the
+	// newborn included). The emitter integrates and removes the dead
+	// afterwards. Modules touch only the records in the range they are given
+	// and never resize the vector.
 	//
 	// Copies of an emitter share their module objects, so a module keeps no
-	// per-particle state of its own.
+	// per-particle state of its own: arrays it works in come from the
+	// emitter's scratch.
 	class ParticleModule
 	{
 	public:
@@ -48,6 +51,15 @@ namespace Korvel
 		virtual void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
 		{
 			(void)aParticles, (void)aLiveCount, (void)aWorldMatrix, (void)aDeltaTime;
+		}
+		// The emitter's call of Update, with the working arrays it lends each
+		// of its modules in turn. A module that needs per-particle arrays
+		// takes them from aScratch; the default runs Update.
+		virtual void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch)
+		{
+			(void)aScratch;
+			Update(aParticles, aLiveCount, aWorldMatrix, aDeltaTime);
 		}
 		virtual void UpdateOverLife(Particles& aParticles, size_t aLiveCount, float aDeltaTime) { (void)aParticles, (void)aLiveCount, (void)aDeltaTime; }
 		// Tidies the parameters; the emitter never calls it.

@@ -33,8 +33,10 @@ namespace Korvel
 		// most particle records their pools hold together, dead ones
 		// included: births past it are dropped. With the vertex bound
 		// (Emitter::MaxVertices) this is the one allowance a placed copy
-		// holds, whatever its emitter count and render modes: 320 bytes a
-		// record (and 8 for noting the dead), 80 a vertex, about 107 MB.
+		// holds, whatever its emitter count, module count and render modes:
+		// 320 bytes a record (8 more for noting the dead and at most 36 for
+		// the working arrays its modules share, ParticleScratch.h), 80 a
+		// vertex, about 116 MB.
 		static constexpr size_t MaxParticles = size_t(1) << 18;
 		// Most emitters a file gives one system: each costs its object and
 		// its first pool (16 KB) in the template and in every copy.

@@ -49,6 +49,10 @@ namespace Korvel
 			}
 		}
 
+		// The true curl's arrays besides the positions: one shifted
+		// coordinate, three samples, two finished curl components.
+		constexpr size_t TrueCurlArrays = 6;
+
 		constexpr auto TheUnshaped = [](const Vector3f& aVector) { return aVector; };
 
 		// The three spread channels of the batch read from aRoot.
@@ -68,54 +72,52 @@ namespace Korvel
 			aVisitor.Visit("ScrollSpeed", aScrollSpeed);
 			aVisitor.Visit("Octaves", aOctaves);
 		}
-
-		void Grow(std::vector<float>& aArray, size_t aCount)
-		{
-			if (aArray.size() < aCount)
-			{
-				aArray.resize(aCount);
-			}
-		}
 	}
 
-	void NoiseBatch::Gather(const std::vector<Particle>& aParticles, size_t aCount, float aFrequency, const Vector3f& aScroll)
+	NoiseBatch::NoiseBatch(ParticleScratch& aScratch, const std::vector<Particle>& aParticles, size_t aCount, size_t aArrays, float aFrequency,
+		const Vector3f& aScroll)
+		// As long as the pool, not the live range: the arrays then grow only
+		// when the pool does.
+		: myFloats(aScratch.GetArrays(3 + aArrays, aParticles.size()))
+		, myStride(aParticles.size())
+		, myCount(aCount)
 	{
-		Grow(myX, aCount);
-		Grow(myY, aCount);
-		Grow(myZ, aCount);
-		for (std::vector<float>& channel : myChannels)
-		{
-			Grow(channel, aCount);
-		}
-		myCount = aCount;
+		float* x = myFloats;
+		float* y = myFloats + myStride;
+		float* z = myFloats + 2 * myStride;
 		const Particle* particles = aParticles.data();
 		for (size_t i = 0; i < aCount; ++i)
 		{
-			myX[i] = aFrequency * particles[i].Position.x - aScroll.x;
-			myY[i] = aFrequency * particles[i].Position.y - aScroll.y;
-			myZ[i] = aFrequency * particles[i].Position.z - aScroll.z;
+			x[i] = aFrequency * particles[i].Position.x - aScroll.x;
+			y[i] = aFrequency * particles[i].Position.y - aScroll.y;
+			z[i] = aFrequency * particles[i].Position.z - aScroll.z;
 		}
 	}
 
-	void NoiseBatch::Sample(const Noise::Generator& aGenerator, size_t aChannel, float aXOffset, int aSeed)
+	void NoiseBatch::Sample(const Noise::Generator& aGenerator, size_t aArray, float aXOffset, int aSeed)
 	{
-		aGenerator.GenPositionArray3D(myChannels[aChannel].data(), static_cast<int>(myCount), myX.data(), myY.data(), myZ.data(), aXOffset, 0.0f, 0.0f, aSeed);
+		aGenerator.GenPositionArray3D(Array(aArray), static_cast<int>(myCount), X(), Y(), Z(), aXOffset, 0.0f, 0.0f, aSeed);
 	}
 
-	bool SIMDNoiseModule::BeginUpdate(const Particles& aParticles, size_t aLiveCount, float aDeltaTime, float aFrequency,
-		const Vector3f& aScrollSpeed, bool aEvenWhenEmpty)
+	void SIMDNoiseModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	{
+		ParticleScratch scratch;
+		UpdateWithScratch(aParticles, aLiveCount, aWorldMatrix, aDeltaTime, scratch);
+	}
+
+	std::optional<NoiseBatch> SIMDNoiseModule::BeginUpdate(const Particles& aParticles, size_t aLiveCount, float aDeltaTime, float aFrequency,
+		const Vector3f& aScrollSpeed, ParticleScratch& aScratch, size_t aArrays, bool aEvenWhenEmpty)
 	{
 		if (aLiveCount == 0 && !aEvenWhenEmpty)
 		{
-			return false;
+			return std::nullopt;
 		}
 		if (!myRoot)
 		{
 			Reset();
 		}
 		myScroll += aScrollSpeed * aDeltaTime;
-		myBatch.Gather(aParticles, aLiveCount, aFrequency, myScroll);
-		return true;
+		return NoiseBatch(aScratch, aParticles, aLiveCount, aArrays, aFrequency, myScroll);
 	}
 
 	// SIMD Fast Curl Noise
@@ -128,17 +130,18 @@ namespace Korvel
 	void SIMDCurlNoiseModule::Reset()
 	{
 		myRoot = MakeFractal(false, Octaves);
-		myBatch.SetChannelCount(3);
 	}
 
-	void SIMDCurlNoiseModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	void SIMDCurlNoiseModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 3);
+		if (!batch)
 		{
 			return;
 		}
-		SampleSpreadChannels(myBatch, *myRoot);
-		BlendVelocities(aParticles, aLiveCount, myBatch.Channel(0), myBatch.Channel(1), myBatch.Channel(2), aWorldMatrix, Strength,
+		SampleSpreadChannels(*batch, *myRoot);
+		BlendVelocities(aParticles, aLiveCount, batch->Array(0), batch->Array(1), batch->Array(2), aWorldMatrix, Strength,
 			aDeltaTime, BlendSpeed, TheUnshaped);
 	}
 
@@ -152,69 +155,64 @@ namespace Korvel
 	void SIMDTrueCurlNoiseModule::Reset()
 	{
 		myRoot = MakeFractal(false, Octaves);
-		myBatch.SetChannelCount(0);
 	}
 
-	void SIMDTrueCurlNoiseModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	void SIMDTrueCurlNoiseModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch =
+			BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, TrueCurlArrays);
+		if (!batch)
 		{
 			return;
 		}
 		constexpr float h = 0.001f;
 		constexpr float k = 499.99997f;
-		for (std::vector<float>& array : myShifted)
-			Grow(array, aLiveCount);
-		for (std::vector<float>& array : myTemporaries)
-			Grow(array, aLiveCount);
-		for (std::vector<float>& array : myCurl)
-			Grow(array, aLiveCount);
-		const float* x = myBatch.X();
-		const float* y = myBatch.Y();
-		const float* z = myBatch.Z();
-		for (size_t i = 0; i < aLiveCount; ++i)
-		{
-			myShifted[0][i] = x[i] + h;
-			myShifted[1][i] = x[i] - h;
-			myShifted[2][i] = y[i] + h;
-			myShifted[3][i] = y[i] - h;
-			myShifted[4][i] = z[i] + h;
-			myShifted[5][i] = z[i] - h;
-		}
+		const float* x = batch->X();
+		const float* y = batch->Y();
+		const float* z = batch->Z();
+		float* shifted = batch->Array(0);
+		float* t0 = batch->Array(1);
+		float* t1 = batch->Array(2);
+		float* t2 = batch->Array(3);
 		const int count = static_cast<int>(aLiveCount);
-		// Potential aPotential read with one coordinate moved by +h into
+		// Potential aPotential read with coordinate aAxis moved by +h into
 		// aPlus and by -h into aMinus.
 		auto sample = [&](int aPotential, int aAxis, float* aPlus, float* aMinus)
 		{
 			const ChannelSetting& setting = TheSpreadChannels[aPotential];
-			const float* xs[2] = { aAxis == 0 ? myShifted[0].data() : x, aAxis == 0 ? myShifted[1].data() : x };
-			const float* ys[2] = { aAxis == 1 ? myShifted[2].data() : y, aAxis == 1 ? myShifted[3].data() : y };
-			const float* zs[2] = { aAxis == 2 ? myShifted[4].data() : z, aAxis == 2 ? myShifted[5].data() : z };
-			myRoot->GenPositionArray3D(aPlus, count, xs[0], ys[0], zs[0], setting.xOffset, 0.0f, 0.0f, setting.seed);
-			myRoot->GenPositionArray3D(aMinus, count, xs[1], ys[1], zs[1], setting.xOffset, 0.0f, 0.0f, setting.seed);
+			const float* moved = aAxis == 0 ? x : (aAxis == 1 ? y : z);
+			const float* xs = aAxis == 0 ? shifted : x;
+			const float* ys = aAxis == 1 ? shifted : y;
+			const float* zs = aAxis == 2 ? shifted : z;
+			for (size_t i = 0; i < aLiveCount; ++i)
+				shifted[i] = moved[i] + h;
+			myRoot->GenPositionArray3D(aPlus, count, xs, ys, zs, setting.xOffset, 0.0f, 0.0f, setting.seed);
+			for (size_t i = 0; i < aLiveCount; ++i)
+				shifted[i] = moved[i] - h;
+			myRoot->GenPositionArray3D(aMinus, count, xs, ys, zs, setting.xOffset, 0.0f, 0.0f, setting.seed);
 		};
-		float* t0 = myTemporaries[0].data();
-		float* t1 = myTemporaries[1].data();
-		float* t2 = myTemporaries[2].data();
-		float* t3 = myTemporaries[3].data();
+		// aOut = dPsiA/dA - dPsiB/dB by central differences; aOut may be t0.
+		auto curl = [&](int aPotentialA, int aAxisA, int aPotentialB, int aAxisB, float* aOut)
+		{
+			sample(aPotentialA, aAxisA, t0, t1);
+			for (size_t i = 0; i < aLiveCount; ++i)
+				t0[i] = (t0[i] - t1[i]) * k;
+			sample(aPotentialB, aAxisB, t1, t2);
+			for (size_t i = 0; i < aLiveCount; ++i)
+				aOut[i] = t0[i] - (t1[i] - t2[i]) * k;
+		};
+		float* curlX = batch->Array(4);
+		float* curlY = batch->Array(5);
+		float* curlZ = t0;
 		// curl.x = dPsi3/dy - dPsi2/dz
-		sample(2, 1, t0, t1);
-		sample(1, 2, t2, t3);
-		for (size_t i = 0; i < aLiveCount; ++i)
-			myCurl[0][i] = (t0[i] - t1[i]) * k - (t2[i] - t3[i]) * k;
+		curl(2, 1, 1, 2, curlX);
 		// curl.y = dPsi1/dz - dPsi3/dx
-		sample(0, 2, t0, t1);
-		sample(2, 0, t2, t3);
-		for (size_t i = 0; i < aLiveCount; ++i)
-			myCurl[1][i] = (t0[i] - t1[i]) * k - (t2[i] - t3[i]) * k;
+		curl(0, 2, 2, 0, curlY);
 		// curl.z = dPsi2/dx - dPsi1/dy
-		sample(1, 0, t0, t1);
-		sample(0, 1, t2, t3);
-		for (size_t i = 0; i < aLiveCount; ++i)
-			myCurl[2][i] = (t0[i] - t1[i]) * k - (t2[i] - t3[i]) * k;
+		curl(1, 0, 0, 1, curlZ);
 
-		BlendVelocities(aParticles, aLiveCount, myCurl[0].data(), myCurl[1].data(), myCurl[2].data(), aWorldMatrix, Strength,
-			aDeltaTime, BlendSpeed, TheUnshaped);
+		BlendVelocities(aParticles, aLiveCount, curlX, curlY, curlZ, aWorldMatrix, Strength, aDeltaTime, BlendSpeed, TheUnshaped);
 	}
 
 	// SIMD Cellular Glitch
@@ -231,19 +229,19 @@ namespace Korvel
 		auto cellular = Noise::New<Noise::CellularValue>();
 		cellular->SetJitterModifier(1.0f);
 		myRoot = cellular;
-		myBatch.SetChannelCount(3);
 	}
 
-	void SIMDCellularGlitchModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	void SIMDCellularGlitchModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, true);
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 3, true);
 		for (size_t channel = 0; channel < 3; ++channel)
 		{
-			myBatch.Sample(*myRoot, channel, 0.0f, TheSpreadChannels[channel].seed);
+			batch->Sample(*myRoot, channel, 0.0f, TheSpreadChannels[channel].seed);
 		}
-		const float* s1 = myBatch.Channel(0);
-		const float* s2 = myBatch.Channel(1);
-		const float* s3 = myBatch.Channel(2);
+		const float* s1 = batch->Array(0);
+		const float* s2 = batch->Array(1);
+		const float* s3 = batch->Array(2);
 		Particle* particles = aParticles.data();
 		for (size_t i = 0; i < aLiveCount; ++i)
 		{
@@ -263,17 +261,18 @@ namespace Korvel
 	void SIMDSpatialErosionModule::Reset()
 	{
 		myRoot = MakeFractal(false, 2);
-		myBatch.SetChannelCount(1);
 	}
 
-	void SIMDSpatialErosionModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix&, float aDeltaTime)
+	void SIMDSpatialErosionModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix&, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 1);
+		if (!batch)
 		{
 			return;
 		}
-		myBatch.Sample(*myRoot, 0, 0.0f, 9999);
-		const float* s = myBatch.Channel(0);
+		batch->Sample(*myRoot, 0, 0.0f, 9999);
+		const float* s = batch->Array(0);
 		Particle* particles = aParticles.data();
 		for (size_t i = 0; i < aLiveCount; ++i)
 		{
@@ -309,20 +308,21 @@ namespace Korvel
 	void SIMDDirectionalGustModule::Reset()
 	{
 		myRoot = MakeFractal(false, 2);
-		myBatch.SetChannelCount(1);
 	}
 
-	void SIMDDirectionalGustModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	void SIMDDirectionalGustModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 1);
+		if (!batch)
 		{
 			return;
 		}
-		myBatch.Sample(*myRoot, 0, 0.0f, 1337);
+		batch->Sample(*myRoot, 0, 0.0f, 1337);
 		const Vector3f direction = WindDirection.GetNormalized();
 		// (d x F) x M3 = F x (d x M3): the direction turns once per call.
 		const Vector3f turned = CommonUtilities::TransformDirection(direction, aWorldMatrix);
-		const float* s = myBatch.Channel(0);
+		const float* s = batch->Array(0);
 		Particle* particles = aParticles.data();
 		for (size_t i = 0; i < aLiveCount; ++i)
 		{
@@ -351,18 +351,19 @@ namespace Korvel
 		progressive->SetSource(myWarp);
 		progressive->SetOctaveCount(3);
 		myRoot = progressive;
-		myBatch.SetChannelCount(3);
 	}
 
-	void SIMDPlasmaFoldModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	void SIMDPlasmaFoldModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 3);
+		if (!batch)
 		{
 			return;
 		}
 		myWarp->SetWarpAmplitude(WarpAmplitude);
-		SampleSpreadChannels(myBatch, *myRoot);
-		BlendVelocities(aParticles, aLiveCount, myBatch.Channel(0), myBatch.Channel(1), myBatch.Channel(2), aWorldMatrix, Strength,
+		SampleSpreadChannels(*batch, *myRoot);
+		BlendVelocities(aParticles, aLiveCount, batch->Array(0), batch->Array(1), batch->Array(2), aWorldMatrix, Strength,
 			aDeltaTime, BlendSpeed, TheUnshaped);
 	}
 
@@ -378,17 +379,18 @@ namespace Korvel
 	void SIMDCosmicViscosityModule::Reset()
 	{
 		myRoot = MakeFractal(false, 2);
-		myBatch.SetChannelCount(1);
 	}
 
-	void SIMDCosmicViscosityModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix&, float aDeltaTime)
+	void SIMDCosmicViscosityModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix&, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 1);
+		if (!batch)
 		{
 			return;
 		}
-		myBatch.Sample(*myRoot, 0, 0.0f, 4444);
-		const float* s = myBatch.Channel(0);
+		batch->Sample(*myRoot, 0, 0.0f, 4444);
+		const float* s = batch->Array(0);
 		Particle* particles = aParticles.data();
 		for (size_t i = 0; i < aLiveCount; ++i)
 		{
@@ -411,17 +413,18 @@ namespace Korvel
 	void SIMDIridescentColorModule::Reset()
 	{
 		myRoot = MakeFractal(false, 2);
-		myBatch.SetChannelCount(1);
 	}
 
-	void SIMDIridescentColorModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix&, float aDeltaTime)
+	void SIMDIridescentColorModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix&, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 1);
+		if (!batch)
 		{
 			return;
 		}
-		myBatch.Sample(*myRoot, 0, 0.0f, 8888);
-		const float* s = myBatch.Channel(0);
+		batch->Sample(*myRoot, 0, 0.0f, 8888);
+		const float* s = batch->Array(0);
 		const Vector4f span = ColorB - ColorA;
 		Particle* particles = aParticles.data();
 		for (size_t i = 0; i < aLiveCount; ++i)
@@ -445,20 +448,21 @@ namespace Korvel
 	void SIMDVortexFlowModule::Reset()
 	{
 		myRoot = MakeFractal(false, 2);
-		myBatch.SetChannelCount(1);
 	}
 
-	void SIMDVortexFlowModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	void SIMDVortexFlowModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 1);
+		if (!batch)
 		{
 			return;
 		}
-		myBatch.Sample(*myRoot, 0, 0.0f, 90210);
+		batch->Sample(*myRoot, 0, 0.0f, 90210);
 		const Vector3f center = aWorldMatrix.GetTranslation();
 		// The emitter's up row as it is, scale included.
 		const Vector3f up = aWorldMatrix.GetUp();
-		const float* s = myBatch.Channel(0);
+		const float* s = batch->Array(0);
 		Particle* particles = aParticles.data();
 		for (size_t i = 0; i < aLiveCount; ++i)
 		{
@@ -488,20 +492,21 @@ namespace Korvel
 	void SIMDCrystallineFractureModule::Reset()
 	{
 		myRoot = MakeFractal(true, 4);
-		myBatch.SetChannelCount(3);
 	}
 
-	void SIMDCrystallineFractureModule::Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime)
+	void SIMDCrystallineFractureModule::UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+		ParticleScratch& aScratch)
 	{
-		if (!BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed))
+		std::optional<NoiseBatch> batch = BeginUpdate(aParticles, aLiveCount, aDeltaTime, Frequency, ScrollSpeed, aScratch, 3);
+		if (!batch)
 		{
 			return;
 		}
-		SampleSpreadChannels(myBatch, *myRoot);
+		SampleSpreadChannels(*batch, *myRoot);
 		const auto fracture = [](const Vector3f& aSample) {
 			return Vector3f{ 2.0f * aSample.x - 1.0f, 2.0f * aSample.y - 1.0f, 2.0f * aSample.z - 1.0f };
 		};
-		BlendVelocities(aParticles, aLiveCount, myBatch.Channel(0), myBatch.Channel(1), myBatch.Channel(2), aWorldMatrix, Strength,
+		BlendVelocities(aParticles, aLiveCount, batch->Array(0), batch->Array(1), batch->Array(2), aWorldMatrix, Strength,
 			aDeltaTime, BlendSpeed, fracture);
 	}
 }

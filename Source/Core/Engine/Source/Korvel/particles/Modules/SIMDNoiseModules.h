@@ -4,61 +4,66 @@
 // scroll that moves the field over time), each noise channel is one call
 // of the noise graph over the whole array, and a per-particle step applies
 // the samples. Each module builds its graph on first use (Reset); the
-// graph, the scroll and the arrays live in the module and are shared by
-// every emitter copy holding it.
+// graph and the scroll live in the module and are shared by every emitter
+// copy holding it. The arrays are the emitter's scratch, which all its
+// modules use in turn.
 #include <Korvel/particles/ParticleModule.h>
+#include <Korvel/particles/ParticleScratch.h>
 
 #include <Platform/Noise/Noise.h>
 
 #include <CommonUtilities/Vector3.h>
 #include <CommonUtilities/Vector4.h>
 
+#include <optional>
 #include <vector>
 
 namespace Korvel
 {
-	// The gathered positions and one sample array per channel; they only grow.
+	// The gathered positions of the live particles and aArrays further
+	// arrays (sample channels or working space), laid out in a scratch for
+	// one update.
 	class NoiseBatch
 	{
 	public:
-		// Grows every array to at least aCount and fills the positions from
-		// the particles' (as stored).
-		void Gather(const std::vector<Particle>& aParticles, size_t aCount, float aFrequency, const CommonUtilities::Vector3<float>& aScroll);
-		// The generator over the gathered positions into channel aChannel.
-		void Sample(const Noise::Generator& aGenerator, size_t aChannel, float aXOffset, int aSeed);
+		// Takes the arrays from aScratch, each as long as the pool, and fills
+		// the positions of the first aCount particles from theirs (as stored).
+		NoiseBatch(ParticleScratch& aScratch, const std::vector<Particle>& aParticles, size_t aCount, size_t aArrays, float aFrequency,
+			const CommonUtilities::Vector3<float>& aScroll);
+		// The generator over the gathered positions into array aArray.
+		void Sample(const Noise::Generator& aGenerator, size_t aArray, float aXOffset, int aSeed);
 
-		void SetChannelCount(size_t aChannels) { myChannels.resize(aChannels); }
-		const float* Channel(size_t aChannel) const { return myChannels[aChannel].data(); }
-		float* Channel(size_t aChannel) { return myChannels[aChannel].data(); }
-		float* X() { return myX.data(); }
-		float* Y() { return myY.data(); }
-		float* Z() { return myZ.data(); }
+		float* Array(size_t aArray) { return myFloats + (3 + aArray) * myStride; }
+		const float* X() const { return myFloats; }
+		const float* Y() const { return myFloats + myStride; }
+		const float* Z() const { return myFloats + 2 * myStride; }
 		size_t GetCount() const { return myCount; }
-		size_t GetCapacity() const { return myX.size(); }
 
 	private:
-		std::vector<float> myX, myY, myZ;
-		std::vector<std::vector<float>> myChannels;
-		size_t myCount = 0;
+		float* myFloats;
+		size_t myStride;
+		size_t myCount;
 	};
 
 	// What every noise module keeps besides its parameters.
 	class SIMDNoiseModule : public ParticleModule
 	{
 	public:
+		// Outside an emitter: the update with working arrays of its own,
+		// freed when it returns.
+		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) final;
+
 		bool HasNoiseGraph() const { return myRoot != nullptr; }
 		const CommonUtilities::Vector3<float>& GetScroll() const { return myScroll; }
-		// The length of the module's arrays (they only grow).
-		size_t GetArrayCapacity() const { return myBatch.GetCapacity(); }
 
 	protected:
 		// The common start of an update: nothing without particles (unless
 		// aEvenWhenEmpty), the graph built on first use, the scroll advanced
-		// and the positions gathered. False when the update stops here.
-		bool BeginUpdate(const Particles& aParticles, size_t aLiveCount, float aDeltaTime, float aFrequency,
-			const CommonUtilities::Vector3<float>& aScrollSpeed, bool aEvenWhenEmpty = false);
+		// and the positions gathered with aArrays further arrays. No batch
+		// when the update stops here.
+		std::optional<NoiseBatch> BeginUpdate(const Particles& aParticles, size_t aLiveCount, float aDeltaTime, float aFrequency,
+			const CommonUtilities::Vector3<float>& aScrollSpeed, ParticleScratch& aScratch, size_t aArrays, bool aEvenWhenEmpty = false);
 
-		NoiseBatch myBatch;
 		CommonUtilities::Vector3<float> myScroll;
 		Noise::SmartNode<Noise::Generator> myRoot;
 	};
@@ -74,7 +79,8 @@ namespace Korvel
 		int32_t Octaves = 3;
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Fast Curl Noise"; }
 	};
@@ -90,15 +96,10 @@ namespace Korvel
 		int32_t Octaves = 3;
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD True Curl Noise"; }
-
-	private:
-		// Positions shifted along one axis: x + h, x - h, y + h, y - h, z + h, z - h.
-		std::vector<float> myShifted[6];
-		std::vector<float> myTemporaries[4];
-		std::vector<float> myCurl[3];
 	};
 
 	// Replaces velocities by Strength x one cell pattern read with three seeds.
@@ -109,7 +110,8 @@ namespace Korvel
 		CommonUtilities::Vector3<float> ScrollSpeed;
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Cellular Glitch"; }
 	};
@@ -123,7 +125,8 @@ namespace Korvel
 		float ErosionSharpness = 3.0f;
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Spatial Erosion"; }
 	};
@@ -138,7 +141,8 @@ namespace Korvel
 		CommonUtilities::Vector3<float> ScrollSpeed{ 0.0f, 20.0f, 0.0f };
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Directional Gust"; }
 	};
@@ -153,7 +157,8 @@ namespace Korvel
 		CommonUtilities::Vector3<float> ScrollSpeed{ 0.0f, 5.0f, 0.0f };
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Plasma Fold"; }
 
@@ -169,7 +174,8 @@ namespace Korvel
 		CommonUtilities::Vector3<float> ScrollSpeed;
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Cosmic Viscosity"; }
 	};
@@ -184,7 +190,8 @@ namespace Korvel
 		CommonUtilities::Vector3<float> ScrollSpeed{ 0.0f, 5.0f, 0.0f };
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Iridescent Color"; }
 	};
@@ -200,7 +207,8 @@ namespace Korvel
 		CommonUtilities::Vector3<float> ScrollSpeed{ 0.0f, -10.0f, 0.0f };
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Vortex Flow"; }
 	};
@@ -214,7 +222,8 @@ namespace Korvel
 		CommonUtilities::Vector3<float> ScrollSpeed;
 
 		void Reset() override;
-		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) override;
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override;
 		void Visit(Visitor& aVisitor) override;
 		const char* GetName() const override { return "SIMD Crystalline Fracture"; }
 	};
