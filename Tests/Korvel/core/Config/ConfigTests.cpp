@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -174,6 +175,10 @@ TEST_F(ConfigTest, VolumesAreSavedAsTheirShortestDecimal)
         // The largest float's shortest decimal, 3.4028235e38, lies beyond
         // the float range as a double and would read back as no volume.
         { std::numeric_limits<float>::max(), "3.4028234663852886e38" },
+        // Shortest decimals that lie exactly halfway between two floats and
+        // would read back as the even neighbour: these stay widened.
+        { std::bit_cast<float>(0x15ae43fdu), "7.038530691851209e-26" },
+        { -std::bit_cast<float>(0x15ae43fdu), "-7.038530691851209e-26" },
     };
     for (const auto& [volume, text] : cases)
     {

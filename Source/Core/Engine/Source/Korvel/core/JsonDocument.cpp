@@ -579,18 +579,21 @@ namespace Korvel
     {
         // Held as the double nearest the float's shortest decimal, so that it
         // is written as that decimal (0.3, not the 0.30000001192092896 the
-        // float widens to) and still reads back to the same float. The
-        // largest floats' decimals lie just beyond the float range, where
-        // readers take them for no float: those stay widened.
+        // float widens to), but only when that double reads back, as
+        // GetFloat reads it, to the same float. Otherwise the float stays
+        // widened: a few decimals land exactly halfway between two floats
+        // (7.038531e-26 reads back as its neighbour), and the largest floats'
+        // decimals lie just beyond the float range, where readers take them
+        // for no float.
         double value = static_cast<double>(aValue);
         if (std::isfinite(aValue))
         {
             const std::string text = fmt::format("{}", aValue);
             std::string scratch;
-            const double shortest = ReadExactNumber(text.data(), text.data() + text.size(), scratch);
-            if (std::abs(shortest) <= static_cast<double>(std::numeric_limits<float>::max()))
+            const JsonValue shortest(ReadExactNumber(text.data(), text.data() + text.size(), scratch));
+            if ((shortest.IsFloat() || shortest.IsLosslessFloat()) && shortest.GetFloat() == aValue)
             {
-                value = shortest;
+                value = shortest.GetDouble();
             }
         }
         return SetMember(aName, JsonValue(value), aObject);
