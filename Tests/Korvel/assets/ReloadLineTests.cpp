@@ -6,6 +6,7 @@
 
 #include <Korvel/animation/StateMachineAsset.h>
 #include <Korvel/assets/AnimationAsset.h>
+#include <Korvel/assets/AssetManager.h>
 #include <Korvel/assets/AssetRegistry.h>
 #include <Korvel/assets/CanvasAsset.h>
 #include <Korvel/assets/CursorAsset.h>
@@ -225,6 +226,66 @@ namespace
 			const std::vector<std::string> lines = Lines(Reload(name, loaded));
 			EXPECT_TRUE(loaded);
 			EXPECT_EQ(lines, std::vector<std::string>{ "Reloaded \"" + name + "\" from " + path.string() }) << testing::PrintToString(lines);
+		}
+	}
+
+	// A material file that names a shader that cannot be found, or one that
+	// does not compile, is refused in its line, which names the shader; the
+	// material keeps its pipeline, values and textures.
+	TEST_F(ReloadLineTest, AMaterialNamingAShaderThatCannotBeHadIsRefused)
+	{
+		// A shader the game's asset manager knows, whose text does not compile.
+		const std::filesystem::path broken = myFolder.Root() / "Broken_PS.hlsl";
+		myFolder.Write("Broken_PS.hlsl", "float4 main() : SV_Target { return undeclared; }\n");
+		Korvel::AssetManager::Get()->GetRegistry().RegisterFile(broken);
+		myFolder.Write("M_Test.json", ReadFile(Repository / "Materials/M_Grass.json"));
+		Scan();
+		const auto material = myRegistry.GetAsset<Korvel::MaterialAsset>("M_Test");
+		ASSERT_TRUE(material);
+		Korvel::Material& m = material->GetMaterial();
+		const CommonUtilities::Vector4<float> tint{0.25f, 0.5f, 0.75f, 1.0f};
+		ASSERT_TRUE(m.SetParameter("AlbedoTint", tint));
+		const auto vertex = m.GetPSO().VertexShader;
+		const auto pixel = m.GetPSO().PixelShader;
+		const auto program = m.GetPipelineState().myPixelShader;
+		const auto albedo = m.GetTexture("AlbedoTexture");
+		ASSERT_TRUE(vertex && pixel && program && albedo);
+
+		const auto file = [](const std::string& aVertex, const std::string& aPixel) {
+			return R"({"Name": "M_Grass", "PSO": {"Domain": "Deferred", "VertexShader": ")" + aVertex + R"(", "PixelShader": ")" + aPixel
+				+ R"("}, "Settings": {}, "Textures": {}})";
+		};
+		struct Case
+		{
+			std::string file;
+			std::string fault;
+			bool shaderSpeaks; // the shader's own first load prints its error before
+		};
+		const Case cases[] = {
+			{ file("Default_VS", "No_Such_PS"), R"(no shader "No_Such_PS" for its PixelShader)", false },
+			{ file("No_Such_VS", "Deferred_Default_PS"), R"(no shader "No_Such_VS" for its VertexShader)", false },
+			{ file("No_Such_VS", "No_Such_PS"), R"(no shader "No_Such_VS" for its VertexShader, no shader "No_Such_PS" for its PixelShader)", false },
+			{ file("Default_VS", "Broken_PS"), R"(the shader "Broken_PS" for its PixelShader does not load)", true },
+		};
+		const std::filesystem::path path = myFolder.Root() / "M_Test.json";
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.file);
+			myFolder.Write("M_Test.json", c.file);
+			bool loaded = true;
+			const std::vector<std::string> lines = Lines(Reload("M_Test", loaded));
+			EXPECT_FALSE(loaded);
+			ASSERT_FALSE(lines.empty());
+			EXPECT_EQ(lines.back(), "Could not reload \"M_Test\" from " + path.string() + ": " + c.fault + "; the last good content stays");
+			EXPECT_EQ(lines.size() > 1, c.shaderSpeaks) << testing::PrintToString(lines);
+			EXPECT_EQ(m.GetPSO().VertexShader, vertex);
+			EXPECT_EQ(m.GetPSO().PixelShader, pixel);
+			EXPECT_EQ(m.GetPipelineState().myPixelShader, program);
+			EXPECT_EQ(m.GetTexture("AlbedoTexture"), albedo);
+			CommonUtilities::Vector4<float> kept;
+			EXPECT_TRUE(m.GetParameterValue("AlbedoTint", kept));
+			EXPECT_EQ(kept.x, tint.x);
+			EXPECT_EQ(kept.y, tint.y);
 		}
 	}
 

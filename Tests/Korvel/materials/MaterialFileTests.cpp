@@ -426,6 +426,40 @@ namespace
 		EXPECT_EQ(Manager().GetAsset<MaterialAsset>("M_BadDomain")->GetMaterial().GetDomain(), Korvel::MaterialDomain::Deferred);
 	}
 
+	// A first load that names a shader that cannot be found says so in one
+	// line and loads as before: the stage stays empty, so a file without its
+	// vertex shader gets no pipeline and one without its pixel shader draws
+	// untextured white.
+	TEST_F(MaterialFileTest, AFirstLoadNamingAShaderThatCannotBeFoundSaysSoInOneLine)
+	{
+		struct Case
+		{
+			const char* myName;
+			const char* myVertex;
+			const char* myPixel;
+			const char* myLine;
+			bool myPipeline;
+		};
+		const Case cases[] = {
+			{ "M_NoPixel", "Mesh_VS", "No_Such_PS", R"(Material M_NoPixel: no shader "No_Such_PS" for its PixelShader; that stage stays empty)", true },
+			{ "M_NoVertex", "No_Such_VS", "Lit_PS", R"(Material M_NoVertex: no shader "No_Such_VS" for its VertexShader; that stage stays empty)", false },
+			{ "M_NoShader", "No_Such_VS", "No_Such_PS",
+				R"(Material M_NoShader: no shader "No_Such_VS" for its VertexShader, no shader "No_Such_PS" for its PixelShader; those stages stay empty)", false },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.myName);
+			testing::internal::CaptureStdout();
+			const auto material = LoadMaterial(c.myName, std::string(R"({"Name": ")") + c.myName + R"(", "PSO": {"VertexShader": ")" + c.myVertex
+				+ R"(", "PixelShader": ")" + c.myPixel + R"(", "Domain": "Forward"}})");
+			const std::string output = testing::internal::GetCapturedStdout();
+			ASSERT_TRUE(material) << "a first load still loads";
+			EXPECT_EQ(output, std::string(c.myLine) + "\n");
+			const Material& m = material->GetMaterial();
+			EXPECT_EQ(!m.GetPipelineState().myName.empty(), c.myPipeline);
+		}
+	}
+
 	TEST_F(MaterialFileTest, AMaterialBufferPastTheBlockOrAnUnknownTypeIsRefused)
 	{
 		for (const char* shader : { "Oversized_PS", "Half_PS" })

@@ -159,47 +159,91 @@ namespace Korvel
 			NoteLoadFault("it has no \"PSO\" member");
 			return false;
 		}
-		LoadFromJson(root);
+		MaterialPSO description;
+		const ShaderFaults faults = ReadDescription(root, description);
+		// A reload naming a shader it cannot have keeps the last good
+		// material: built without that stage it would draw plain white, or
+		// not at all. A first load takes what it can, as it always did.
+		if (myHasLoaded && !faults.myText.empty())
+		{
+			NoteLoadFault(faults.myText);
+			return false;
+		}
+		Build(root, description, faults);
+		myHasLoaded = true;
 		return true;
 	}
 
 	void MaterialAsset::LoadFromJson(const JsonValue& aRoot)
 	{
+		MaterialPSO description;
+		const ShaderFaults faults = ReadDescription(aRoot, description);
+		Build(aRoot, description, faults);
+	}
+
+	MaterialAsset::ShaderFaults MaterialAsset::ReadDescription(const JsonValue& aRoot, MaterialPSO& aDescription)
+	{
 		static const JsonValue noPSO(rapidjson::kObjectType);
 		const JsonValue* found = FindMember(aRoot, "PSO");
 		const JsonValue& pso = found ? *found : noPSO;
 
-		MaterialPSO description;
 		if (const JsonValue* name = FindMember(aRoot, "Name"); name && name->IsString())
 		{
-			description.Name.assign(name->GetString(), name->GetStringLength());
+			aDescription.Name.assign(name->GetString(), name->GetStringLength());
 		}
-		ReadDomain(description.Domain, pso);
-		ReadPrimitiveTopology(description.PrimitiveTopology, pso);
-		ReadBlendMode(description.BlendMode, pso);
-		ReadRasterizerState(description.RasterizerState, pso);
-		ReadDepthStencilState(description.DepthStencilState, pso);
+		ReadDomain(aDescription.Domain, pso);
+		ReadPrimitiveTopology(aDescription.PrimitiveTopology, pso);
+		ReadBlendMode(aDescription.BlendMode, pso);
+		ReadRasterizerState(aDescription.RasterizerState, pso);
+		ReadDepthStencilState(aDescription.DepthStencilState, pso);
 
 		const std::pair<const char*, std::shared_ptr<ShaderAsset>*> stages[] = {
-			{ "GeometryShader", &description.GeometryShader },
-			{ "VertexShader", &description.VertexShader },
-			{ "PixelShader", &description.PixelShader },
+			{ "VertexShader", &aDescription.VertexShader },
+			{ "PixelShader", &aDescription.PixelShader },
+			{ "GeometryShader", &aDescription.GeometryShader },
 		};
+		ShaderFaults faults;
 		for (const auto& [key, target] : stages)
 		{
 			const JsonValue* name = FindMember(pso, key);
-			if (name && name->IsString() && name->GetStringLength() > 0)
+			if (!name || !name->IsString() || name->GetStringLength() == 0)
 			{
-				*target = AssetManager::Get()->GetAsset<ShaderAsset>(std::string_view(name->GetString(), name->GetStringLength()));
+				continue;
 			}
+			const std::string_view shader(name->GetString(), name->GetStringLength());
+			AssetManager& manager = *AssetManager::Get();
+			*target = manager.GetAsset<ShaderAsset>(shader);
+			if (*target)
+			{
+				continue;
+			}
+			if (!faults.myText.empty())
+			{
+				faults.myText += ", ";
+			}
+			// A file of that name that does not load as a shader (one that
+			// does not compile has said why in its own line).
+			faults.myText += manager.GetRegistry().FindPath(shader)
+				? fmt::format("the shader \"{}\" for its {} does not load", shader, key)
+				: fmt::format("no shader \"{}\" for its {}", shader, key);
+			++faults.myCount;
 		}
+		return faults;
+	}
 
+	void MaterialAsset::Build(const JsonValue& aRoot, const MaterialPSO& aDescription, const ShaderFaults& aFaults)
+	{
+		if (!aFaults.myText.empty())
+		{
+			fmt::print("Material {}: {}; {}\n", aDescription.Name.empty() ? myName : aDescription.Name, aFaults.myText,
+				aFaults.myCount == 1 ? "that stage stays empty" : "those stages stay empty");
+		}
 		// Built into a fresh material and taken whole, so that nothing of the
 		// previous load (parameters, slot names, textures) survives a reload.
 		// A pipeline that cannot be built leaves the material as it was.
 		Material built;
 		Renderer* renderer = Renderer::Get();
-		const bool isBuilt = renderer != nullptr && renderer->CreateMaterialPipeline(description, built);
+		const bool isBuilt = renderer != nullptr && renderer->CreateMaterialPipeline(aDescription, built);
 		Material& target = isBuilt ? built : myMaterial;
 
 		if (const JsonValue* settings = FindMember(aRoot, "Settings"))

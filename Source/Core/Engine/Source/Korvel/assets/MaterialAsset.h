@@ -19,13 +19,16 @@ namespace Korvel
 	public:
 		// False for a name without the "M_" prefix (the file is not opened),
 		// without a renderer, for a file that does not parse or whose root has
-		// no "PSO".
+		// no "PSO", and for a reload whose "PSO" names a shader that cannot be
+		// had (the material stays as it was).
 		// Everything after that is lenient and the load succeeds.
 		bool Load(const std::filesystem::path& aPath) override;
 
 		// Reads one material object. The material is rebuilt from scratch, so
 		// a reload holds exactly the layout and slots of the current shaders;
 		// when the pipeline cannot be built the material keeps what it had.
+		// A named shader that cannot be had leaves its stage empty, with a
+		// line on stdout.
 		void LoadFromJson(const JsonValue& aRoot);
 
 		// The PSO readers: true when the member was present and accepted (by
@@ -51,12 +54,25 @@ namespace Korvel
 		Material& GetMaterial() { return myMaterial; }
 
 	protected:
+		// The named shaders that could not be had, in words, and how many.
+		struct ShaderFaults
+		{
+			std::string myText;
+			int myCount = 0;
+		};
+		// The "Name" and "PSO" of a material object with its shaders fetched.
+		static ShaderFaults ReadDescription(const JsonValue& aRoot, MaterialPSO& aDescription);
+		// Builds the material of aDescription and aRoot's "Settings" and "Textures".
+		void Build(const JsonValue& aRoot, const MaterialPSO& aDescription, const ShaderFaults& aFaults);
+
 		// Applies "Settings" and "Textures" of aRoot to aMaterial.
 		static void ReadSettingsInto(Material& aMaterial, const JsonValue& aSettings);
 		static void ReadTexturesInto(Material& aMaterial, const JsonValue& aTextures);
 		static void ReadTextureAliasesInto(Material& aMaterial, const JsonValue& aTextures);
 
 		Material myMaterial;
+		// Whether a load from a file succeeded: later loads are reloads.
+		bool myHasLoaded = false;
 	};
 
 	// Tries aNames in order; the first member of aObject present is read into
