@@ -36,10 +36,8 @@ namespace AITest
         {
             for (int i = 0; i < cornersX; ++i)
             {
-                Korvel::FbxVertex vertex;
-                vertex.position = { aSpec.originX + static_cast<float>(i) * aSpec.cellSize, aSpec.height ? aSpec.height(i, j) : 0.0f,
-                                    aSpec.originZ + static_cast<float>(j) * aSpec.cellSize, 1.0f };
-                part.vertices.push_back(vertex);
+                part.vertices.push_back({ aSpec.originX + static_cast<float>(i) * aSpec.cellSize, aSpec.height ? aSpec.height(i, j) : 0.0f,
+                                          aSpec.originZ + static_cast<float>(j) * aSpec.cellSize, 1.0f });
             }
         }
         const auto corner = [cornersX](int aI, int aJ) { return static_cast<uint32_t>(aJ * cornersX + aI); };

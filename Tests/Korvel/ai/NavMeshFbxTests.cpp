@@ -65,9 +65,9 @@ namespace
             const FbxNavmeshPart grid = MakeGridPart(aSpec);
             FbxTest::SceneWriter writer;
             FbxTest::MeshSpec mesh;
-            for (const FbxVertex& vertex : grid.vertices)
+            for (const std::array<float, 4>& position : grid.vertices)
             {
-                mesh.points.push_back({ vertex.position[2], vertex.position[1], -vertex.position[0] });
+                mesh.points.push_back({ position[2], position[1], -position[0] });
             }
             for (const std::vector<uint32_t>& polygon : grid.polygons)
             {

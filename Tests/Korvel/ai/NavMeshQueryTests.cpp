@@ -78,9 +78,7 @@ namespace
         // the rim points lie on the square of half side 100.
         FbxNavmeshPart part;
         const auto add = [&part](float aX, float aZ) {
-            FbxVertex vertex;
-            vertex.position = { aX, 0.0f, aZ, 1.0f };
-            part.vertices.push_back(vertex);
+            part.vertices.push_back({ aX, 0.0f, aZ, 1.0f });
             return static_cast<uint32_t>(part.vertices.size() - 1);
         };
         const uint32_t centre = add(aCentre.x, aCentre.z);

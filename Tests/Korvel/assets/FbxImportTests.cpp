@@ -792,6 +792,32 @@ TEST_F(FbxImport, NavmeshWeldsCornersByPosition)
 	EXPECT_EQ(untriangulated.parts[0].polygons[2].size(), 4u);
 }
 
+// A navigation mesh reads only positions: a part holds one per distinct
+// point its polygons use, however many corners name them. One polygon of
+// 3,000 corners over three points holds three, triangulated or not.
+TEST_F(FbxImport, NavmeshHoldsPositionsByPointNotByCorner)
+{
+	SceneWriter w;
+	MeshSpec m;
+	m.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 0, 1 } };
+	m.polygons.emplace_back();
+	for (int k = 0; k < 3000; ++k)
+		m.polygons[0].push_back(k % 3);
+	w.AddMesh(w.AddNode("Floor", "Mesh"), m);
+	const auto path = Write("nav.fbx", w.Binary());
+	for (const bool triangulate : { true, false })
+	{
+		SCOPED_TRACE(triangulate ? "triangulated" : "as written");
+		FbxNavmeshData data;
+		ASSERT_EQ(FbxLoader::ImportNavmesh(path, data, triangulate).code, Code(FbxImportCode::Success));
+		ASSERT_EQ(data.parts.size(), 1u);
+		const FbxNavmeshPart& part = data.parts[0];
+		EXPECT_EQ(part.vertices.size(), 3u);
+		EXPECT_LE(part.vertices.capacity() * sizeof(part.vertices[0]), 3 * sizeof(std::array<float, 4>)) << "bytes reserved for positions";
+		EXPECT_EQ(part.polygons.size(), triangulate ? 2998u : 1u);
+	}
+}
+
 // Imports from several threads are serialised by the loader.
 TEST_F(FbxImport, ConcurrentImportsAllSucceed)
 {

@@ -116,7 +116,10 @@ namespace Korvel
 
 	struct FbxNavmeshPart
 	{
-		std::vector<FbxVertex> vertices;
+		// The corners' positions (x, y, z, w), welded: one per distinct
+		// position the polygons use, in the order of first use. A navigation
+		// mesh reads nothing else of a vertex.
+		std::vector<std::array<float, 4>> vertices;
 		std::vector<std::vector<uint32_t>> polygons;
 		std::string name;
 		// Polygons of fewer than three corners, which triangulation drops.

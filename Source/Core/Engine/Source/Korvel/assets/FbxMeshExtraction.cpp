@@ -97,11 +97,17 @@ namespace Korvel
 		}
 	}
 
-	uint64_t HashFbxVertex(const FbxVertex& aVertex)
+	uint64_t HashFbxPosition(const std::array<float, 4>& aPosition)
 	{
 		uint64_t seed = 0;
 		for (int i = 0; i < 3; ++i)
-			CombineFloat(seed, aVertex.position[i]);
+			CombineFloat(seed, aPosition[i]);
+		return seed;
+	}
+
+	uint64_t HashFbxVertex(const FbxVertex& aVertex)
+	{
+		uint64_t seed = HashFbxPosition(aVertex.position);
 		for (const auto& color : aVertex.colors)
 			for (float c : color)
 				CombineFloat(seed, c);
@@ -190,11 +196,18 @@ namespace Korvel
 		}
 	}
 
-	bool SameWeldedVertex(const FbxVertex& aA, const FbxVertex& aB)
+	bool SameWeldedPosition(const std::array<float, 4>& aA, const std::array<float, 4>& aB)
 	{
 		for (int i = 0; i < 3; ++i)
-			if (!SameFloat(aA.position[i], aB.position[i]))
+			if (!SameFloat(aA[i], aB[i]))
 				return false;
+		return true;
+	}
+
+	bool SameWeldedVertex(const FbxVertex& aA, const FbxVertex& aB)
+	{
+		if (!SameWeldedPosition(aA.position, aB.position))
+			return false;
 		for (size_t j = 0; j < 4; ++j)
 			if (!SameFloats(aA.colors[j], aB.colors[j]) || !SameFloats(aA.uvs[j], aB.uvs[j]))
 				return false;
@@ -221,8 +234,19 @@ namespace Korvel
 		return FindOrAddIn(aVertices, aVertex, aHash, aNewIndex, outAdded);
 	}
 
-	template <typename Vertices>
-	uint32_t FbxWeldMap::FindOrAddIn(const Vertices& aVertices, const FbxVertex& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded)
+	uint32_t FbxWeldMap::FindOrAdd(const std::vector<std::array<float, 4>>& aPositions, const std::array<float, 4>& aPosition, uint64_t aHash, uint32_t aNewIndex, bool& outAdded)
+	{
+		return FindOrAddIn(aPositions, aPosition, aHash, aNewIndex, outAdded);
+	}
+
+	namespace
+	{
+		bool SameWelded(const FbxVertex& aA, const FbxVertex& aB) { return SameWeldedVertex(aA, aB); }
+		bool SameWelded(const std::array<float, 4>& aA, const std::array<float, 4>& aB) { return SameWeldedPosition(aA, aB); }
+	}
+
+	template <typename List, typename Value>
+	uint32_t FbxWeldMap::FindOrAddIn(const List& aVertices, const Value& aVertex, uint64_t aHash, uint32_t aNewIndex, bool& outAdded)
 	{
 		if ((myCount + 1) * 2 > mySlots.size())
 			Grow();
@@ -230,7 +254,7 @@ namespace Korvel
 		for (; mySlots[slot] != theEmpty; slot = (slot + 1) & (mySlots.size() - 1))
 		{
 			const uint32_t index = mySlots[slot];
-			if (myHashes[index] == aHash && SameWeldedVertex(aVertices[index], aVertex))
+			if (myHashes[index] == aHash && SameWelded(aVertices[index], aVertex))
 			{
 				outAdded = false;
 				return index;

@@ -16,6 +16,8 @@ namespace Korvel
 
 	namespace
 	{
+		constexpr uint32_t theUnwelded = UINT32_MAX;
+
 		size_t CountShortPolygons(const Fbx::Mesh& aMesh)
 		{
 			size_t count = 0;
@@ -56,23 +58,32 @@ namespace Korvel
 				FbxNavmeshPart part;
 				part.name = node->name;
 				part.droppedPolygons = dropped[n] - CountShortPolygons(mesh);
-				part.vertices.reserve(static_cast<size_t>(mesh.PolygonCount()) * 5);
-				FbxWeldMap weldMap(mesh.polygonVertices.size());
+				// Welded per control point at its first use: the positions and
+				// the weld's table grow with the mesh's points, not with its
+				// corners (a polygon may name three points a million times).
+				part.vertices.reserve(mesh.controlPoints.size());
+				std::vector<uint32_t> pointVertex(mesh.controlPoints.size(), theUnwelded);
+				FbxWeldMap weldMap(mesh.controlPoints.size());
+				part.polygons.reserve(static_cast<size_t>(mesh.PolygonCount()));
 				for (int32_t p = 0; p < mesh.PolygonCount(); ++p)
 				{
-					std::vector<uint32_t> polygon;
+					std::vector<uint32_t>& polygon = part.polygons.emplace_back();
+					polygon.reserve(static_cast<size_t>(mesh.PolygonSize(p)));
 					for (int32_t k = 0; k < mesh.PolygonSize(p); ++k)
 					{
-						const Fbx::Vec4& point = mesh.controlPoints[static_cast<size_t>(mesh.PolygonVertex(p, k))];
-						FbxVertex vertex;
-						vertex.position = { static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), static_cast<float>(point.w) };
-						bool added = false;
-						const uint32_t index = weldMap.FindOrAdd(part.vertices, vertex, HashFbxVertex(vertex), static_cast<uint32_t>(part.vertices.size()), added);
-						if (added)
-							part.vertices.push_back(vertex);
-						polygon.push_back(index);
+						const auto point = static_cast<size_t>(mesh.PolygonVertex(p, k));
+						uint32_t& vertex = pointVertex[point];
+						if (vertex == theUnwelded)
+						{
+							const Fbx::Vec4& at = mesh.controlPoints[point];
+							const std::array<float, 4> position{ static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z), static_cast<float>(at.w) };
+							bool added = false;
+							vertex = weldMap.FindOrAdd(part.vertices, position, HashFbxPosition(position), static_cast<uint32_t>(part.vertices.size()), added);
+							if (added)
+								part.vertices.push_back(position);
+						}
+						polygon.push_back(vertex);
 					}
-					part.polygons.push_back(std::move(polygon));
 				}
 				if (!part.vertices.empty())
 					aOutData.parts.push_back(std::move(part));

@@ -171,17 +171,12 @@ namespace Korvel
 			return false;
 		}
 		for (FbxNavmeshPart& part : data.parts)
-			for (FbxVertex& v : part.vertices)
-			{
-				Turn(v.position);
-				Turn(v.normal);
-				Turn(v.tangent);
-				Turn(v.binormal);
-			}
+			for (std::array<float, 4>& position : part.vertices)
+				Turn(position);
 		// A reload replaces the parts: appending would keep the old polygons
 		// beside the edited ones, and path finding walks every part.
 		myNavMesh.clear();
-		BuildNavMesh(data);
+		BuildNavMesh(std::move(data));
 		return true;
 	}
 
@@ -189,47 +184,73 @@ namespace Korvel
 	{
 		for (const FbxNavmeshPart& in : aData.parts)
 		{
-			NavMeshPart part;
-			part.name = in.name;
-			part.vertices.reserve(in.vertices.size());
-			for (const FbxVertex& v : in.vertices)
-			{
-				MeshVertex m;
-				m.position = { v.position[0], v.position[1], v.position[2], v.position[3] };
-				m.color = { 1, 1, 1, 1 };
-				m.normal = { v.normal[0], v.normal[1], v.normal[2] };
-				m.tangent = { v.tangent[0], v.tangent[1], v.tangent[2] };
-				part.vertices.push_back(m);
-			}
-			// Queries read three corners and compare every corner of two
-			// neighbours: a polygon that is not a triangle (its triangulation
-			// failed) is left out, and counted with those the import dropped.
-			size_t leftOut = in.droppedPolygons;
-			for (const std::vector<uint32_t>& polygon : in.polygons)
-			{
-				if (polygon.size() != 3)
-				{
-					++leftOut;
-					continue;
-				}
-				NavMeshTriangle triangle;
-				triangle.index = static_cast<int32_t>(part.triangles.size());
-				CommonUtilities::Vector4<float> sum;
-				for (uint32_t i : polygon)
-				{
-					triangle.indices.push_back(static_cast<int32_t>(i));
-					const auto& pos = part.vertices[i].position;
-					sum = { sum.x + pos.x, sum.y + pos.y, sum.z + pos.z, sum.w + pos.w };
-				}
-				constexpr float third = 0.33333334f;
-				triangle.centre = { sum.x * third, sum.y * third, sum.z * third, sum.w * third };
-				part.triangles.push_back(std::move(triangle));
-			}
-			MeshFaults faults = LinkNeighbours(part.triangles);
-			faults.leftOutPolygons = leftOut;
-			ReportFaults(part.name, faults);
-			myNavMesh.push_back(std::move(part));
+			size_t leftOut = 0;
+			NavMeshPart part = MakePart(in, leftOut);
+			AddPart(std::move(part), leftOut);
 		}
 		myPath = aData.path;
+	}
+
+	void NavmeshAsset::BuildNavMesh(FbxNavmeshData&& aData)
+	{
+		for (FbxNavmeshPart& in : aData.parts)
+		{
+			size_t leftOut = 0;
+			NavMeshPart part = MakePart(in, leftOut);
+			// The imported polygons are spent: let the neighbour search have
+			// their room.
+			in = FbxNavmeshPart{};
+			AddPart(std::move(part), leftOut);
+		}
+		myPath = std::move(aData.path);
+	}
+
+	NavMeshPart NavmeshAsset::MakePart(const FbxNavmeshPart& aIn, size_t& aLeftOut)
+	{
+		NavMeshPart part;
+		part.name = aIn.name;
+		part.vertices.reserve(aIn.vertices.size());
+		for (const std::array<float, 4>& position : aIn.vertices)
+		{
+			MeshVertex m;
+			m.position = { position[0], position[1], position[2], position[3] };
+			m.color = { 1, 1, 1, 1 };
+			part.vertices.push_back(m);
+		}
+		// Queries read three corners and compare every corner of two
+		// neighbours: a polygon that is not a triangle (its triangulation
+		// failed) is left out, and counted with those the import dropped.
+		aLeftOut = aIn.droppedPolygons;
+		part.triangles.reserve(aIn.polygons.size());
+		for (const std::vector<uint32_t>& polygon : aIn.polygons)
+		{
+			if (polygon.size() != 3)
+			{
+				++aLeftOut;
+				continue;
+			}
+			NavMeshTriangle triangle;
+			triangle.index = static_cast<int32_t>(part.triangles.size());
+			triangle.indices.reserve(3);
+			CommonUtilities::Vector4<float> sum;
+			for (uint32_t i : polygon)
+			{
+				triangle.indices.push_back(static_cast<int32_t>(i));
+				const auto& pos = part.vertices[i].position;
+				sum = { sum.x + pos.x, sum.y + pos.y, sum.z + pos.z, sum.w + pos.w };
+			}
+			constexpr float third = 0.33333334f;
+			triangle.centre = { sum.x * third, sum.y * third, sum.z * third, sum.w * third };
+			part.triangles.push_back(std::move(triangle));
+		}
+		return part;
+	}
+
+	void NavmeshAsset::AddPart(NavMeshPart&& aPart, size_t aLeftOut)
+	{
+		MeshFaults faults = LinkNeighbours(aPart.triangles);
+		faults.leftOutPolygons = aLeftOut;
+		ReportFaults(aPart.name, faults);
+		myNavMesh.push_back(std::move(aPart));
 	}
 }

@@ -33,6 +33,10 @@ namespace Korvel
 		// Appends the imported parts and takes the import's path. Polygons
 		// that are not triangles are left out, reported in one line per part.
 		void BuildNavMesh(const FbxNavmeshData& aData);
+		// The same, releasing each imported part once its triangles are
+		// made, so the import and the built part are not both held while
+		// the neighbours are linked.
+		void BuildNavMesh(FbxNavmeshData&& aData);
 		const NavMesh& GetNavMesh() const { return myNavMesh; }
 		const std::string& GetPath() const { return myPath; }
 
@@ -46,6 +50,11 @@ namespace Korvel
 			size_t repeatedPolygons = 0;
 			size_t leftOutPolygons = 0;
 		};
+		// A part's vertices and triangles; polygons that are not triangles
+		// are counted into aLeftOut with those the import dropped.
+		static NavMeshPart MakePart(const FbxNavmeshPart& aIn, size_t& aLeftOut);
+		// Links the part's neighbours, reports what was left out, appends it.
+		void AddPart(NavMeshPart&& aPart, size_t aLeftOut);
 		static MeshFaults LinkNeighbours(std::vector<NavMeshTriangle>& aTriangles);
 		// One line naming the part and what was left out or unlinked, if anything.
 		void ReportFaults(std::string_view aPart, const MeshFaults& aFaults) const;
