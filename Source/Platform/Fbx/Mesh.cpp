@@ -41,9 +41,9 @@ namespace Korvel::Fbx
 			auto inside = [&](const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
 				return Dot(Cross(b - a, p - a), normal) >= 0 && Dot(Cross(c - b, p - b), normal) >= 0 && Dot(Cross(a - c, p - c), normal) >= 0;
 			};
-			// Clipping costs up to n^2 per ear: a mesh spends a bounded budget on
-			// it, so a hostile file of huge polygons cannot stall the import;
-			// past the budget (and for very large outlines) a fan is used.
+			// Clipping costs up to n^2 per ear: it spends from a bounded budget
+			// (theEarClippingBudget); past the budget (and for very large
+			// outlines) a fan is used.
 			while (remaining.size() > 3 && n <= 256 && aBudget > 0)
 			{
 				bool clipped = false;
@@ -94,6 +94,12 @@ namespace Korvel::Fbx
 
 	bool Mesh::Triangulate(bool aLegacy)
 	{
+		uint64_t budget = theEarClippingBudget;
+		return Triangulate(aLegacy, budget);
+	}
+
+	bool Mesh::Triangulate(bool aLegacy, uint64_t& aBudget)
+	{
 		const int32_t count = PolygonCount();
 		bool anyWork = false;
 		for (int32_t p = 0; p < count; ++p)
@@ -118,7 +124,6 @@ namespace Korvel::Fbx
 		oldCorner.reserve(polygonVertices.size() * 2);
 		std::vector<Vec3> points;
 		std::vector<int> triangles;
-		uint64_t budget = 50'000'000;
 		for (int32_t p = 0; p < count; ++p)
 		{
 			const int32_t size = PolygonSize(p);
@@ -131,7 +136,7 @@ namespace Korvel::Fbx
 				const Vec4& c = controlPoints[static_cast<size_t>(PolygonVertex(p, k))];
 				points.push_back({ c.x, c.y, c.z });
 			}
-			ClipEars(points, triangles, budget);
+			ClipEars(points, triangles, aBudget);
 			for (size_t t = 0; t < triangles.size(); t += 3)
 			{
 				for (int j = 0; j < 3; ++j)

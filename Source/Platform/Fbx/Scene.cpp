@@ -54,8 +54,10 @@ namespace Korvel::Fbx
 	bool Scene::Triangulate(bool aLegacy)
 	{
 		bool ok = true;
+		// One budget for the file: a file of many meshes of costly polygons
+		// must cost no more than one mesh may.
 		for (const auto& mesh : myMeshStore)
-			ok = mesh->Triangulate(aLegacy) && ok;
+			ok = mesh->Triangulate(aLegacy, myEarClippingBudget) && ok;
 		return ok;
 	}
 

@@ -15,6 +15,12 @@ namespace Korvel::Fbx
 
 	inline constexpr int64_t theTicksPerSecond = 46186158000;
 
+	// Ear clipping costs up to the square of a polygon's corners per ear: the
+	// polygons of one file spend at most this many corner tests on it, so a
+	// hostile file of many costly polygons cannot stall an import; past it
+	// polygons are split as fans.
+	inline constexpr uint64_t theEarClippingBudget = 50'000'000;
+
 	enum class AttributeType { None, Null, Skeleton, Mesh, LodGroup, Other };
 	enum class MappingMode { None, ByControlPoint, ByPolygonVertex, ByPolygon, ByEdge, AllSame };
 	enum class ReferenceMode { Direct, Index, IndexToDirect };
@@ -126,6 +132,9 @@ namespace Korvel::Fbx
 		// than three corners; the other mode drops such polygons. Both fail on
 		// elements mapped by edge, which cannot follow new triangles.
 		bool Triangulate(bool aLegacy);
+		// The same, spending ear clipping's corner tests from aBudget (the
+		// other form spends from a budget of its own).
+		bool Triangulate(bool aLegacy, uint64_t& aBudget);
 		// Reverses the corner order of every polygon (its first corner stays
 		// first) and moves the values of elements mapped by polygon vertex
 		// with their corners, so each corner keeps its normal, UV and colour.
@@ -280,7 +289,12 @@ namespace Korvel::Fbx
 		// polygons keep winding with their normals.
 		void ConvertAxes(const AxisSystem& aTarget);
 		// Triangulates every mesh; false when any mesh failed (others are done).
+		// The meshes spend one ear-clipping budget, the scene's, over every
+		// call.
 		bool Triangulate(bool aLegacy);
+		// What is left of that budget; set lower, polygons become fans sooner.
+		uint64_t EarClippingBudget() const { return myEarClippingBudget; }
+		void SetEarClippingBudget(uint64_t aCornerTests) { myEarClippingBudget = aCornerTests; }
 		// Drops every mesh's layer elements (normals, tangents, binormals, UVs,
 		// colours, materials), for imports that read positions only.
 		void DropLayerElements();
@@ -295,6 +309,7 @@ namespace Korvel::Fbx
 
 		Node* myRoot = nullptr;
 		GlobalSettings mySettings;
+		uint64_t myEarClippingBudget = theEarClippingBudget;
 		std::vector<std::unique_ptr<Node>> myNodeStore;
 		std::vector<std::unique_ptr<Mesh>> myMeshStore;
 		std::vector<std::unique_ptr<Skin>> mySkinStore;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <tuple>
 
 using namespace Korvel;
@@ -458,6 +460,82 @@ TEST(FbxReader, LegacyTriangulationFailsOnDegeneratePolygonsAndTheOtherModeDrops
 	EXPECT_EQ(mesh.PolygonCount(), 2);
 	EXPECT_EQ(mesh.PolygonSize(0), 3);
 	EXPECT_EQ(mesh.PolygonSize(1), 3);
+}
+
+namespace
+{
+	// A square with a notch (corner 3 reflex): its fan from corner 0 has a
+	// flipped triangle, its clipped ears do not. Clipping it tests
+	// 5 + 5 + 4 corners.
+	MeshSpec NotchedSquare()
+	{
+		MeshSpec m;
+		m.points = { { 0, 0, 0 }, { 4, 0, 0 }, { 4, 4, 0 }, { 2, 1, 0 }, { 0, 4, 0 } };
+		m.polygons = { { 0, 1, 2, 3, 4 } };
+		return m;
+	}
+
+	// Whether every triangle of a mesh in the x-y plane winds as its polygon did.
+	bool AllTrianglesFaceUp(const Fbx::Mesh& aMesh)
+	{
+		for (int32_t p = 0; p < aMesh.PolygonCount(); ++p)
+		{
+			const Fbx::Vec4 &a = aMesh.controlPoints[aMesh.PolygonVertex(p, 0)], &b = aMesh.controlPoints[aMesh.PolygonVertex(p, 1)],
+							&c = aMesh.controlPoints[aMesh.PolygonVertex(p, 2)];
+			if ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y) <= 0)
+				return false;
+		}
+		return true;
+	}
+}
+
+// The meshes of one file share one ear-clipping budget, over every call
+// (an import that fails the strict mode tries the lenient one): past it
+// polygons become fans, so many meshes of costly polygons cost no more than
+// one. Each budget here is a count of notched squares it clips.
+TEST(FbxReader, MeshesOfAFileShareOneEarClippingBudget)
+{
+	constexpr uint64_t notch = 14;
+	struct Case
+	{
+		const char* what;
+		uint64_t budget;
+		std::vector<bool> hasTwoCornerPolygon; // per mesh: fails the strict mode
+		std::vector<bool> clipped;             // per mesh, after both modes
+	};
+	const Case cases[] = {
+		{ "one notch's budget, three meshes", notch, { false, false, false }, { true, false, false } },
+		{ "two notches' budget, three meshes", 2 * notch, { false, false, false }, { true, true, false } },
+		{ "a lenient retry after the strict mode failed spends what is left", 2 * notch, { false, true, false }, { true, false, true } },
+		{ "the full budget", Fbx::theEarClippingBudget, { false, true, false }, { true, true, true } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneWriter w;
+		for (size_t i = 0; i < c.clipped.size(); ++i)
+		{
+			MeshSpec m = NotchedSquare();
+			if (c.hasTwoCornerPolygon[i])
+				m.polygons.push_back({ 0, 1 });
+			w.AddMesh(w.AddNode("M" + std::to_string(i), "Mesh"), m);
+		}
+		Fbx::LoadResult loaded = Load(w.Binary());
+		ASSERT_TRUE(loaded.scene);
+		Fbx::Scene& scene = *loaded.scene;
+		scene.SetEarClippingBudget(c.budget);
+		const bool anyTwoCorners = std::find(c.hasTwoCornerPolygon.begin(), c.hasTwoCornerPolygon.end(), true) != c.hasTwoCornerPolygon.end();
+		EXPECT_EQ(scene.Triangulate(true), !anyTwoCorners);
+		EXPECT_TRUE(scene.Triangulate(false));
+		for (size_t i = 0; i < c.clipped.size(); ++i)
+		{
+			const Fbx::Mesh& mesh = *scene.FindNodeByName("M" + std::to_string(i))->mesh;
+			ASSERT_EQ(mesh.PolygonCount(), 3);
+			EXPECT_EQ(AllTrianglesFaceUp(mesh), c.clipped[i]) << "mesh " << i;
+		}
+		const uint64_t spent = notch * static_cast<uint64_t>(std::count(c.clipped.begin(), c.clipped.end(), true));
+		EXPECT_EQ(scene.EarClippingBudget(), c.budget - spent);
+	}
 }
 
 TEST(FbxReader, GeneratedTangentsFollowTheUVs)
