@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,7 +110,9 @@ namespace
 	// Edits saved while the game runs, reloaded as the asset manager does:
 	// text that crashes glslang's HLSL front end (a float1 passed to mul with
 	// a float3x3) is refused with one line naming the file and the shader is
-	// kept, as for text that does not compile; a valid edit then reloads.
+	// kept, as for text that does not compile or includes itself (directly or
+	// through another file; refused at once, not after the compile program's
+	// time limit); a valid edit then reloads.
 	TEST_F(RenderedAssetTest, AShaderEditThatCrashesTheCompilerKeepsTheShader)
 	{
 		KorvelTest::TempAssetFolder folder;
@@ -122,6 +125,7 @@ namespace
 		std::ifstream file(path, std::ios::binary);
 		const std::string good(std::istreambuf_iterator<char>(file), {});
 		const std::string body = "\treturn AlbedoTexture.Sample(LinearClamp, aInput.UV) * Tint;";
+		folder.Write("Shaders/Materials/SpriteLoop.hlsli", "#include \"Sprite_PS.hlsl\"\n");
 
 		struct Edit
 		{
@@ -136,6 +140,11 @@ namespace
 					"\tfloat1 t = aInput.Position.x; float3 r = mul(t, (float3x3)M);\n" + body),
 				false, "Could not reload \"Sprite_PS\" from " + path + ": the shader compiler crashed on it" },
 			{ "does not compile", Replaced(good, body, "\treturn Tint"), false, "Could not reload \"Sprite_PS\" from " + path + ": it does not compile: " },
+			{ "includes itself", "#include \"Sprite_PS.hlsl\"\n" + good, false,
+				"Could not reload \"Sprite_PS\" from " + path + ": it does not compile: " + path + ": error: include cycle: Sprite_PS.hlsl -> Sprite_PS.hlsl;" },
+			{ "includes a file that includes it", "#include \"SpriteLoop.hlsli\"\n" + good, false,
+				"Could not reload \"Sprite_PS\" from " + path +
+					": it does not compile: " + path + ": error: include cycle: Sprite_PS.hlsl -> SpriteLoop.hlsli -> Sprite_PS.hlsl;" },
 			{ "compiles", Replaced(good, body, "\treturn AlbedoTexture.Sample(LinearClamp, aInput.UV) * Tint * 0.5f;"), true, "Reloaded \"Sprite_PS\" from " + path },
 		};
 		for (const Edit& edit : edits)
@@ -148,6 +157,7 @@ namespace
 			const std::string printed = testing::internal::GetCapturedStdout();
 			EXPECT_EQ(reloaded, edit.myReloads) << printed;
 			EXPECT_THAT(printed, testing::HasSubstr(edit.myLine));
+			EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
 			if (edit.myReloads)
 			{
 				EXPECT_NE(sprite->GetShader().myBytecode, before);

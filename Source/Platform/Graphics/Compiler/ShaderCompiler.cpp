@@ -171,7 +171,9 @@ namespace Platform::ShaderCompiler
 
 		// Bridges glslang's include callback to ours. glslang names the
 		// including file by the header name we returned for it; we keep that
-		// name -> buffer map so the callback gets the parent's buffer.
+		// name -> buffer map so the callback gets the parent's buffer, and
+		// each buffer's includer, so the chain of files being included is
+		// known: glslang follows an include cycle without end.
 		class IncludeBridge : public glslang::TShader::Includer
 		{
 		public:
@@ -179,9 +181,11 @@ namespace Platform::ShaderCompiler
 			// each include's text is kept for the declaration reader, glslang
 			// reads it with its cbuffer statics moved out, and an include
 			// whose declarations glslang may crash on is refused (see
-			// RefuseDeclarations and GetRefusal).
-			IncludeBridge(IncludeCache* aCache, std::string aSourceName, const HlslDeclarations* aSourceDeclarations = nullptr)
-				: myHandler(aCache), mySourceName(std::move(aSourceName)), myKeepTexts(aSourceDeclarations != nullptr),
+			// RefuseDeclarations and GetRefusal). An include cycle is refused
+			// either way.
+			IncludeBridge(IncludeCache* aCache, std::string aSourceName, std::string_view aSource,
+				const HlslDeclarations* aSourceDeclarations = nullptr)
+				: myHandler(aCache), mySourceName(std::move(aSourceName)), mySource(aSource), myKeepTexts(aSourceDeclarations != nullptr),
 				  mySourceDeclarations(aSourceDeclarations)
 			{
 			}
@@ -217,33 +221,43 @@ namespace Platform::ShaderCompiler
 			}
 
 		private:
+			// An opened include, by the name glslang knows it by.
+			struct Buffer
+			{
+				const void* myData;
+				std::string_view myText;
+				std::string myWritten; // the name as the #include wrote it
+				std::string myIncluder; // glslang's name of the file that includes it
+			};
+
 			IncludeResult* Open(IncludeType aType, const char* aHeaderName, const char* aIncluderName)
 			{
-				if (myHandler == nullptr)
+				if (myHandler == nullptr || !myRefusal.empty())
 				{
 					return nullptr;
 				}
-				const void* parent = nullptr;
-				if (aIncluderName != nullptr && mySourceName != aIncluderName)
-				{
-					const auto found = myBuffers.find(aIncluderName);
-					parent = found != myBuffers.end() ? found->second : nullptr;
-				}
+				const std::string includer = aIncluderName != nullptr ? aIncluderName : mySourceName;
+				const auto parentBuffer = myBuffers.find(includer);
+				const void* parent = parentBuffer != myBuffers.end() ? parentBuffer->second.myData : nullptr;
 				const void* data = nullptr;
 				uint32_t size = 0;
 				if (!myHandler->Open(aType, aHeaderName, parent, &data, &size) || data == nullptr)
 				{
 					return nullptr;
 				}
+				const char* text = static_cast<const char*>(data);
+				if (myRefusal = FindCycle(includer, std::string_view(text, size)); !myRefusal.empty())
+				{
+					return nullptr;
+				}
 				// A unique name per opened buffer (the same file name may be
 				// opened from two folders).
 				std::string name = aHeaderName;
-				for (int n = 2; myBuffers.count(name) != 0 || name == mySourceName; ++n)
+				for (int& n = myNameCounts[name]; myBuffers.count(name) != 0 || name == mySourceName;)
 				{
-					name = std::string(aHeaderName) + "#" + std::to_string(n);
+					name = std::string(aHeaderName) + "#" + std::to_string(++n + 1);
 				}
-				myBuffers[name] = data;
-				const char* text = static_cast<const char*>(data);
+				myBuffers[name] = Buffer{ data, std::string_view(text, size), aHeaderName, includer };
 				size_t length = size;
 				if (myKeepTexts)
 				{
@@ -260,6 +274,47 @@ namespace Platform::ShaderCompiler
 					length = myIncludes.back()->myHoisted.size();
 				}
 				return new IncludeResult(name, text, length, nullptr);
+			}
+
+			// An include cycle with no guard to end it: the files being
+			// included when aIncluder includes aText (outermost first) end
+			// with a loop of texts (the same files), the same loop again, and
+			// the first file of a third: the second round went on including,
+			// so no guard stopped it. (A guarded file reached again reads as
+			// nothing and includes nothing.) The cycle as
+			// "A.hlsl -> B.hlsl -> A.hlsl", or empty.
+			std::string FindCycle(const std::string& aIncluder, std::string_view aText) const
+			{
+				struct Link
+				{
+					std::string_view myText;
+					std::string_view myName;
+				};
+				std::vector<Link> chain{ { aText, {} } }; // innermost first
+				for (auto found = myBuffers.find(aIncluder); found != myBuffers.end(); found = myBuffers.find(found->second.myIncluder))
+				{
+					chain.push_back({ found->second.myText, found->second.myWritten });
+				}
+				const size_t slash = mySourceName.find_last_of("/\\");
+				chain.push_back({ mySource, std::string_view(mySourceName).substr(slash == std::string::npos ? 0 : slash + 1) });
+				for (size_t loop = 1; 2 * loop < chain.size(); ++loop)
+				{
+					bool repeated = true;
+					for (size_t i = 0; i <= loop && repeated; ++i)
+					{
+						repeated = chain[i].myText == chain[i + loop].myText;
+					}
+					if (repeated)
+					{
+						std::string cycle(chain[2 * loop].myName);
+						for (size_t i = 2 * loop; i-- > loop;)
+						{
+							cycle += " -> " + std::string(chain[i].myName);
+						}
+						return "include cycle: " + cycle;
+					}
+				}
+				return {};
 			}
 
 			// The source's declarations and each different include's so far.
@@ -280,10 +335,12 @@ namespace Platform::ShaderCompiler
 
 			IncludeCache* myHandler;
 			std::string mySourceName;
+			std::string_view mySource;
 			bool myKeepTexts = false;
 			const HlslDeclarations* mySourceDeclarations = nullptr;
 			std::string myRefusal;
-			std::unordered_map<std::string, const void*> myBuffers;
+			std::unordered_map<std::string, Buffer> myBuffers;
+			std::unordered_map<std::string, int> myNameCounts;
 			std::string myLastLocalFailure;
 			std::vector<std::shared_ptr<const IncludeAnalysis>> myIncludes;
 		};
@@ -640,7 +697,7 @@ namespace Platform::ShaderCompiler
 				}
 				myHoistedSource = HoistStaticCbufferMembers(mySource, true);
 				myShader = MakeShader(myHoistedSource, myTexts[0]);
-				IncludeBridge includes(myCache.get(), mySourceName, &myDeclarations);
+				IncludeBridge includes(myCache.get(), mySourceName, mySource, &myDeclarations);
 				myParsed = myShader->parse(GetDefaultResources(), 100, false, theMessages, includes);
 				if (!includes.GetRefusal().empty())
 				{
@@ -671,9 +728,13 @@ namespace Platform::ShaderCompiler
 				{
 					const std::string original(mySource);
 					auto preprocessor = MakeShader(original, myTexts[1]);
-					IncludeBridge includes(myCache.get(), mySourceName);
+					IncludeBridge includes(myCache.get(), mySourceName, mySource);
 					const bool ok = preprocessor->preprocess(GetDefaultResources(), 100, ENoProfile, false, false, theMessages, &preprocessed, includes);
 					myLog = preprocessor->getInfoLog();
+					if (!includes.GetRefusal().empty())
+					{
+						return Fail(ErrorLine(includes.GetRefusal()));
+					}
 					if (!ok)
 					{
 						return Fail(myLog.empty() ? ErrorLine("preprocessing failed") : myLog);

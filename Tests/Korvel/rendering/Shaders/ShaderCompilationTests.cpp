@@ -196,6 +196,40 @@ TEST_F(ShaderFiles, IncludesNotFoundAsWrittenMatchWithoutRegardToCase)
 	}
 }
 
+// A shader that includes itself, directly or through a shared include
+// found next to it, is refused at once in one line naming the cycle, and
+// the shader compiled before is kept.
+TEST_F(ShaderFiles, AnIncludeCycleIsRefusedInOneLineNamingIt)
+{
+	Write("Materials/Rock/Rock_PS.hlsl", "float4 main() : SV_Target { return 1; }\n");
+	Shader shader;
+	ASSERT_TRUE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Rock_PS.hlsl"), shader));
+	const auto before = shader.myBytecode;
+
+	Write("Shaders/HLSLI/Loop.hlsli", "#include \"Loop_PS.hlsl\"\n");
+	struct Case
+	{
+		const char* myFile; // in Materials/Rock
+		const char* myInclude;
+		const char* myChain;
+	};
+	const Case cases[] = {
+		{ "Self_PS.hlsl", "Self_PS.hlsl", "Self_PS.hlsl -> Self_PS.hlsl" },
+		{ "Loop_PS.hlsl", "Loop.hlsli", "Loop_PS.hlsl -> Loop.hlsli -> Loop_PS.hlsl" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myFile);
+		const std::string relative = std::string("Materials/Rock/") + c.myFile;
+		Write(relative, std::string("#include \"") + c.myInclude + "\"\nfloat4 main() : SV_Target { return 1; }\n");
+		::testing::internal::CaptureStdout();
+		EXPECT_FALSE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf(relative), shader));
+		const std::string printed = ::testing::internal::GetCapturedStdout();
+		EXPECT_NE(printed.find(PathOf(relative) + ": error: include cycle: " + c.myChain + "\n"), std::string::npos) << printed;
+		EXPECT_EQ(shader.myBytecode, before);
+	}
+}
+
 TEST_F(ShaderFiles, HandlerClosesOnlyBuffersItOpened)
 {
 	Write("Shaders/HLSLI/A.hlsli", "// A\n");

@@ -479,6 +479,76 @@ TEST(ShaderCompiler, IncludesResolveThroughTheHandlerWithTheirParent)
 	EXPECT_EQ(includes.myOpen, 0) << "every opened include is closed";
 }
 
+// An include that is already being included, with no guard to stop it,
+// would have glslang read it without end: the compile stops when the cycle
+// comes round a second time, in one line naming it, as written or expanded.
+// A guarded file reached again (itself, through another guarded file, or an
+// unguarded one reached through two guarded files) and a header included
+// twice side by side still compile.
+TEST(ShaderCompiler, IncludeCyclesAreRefusedInOneLine)
+{
+	const std::string main = "float4 main() : SV_Target { return Value(); }\n";
+	const std::string value = "float4 Value() { return 1; }\n";
+	const auto guarded = [](const char* aGuard, const std::string& aBody) {
+		return std::string("#ifndef ") + aGuard + "\n#define " + aGuard + "\n" + aBody + "#endif\n";
+	};
+	struct Case
+	{
+		const char* myName;
+		std::string mySource; // "test.hlsl", which the includes may name
+		std::map<std::string, std::string> myFiles;
+		const char* myExpected; // the one line after "test.hlsl: error: "; empty: compiles
+	};
+	const Case cases[] = {
+		{ "the shader includes itself", "#include \"test.hlsl\"\n" + value + main, {}, "include cycle: test.hlsl -> test.hlsl" },
+		{ "the shader with a macro includes itself", "#define ONE 1\n#include \"test.hlsl\"\n" + value + main, {},
+			"include cycle: test.hlsl -> test.hlsl" },
+		{ "the shader through an include", "#include \"B.hlsli\"\n" + value + main, { { "B.hlsli", "#include \"test.hlsl\"\n" } },
+			"include cycle: test.hlsl -> B.hlsli -> test.hlsl" },
+		{ "two includes include each other", "#include \"A.hlsli\"\n" + main,
+			{ { "A.hlsli", "#include \"B.hlsli\"\n" + value }, { "B.hlsli", "#include \"A.hlsli\"\n" } },
+			"include cycle: A.hlsli -> B.hlsli -> A.hlsli" },
+		{ "an include with a macro includes itself", "#include \"A.hlsli\"\n" + main,
+			{ { "A.hlsli", "#define ONE 1\n#include \"A.hlsli\"\nfloat4 Value() { return ONE; }\n" } }, "include cycle: A.hlsli -> A.hlsli" },
+		{ "a guarded include includes itself", "#include \"G.hlsli\"\n" + main, { { "G.hlsli", guarded("G", "#include \"G.hlsli\"\n" + value) } }, "" },
+		{ "guarded includes include each other", "#include \"A.hlsli\"\n" + main,
+			{ { "A.hlsli", guarded("A", "#include \"B.hlsli\"\nfloat4 Value() { return Half() * 2; }\n") },
+				{ "B.hlsli", guarded("B", "#include \"A.hlsli\"\nfloat4 Half() { return 0.5; }\n") } },
+			"" },
+		{ "an unguarded include reached again through two guarded ones", "#include \"X.hlsli\"\nfloat4 Value() { return One() + Two(); }\n" + main,
+			{ { "X.hlsli", "#include \"G1.hlsli\"\n#include \"G2.hlsli\"\n" },
+				{ "G1.hlsli", guarded("G1", "#include \"X.hlsli\"\nfloat4 One() { return 1; }\n") },
+				{ "G2.hlsli", guarded("G2", "#include \"X.hlsli\"\nfloat4 Two() { return 2; }\n") } },
+			"" },
+		{ "two includes of one guarded header", "#include \"L.hlsli\"\n#include \"R.hlsli\"\n" + main,
+			{ { "L.hlsli", "#include \"Common.hlsli\"\n" }, { "R.hlsli", "#include \"Common.hlsli\"\nfloat4 Value() { return Base(); }\n" },
+				{ "Common.hlsli", guarded("COMMON", "float4 Base() { return 1; }\n") } },
+			"" },
+		{ "an unguarded header twice side by side", "#include \"Scale.hlsli\"\n#include \"Scale.hlsli\"\nfloat4 Value() { return SCALE; }\n" + main,
+			{ { "Scale.hlsli", "#define SCALE 2\n" } }, "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		MemoryIncludes includes;
+		includes.myFiles = c.myFiles;
+		includes.myFiles["test.hlsl"] = c.mySource;
+		const CompileResult result = Compile(c.mySource, "test.hlsl", &includes, "main", "ps_5_0", CompileWarningsAreErrors);
+		if (std::string(c.myExpected).empty())
+		{
+			EXPECT_TRUE(result.mySucceeded) << result.myMessages;
+		}
+		else
+		{
+			EXPECT_FALSE(result.mySucceeded);
+			EXPECT_EQ(result.myMessages, std::string("test.hlsl: error: ") + c.myExpected + "\n");
+		}
+		// Refused when the cycle comes round, not after glslang tires of it.
+		EXPECT_LT(includes.myRequests.size(), 12u);
+		EXPECT_EQ(includes.myOpen, 0);
+	}
+}
+
 TEST(ShaderCompiler, FailuresReportTheCompilersText)
 {
 	MemoryIncludes includes;
