@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -89,12 +90,17 @@ namespace
 	}
 
 	// Programs that do not reply properly: each run ends, says how, and
-	// leaves no child behind.
+	// leaves no child behind. The limit covers the whole run, not only the
+	// reply: a program that closes its reply and lives on is stopped at the
+	// limit too (a whole reply still counts).
 	TEST_F(ShaderCompileProcess, AProgramWithoutAWholeReplyIsReportedAndReaped)
 	{
+		Platform::ShaderCompiler::CompileResult refused;
+		refused.myMessages = "Any_PS.hlsl: error: refused";
+		const fs::path reply = Write("Reply", EncodeShaderCompileReply(refused));
 		struct Case
 		{
-			const char* myScript; // empty: no such program
+			std::string myScript; // empty: no such program
 			std::chrono::milliseconds myLimit;
 			Outcome myOutcome;
 			const char* myDetail;
@@ -106,16 +112,21 @@ namespace
 			{ "exec yes >&3", 10min, Outcome::Crashed, "a reply over" },
 			// Never ends: stopped at the limit, however slow the machine.
 			{ "exec sleep 100000", 200ms, Outcome::TimedOut, "" },
+			{ "printf KSC1 >&3; exec 3>&-; exec sleep 30", 300ms, Outcome::TimedOut, "" },
+			{ "cat '" + reply.string() + "' >&3; exec 3>&-; exec sleep 30", 5s, Outcome::Replied, "" },
 		};
 		int index = 0;
 		for (const Case& test : cases)
 		{
 			SCOPED_TRACE(test.myScript);
 			const std::string name = "Program" + std::to_string(index++);
-			const fs::path program = *test.myScript ? Write(name, std::string("#!/bin/sh\n") + test.myScript + "\n", true) : myFolder / name;
+			const fs::path program = !test.myScript.empty() ? Write(name, "#!/bin/sh\n" + test.myScript + "\n", true) : myFolder / name;
+			const auto start = std::chrono::steady_clock::now();
 			const ShaderCompileRun run = RunShaderCompileProgram(program, "ps_5_0", "Any_PS.hlsl", {}, test.myLimit);
+			EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "the program's 30 s sleep held the run";
 			EXPECT_EQ(run.myOutcome, test.myOutcome);
 			EXPECT_THAT(run.myDetail, testing::HasSubstr(test.myDetail));
+			EXPECT_EQ(run.myResult.myMessages, test.myOutcome == Outcome::Replied ? refused.myMessages : "");
 			EXPECT_TRUE(NoChildLeft());
 		}
 	}

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -163,6 +164,37 @@ namespace Korvel
 			return status;
 		}
 
+		// Waits for aPid to end until aDeadline: a process that closed its
+		// reply but lives on must not hold the game past the limit. Then it
+		// is killed (outStopped) and reaped all the same.
+		int ReapBy(pid_t aPid, std::chrono::steady_clock::time_point aDeadline, bool& outStopped)
+		{
+			// It usually ends as it closes the reply: look often at first.
+			auto pause = std::chrono::milliseconds(1);
+			for (;;)
+			{
+				int status = 0;
+				const pid_t ended = ::waitpid(aPid, &status, WNOHANG);
+				if (ended == aPid)
+				{
+					return status;
+				}
+				if (ended < 0 && errno != EINTR)
+				{
+					return -1;
+				}
+				const auto now = std::chrono::steady_clock::now();
+				if (now >= aDeadline)
+				{
+					::kill(aPid, SIGKILL);
+					outStopped = true;
+					return Reap(aPid);
+				}
+				std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, aDeadline - now));
+				pause = std::min(pause * 2, std::chrono::milliseconds(20));
+			}
+		}
+
 		std::string DescribeEnd(int aStatus)
 		{
 			if (aStatus != -1 && WIFSIGNALED(aStatus))
@@ -214,13 +246,9 @@ namespace Korvel
 			::kill(pid, SIGKILL);
 		}
 		reply.Close();
-		const int status = Reap(pid);
+		bool stopped = false;
+		const int status = end == ReadEnd::Finished ? ReapBy(pid, deadline, stopped) : Reap(pid);
 
-		if (end == ReadEnd::TimedOut)
-		{
-			run.myOutcome = ShaderCompileRun::Outcome::TimedOut;
-			return run;
-		}
 		// A whole reply is a finished compile, whatever happens at the
 		// process's exit afterwards.
 		std::optional<Platform::ShaderCompiler::CompileResult> result =
@@ -229,6 +257,11 @@ namespace Korvel
 		{
 			run.myOutcome = ShaderCompileRun::Outcome::Replied;
 			run.myResult = std::move(*result);
+			return run;
+		}
+		if (end == ReadEnd::TimedOut || stopped)
+		{
+			run.myOutcome = ShaderCompileRun::Outcome::TimedOut;
 			return run;
 		}
 		run.myOutcome = ShaderCompileRun::Outcome::Crashed;
