@@ -230,8 +230,9 @@ namespace
 	}
 
 	// A material file that names a shader that cannot be found, or one that
-	// does not compile, is refused in its line, which names the shader; the
-	// material keeps its pipeline, values and textures.
+	// does not compile, is refused in its line, which names the shader, as is
+	// one whose pipeline cannot be built; the material keeps its pipeline,
+	// values and textures.
 	TEST_F(ReloadLineTest, AMaterialNamingAShaderThatCannotBeHadIsRefused)
 	{
 		// A shader the game's asset manager knows, whose text does not compile.
@@ -266,6 +267,11 @@ namespace
 			{ file("No_Such_VS", "Deferred_Default_PS"), R"(no shader "No_Such_VS" for its VertexShader)", false },
 			{ file("No_Such_VS", "No_Such_PS"), R"(no shader "No_Such_VS" for its VertexShader, no shader "No_Such_PS" for its PixelShader)", false },
 			{ file("Default_VS", "Broken_PS"), R"(the shader "Broken_PS" for its PixelShader does not load)", true },
+			// Shaders that load but make no pipeline: a pixel shader in the
+			// vertex stage, and a material without a name (which says so).
+			{ file("Deferred_Default_PS", "Deferred_Default_PS"), "its pipeline cannot be built", false },
+			{ R"({"PSO": {"Domain": "Deferred", "VertexShader": "Default_VS", "PixelShader": "Deferred_Default_PS"}})",
+				"its pipeline cannot be built", true },
 		};
 		const std::filesystem::path path = myFolder.Root() / "M_Test.json";
 		for (const Case& c : cases)

@@ -507,11 +507,12 @@ namespace
 		}
 		EXPECT_NE(m.GetPipelineState().myPixelShader, oldPipeline);
 
-		// A reload whose pipeline cannot be built keeps the material it had.
+		// A reload whose pipeline cannot be built is refused and keeps the
+		// material it had.
 		myFolder.Write("M_Reload.json", R"({"Name": "M_Reload", "PSO": {"PixelShader": "Oversized_PS", "Domain": "Forward"}})");
 		testing::internal::CaptureStdout();
-		EXPECT_TRUE(Manager().GetRegistry().Reload("M_Reload"));
-		testing::internal::GetCapturedStdout();
+		EXPECT_FALSE(Manager().GetRegistry().Reload("M_Reload"));
+		EXPECT_NE(testing::internal::GetCapturedStdout().find(": its pipeline cannot be built; the last good content stays"), std::string::npos);
 		EXPECT_TRUE(m.HasParameter("Strength"));
 		EXPECT_FLOAT_EQ(BlockValue<float>(m, 0), 8.0f);
 	}

@@ -169,7 +169,13 @@ namespace Korvel
 			NoteLoadFault(faults.myText);
 			return false;
 		}
-		Build(root, description, faults);
+		// A reload whose pipeline cannot be built is refused whole, as one
+		// naming a missing shader is, instead of saying it reloaded.
+		if (!Build(root, description, faults, myHasLoaded) && myHasLoaded)
+		{
+			NoteLoadFault("its pipeline cannot be built");
+			return false;
+		}
 		myHasLoaded = true;
 		return true;
 	}
@@ -231,7 +237,7 @@ namespace Korvel
 		return faults;
 	}
 
-	void MaterialAsset::Build(const JsonValue& aRoot, const MaterialPSO& aDescription, const ShaderFaults& aFaults)
+	bool MaterialAsset::Build(const JsonValue& aRoot, const MaterialPSO& aDescription, const ShaderFaults& aFaults, bool aIsReload)
 	{
 		if (!aFaults.myText.empty())
 		{
@@ -244,6 +250,10 @@ namespace Korvel
 		Material built;
 		Renderer* renderer = Renderer::Get();
 		const bool isBuilt = renderer != nullptr && renderer->CreateMaterialPipeline(aDescription, built);
+		if (!isBuilt && aIsReload)
+		{
+			return false;
+		}
 		Material& target = isBuilt ? built : myMaterial;
 
 		if (const JsonValue* settings = FindMember(aRoot, "Settings"))
@@ -259,6 +269,7 @@ namespace Korvel
 		{
 			myMaterial = std::move(built);
 		}
+		return isBuilt;
 	}
 
 	bool MaterialAsset::ReadDomain(uint8_t& aField, const JsonValue& aPSO)

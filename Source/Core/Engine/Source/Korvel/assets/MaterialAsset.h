@@ -62,8 +62,11 @@ namespace Korvel
 		};
 		// The "Name" and "PSO" of a material object with its shaders fetched.
 		static ShaderFaults ReadDescription(const JsonValue& aRoot, MaterialPSO& aDescription);
-		// Builds the material of aDescription and aRoot's "Settings" and "Textures".
-		void Build(const JsonValue& aRoot, const MaterialPSO& aDescription, const ShaderFaults& aFaults);
+		// Builds the material of aDescription and aRoot's "Settings" and
+		// "Textures". False when the pipeline cannot be built: a reload then
+		// leaves the material untouched, other loads still take the file's
+		// settings and textures into the material as it is.
+		bool Build(const JsonValue& aRoot, const MaterialPSO& aDescription, const ShaderFaults& aFaults, bool aIsReload = false);
 
 		// Applies "Settings" and "Textures" of aRoot to aMaterial.
 		static void ReadSettingsInto(Material& aMaterial, const JsonValue& aSettings);
