@@ -250,6 +250,14 @@ namespace Platform::ShaderCompiler
 				{
 					return nullptr;
 				}
+				// Files that each include the next twice double the reading
+				// with every file without ever forming a cycle; no shader
+				// needs more than a few dozen opens.
+				if (++myOpenCount > theMaxIncludeOpens)
+				{
+					myRefusal = "the includes open more than " + std::to_string(theMaxIncludeOpens) + " files in all (a file included over and over)";
+					return nullptr;
+				}
 				// A unique name per opened buffer (the same file name may be
 				// opened from two folders).
 				std::string name = aHeaderName;
@@ -341,6 +349,8 @@ namespace Platform::ShaderCompiler
 			std::string myRefusal;
 			std::unordered_map<std::string, Buffer> myBuffers;
 			std::unordered_map<std::string, int> myNameCounts;
+			size_t myOpenCount = 0;
+			static constexpr size_t theMaxIncludeOpens = 1024;
 			std::string myLastLocalFailure;
 			std::vector<std::shared_ptr<const IncludeAnalysis>> myIncludes;
 		};

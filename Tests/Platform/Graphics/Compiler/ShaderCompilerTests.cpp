@@ -549,6 +549,53 @@ TEST(ShaderCompiler, IncludeCyclesAreRefusedInOneLine)
 	}
 }
 
+// Includes that each include the next twice, with no guard and no cycle,
+// double glslang's reading with every file: a compile opens a bounded
+// number of includes and says so in one line, while a shader that opens a
+// header many times side by side still compiles.
+TEST(ShaderCompiler, IncludesThatMultiplyAreRefusedInOneLine)
+{
+	const std::string main = "float4 main() : SV_Target { return 1; }\n";
+	const auto chain = [](int aLevels, int aTimes) {
+		std::map<std::string, std::string> files;
+		for (int level = 0; level < aLevels; ++level)
+		{
+			std::string& text = files["L" + std::to_string(level) + ".hlsli"];
+			for (int i = 0; i < aTimes; ++i)
+			{
+				text += "#include \"L" + std::to_string(level + 1) + ".hlsli\"\n";
+			}
+		}
+		files["L" + std::to_string(aLevels) + ".hlsli"] = "// the last\n";
+		return files;
+	};
+	struct Case
+	{
+		const char* myName;
+		std::map<std::string, std::string> myFiles;
+		bool myCompiles;
+	};
+	const Case cases[] = {
+		{ "each of 24 files includes the next twice", chain(24, 2), false },
+		{ "200 includes of one file side by side", chain(1, 200), true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.myName);
+		MemoryIncludes includes;
+		includes.myFiles = c.myFiles;
+		const std::string source = "#include \"L0.hlsli\"\n" + main;
+		const CompileResult result = Compile(source, "test.hlsl", &includes, "main", "ps_5_0", 0);
+		EXPECT_EQ(result.mySucceeded, c.myCompiles) << result.myMessages;
+		if (!c.myCompiles)
+		{
+			EXPECT_EQ(result.myMessages, "test.hlsl: error: the includes open more than 1024 files in all (a file included over and over)\n");
+			EXPECT_LE(includes.myRequests.size(), 1025u);
+		}
+		EXPECT_EQ(includes.myOpen, 0);
+	}
+}
+
 TEST(ShaderCompiler, FailuresReportTheCompilersText)
 {
 	MemoryIncludes includes;
