@@ -164,14 +164,14 @@ namespace Korvel
 		// A reload naming a shader it cannot have keeps the last good
 		// material: built without that stage it would draw plain white, or
 		// not at all. A first load takes what it can, as it always did.
-		if (myHasLoaded && !faults.myText.empty())
+		const bool isReload = myHasLoaded;
+		if (isReload && !faults.myText.empty())
 		{
 			NoteLoadFault(faults.myText);
 			return false;
 		}
-		// A reload whose pipeline cannot be built is refused whole, as one
-		// naming a missing shader is, instead of saying it reloaded.
-		if (!Build(root, description, faults, myHasLoaded) && myHasLoaded)
+		// A reload whose pipeline cannot be built is refused whole too.
+		if (!Build(root, description, faults, isReload) && isReload)
 		{
 			NoteLoadFault("its pipeline cannot be built");
 			return false;

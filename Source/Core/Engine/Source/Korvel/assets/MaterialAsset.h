@@ -20,7 +20,7 @@ namespace Korvel
 		// False for a name without the "M_" prefix (the file is not opened),
 		// without a renderer, for a file that does not parse or whose root has
 		// no "PSO", and for a reload whose "PSO" names a shader that cannot be
-		// had (the material stays as it was).
+		// had or whose pipeline cannot be built (the material stays as it was).
 		// Everything after that is lenient and the load succeeds.
 		bool Load(const std::filesystem::path& aPath) override;
 
