@@ -1,9 +1,10 @@
 // KorvelShaderCompile <profile> <file> [<include folder>...]
 //
 // Compiles one HLSL file as the renderer does and writes the reply
-// (ShaderCompileReply.h) to descriptor 3. The game runs this for shader text
-// edited while it plays: glslang's HLSL front end crashes on some malformed
-// text, and a crash here ends this process rather than the game.
+// (ShaderCompileReply.h) to descriptor 3, then closes it. The game runs this
+// for shader text edited while it plays: glslang's HLSL front end crashes on
+// some malformed text, and a crash here ends this process rather than the
+// game.
 #include "Korvel/rendering/ShaderCompileReply.h"
 #include "Korvel/rendering/ShaderTextCompile.h"
 
@@ -61,6 +62,16 @@ int main(int aArgc, char** aArgv)
 	if (!WriteAll(ReplyDescriptor, reply))
 	{
 		fmt::print(stderr, "KorvelShaderCompile: cannot write the reply to descriptor {}: {}\n", ReplyDescriptor,
+			std::error_code(errno, std::generic_category()).message());
+		return 1;
+	}
+	// The reply ends here, not when this process is gone: what exit still
+	// does (static destructors, a sanitizer's checks) is none of the game's
+	// wait. The reply is written unbuffered, so nothing is left to flush;
+	// EINTR still closes it on Linux.
+	if (::close(ReplyDescriptor) != 0 && errno != EINTR)
+	{
+		fmt::print(stderr, "KorvelShaderCompile: cannot close the reply on descriptor {}: {}\n", ReplyDescriptor,
 			std::error_code(errno, std::generic_category()).message());
 		return 1;
 	}
