@@ -91,12 +91,14 @@ namespace
 
 	// Programs that do not reply properly: each run ends, says how, and
 	// leaves no child behind. The limit covers the whole run, not only the
-	// reply: a program that closes its reply and lives on is stopped at the
-	// limit too (a whole reply still counts).
+	// reply: a program that lives on after its reply is stopped at the limit
+	// too, and a whole reply still counts, even with its descriptor held
+	// open (slow exit work) or more bytes behind it.
 	TEST_F(ShaderCompileProcess, AProgramWithoutAWholeReplyIsReportedAndReaped)
 	{
 		Platform::ShaderCompiler::CompileResult refused;
-		refused.myMessages = "Any_PS.hlsl: error: refused";
+		// Beyond a pipe's buffer, so a reply comes in several reads.
+		refused.myMessages = "Any_PS.hlsl: error: refused\n" + std::string(100000, '.');
 		const fs::path reply = Write("Reply", EncodeShaderCompileReply(refused));
 		struct Case
 		{
@@ -114,6 +116,10 @@ namespace
 			{ "exec sleep 100000", 200ms, Outcome::TimedOut, "" },
 			{ "printf KSC1 >&3; exec 3>&-; exec sleep 30", 300ms, Outcome::TimedOut, "" },
 			{ "cat '" + reply.string() + "' >&3; exec 3>&-; exec sleep 30", 5s, Outcome::Replied, "" },
+			// Descriptor 3 stays open while the program lives on.
+			{ "head -c 50000 '" + reply.string() + "' >&3; exec sleep 30", 300ms, Outcome::TimedOut, "" },
+			{ "cat '" + reply.string() + "' >&3; exec sleep 30", 300ms, Outcome::Replied, "" },
+			{ "cat '" + reply.string() + "' >&3; printf more >&3; exec sleep 30", 300ms, Outcome::Replied, "" },
 		};
 		int index = 0;
 		for (const Case& test : cases)
@@ -126,7 +132,8 @@ namespace
 			EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "the program's 30 s sleep held the run";
 			EXPECT_EQ(run.myOutcome, test.myOutcome);
 			EXPECT_THAT(run.myDetail, testing::HasSubstr(test.myDetail));
-			EXPECT_EQ(run.myResult.myMessages, test.myOutcome == Outcome::Replied ? refused.myMessages : "");
+			EXPECT_TRUE(run.myResult.myMessages == (test.myOutcome == Outcome::Replied ? refused.myMessages : ""))
+				<< run.myResult.myMessages.size() << " bytes of messages";
 			EXPECT_TRUE(NoChildLeft());
 		}
 	}

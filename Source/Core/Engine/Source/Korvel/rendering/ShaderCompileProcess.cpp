@@ -106,10 +106,14 @@ namespace Korvel
 			return outError == 0 ? pid : -1;
 		}
 
-		enum class ReadEnd { Finished, TooLarge, TimedOut, Failed };
+		// Whole: the reply's size says it is all in; Finished: the descriptor
+		// closed, with or without a whole reply.
+		enum class ReadEnd { Whole, Finished, TooLarge, TimedOut, Failed };
 
-		// Reads the descriptor to its end, within MaxShaderCompileReplySize
-		// bytes and aDeadline.
+		// Reads the descriptor to the end of its reply, or to its close,
+		// within MaxShaderCompileReplySize bytes and aDeadline. A program
+		// slow to end after its reply keeps the descriptor open until it is
+		// gone: waiting for that would lose a whole reply at the deadline.
 		ReadEnd ReadReply(int aDescriptor, std::string& outReply, std::chrono::steady_clock::time_point aDeadline)
 		{
 			char buffer[65536];
@@ -143,11 +147,17 @@ namespace Korvel
 				{
 					return ReadEnd::Finished;
 				}
-				if (outReply.size() + static_cast<size_t>(got) > MaxShaderCompileReplySize)
+				outReply.append(buffer, static_cast<size_t>(got));
+				if (const std::optional<size_t> whole = GetShaderCompileReplySize(outReply); whole && outReply.size() >= *whole)
+				{
+					// Bytes behind a whole reply are none of it.
+					outReply.resize(*whole);
+					return ReadEnd::Whole;
+				}
+				if (outReply.size() > MaxShaderCompileReplySize)
 				{
 					return ReadEnd::TooLarge;
 				}
-				outReply.append(buffer, static_cast<size_t>(got));
 			}
 		}
 
@@ -164,12 +174,12 @@ namespace Korvel
 			return status;
 		}
 
-		// Waits for aPid to end until aDeadline: a process that closed its
+		// Waits for aPid to end until aDeadline: a process that sent its
 		// reply but lives on must not hold the game past the limit. Then it
 		// is killed (outStopped) and reaped all the same.
 		int ReapBy(pid_t aPid, std::chrono::steady_clock::time_point aDeadline, bool& outStopped)
 		{
-			// It usually ends as it closes the reply: look often at first.
+			// It usually ends as it sends the reply: look often at first.
 			auto pause = std::chrono::milliseconds(1);
 			for (;;)
 			{
@@ -241,18 +251,18 @@ namespace Korvel
 		}
 		std::string bytes;
 		const ReadEnd end = ReadReply(reply.myValue, bytes, deadline);
-		if (end != ReadEnd::Finished)
+		const bool replyEnded = end == ReadEnd::Whole || end == ReadEnd::Finished;
+		if (!replyEnded)
 		{
 			::kill(pid, SIGKILL);
 		}
 		reply.Close();
 		bool stopped = false;
-		const int status = end == ReadEnd::Finished ? ReapBy(pid, deadline, stopped) : Reap(pid);
+		const int status = replyEnded ? ReapBy(pid, deadline, stopped) : Reap(pid);
 
 		// A whole reply is a finished compile, whatever happens at the
 		// process's exit afterwards.
-		std::optional<Platform::ShaderCompiler::CompileResult> result =
-			end == ReadEnd::Finished ? DecodeShaderCompileReply(bytes) : std::nullopt;
+		std::optional<Platform::ShaderCompiler::CompileResult> result = replyEnded ? DecodeShaderCompileReply(bytes) : std::nullopt;
 		if (result)
 		{
 			run.myOutcome = ShaderCompileRun::Outcome::Replied;

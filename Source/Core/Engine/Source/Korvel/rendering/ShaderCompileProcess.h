@@ -34,9 +34,11 @@ namespace Korvel
 	std::filesystem::path FindShaderCompileProgram();
 
 	// Runs aProgram on aPath with a fixed argument list (no shell) and reads
-	// its reply, up to MaxShaderCompileReplySize bytes. aLimit covers the
-	// whole run, reply and exit: a process still there past it is killed
-	// (a whole reply read by then still counts); it is always reaped.
+	// its reply, up to MaxShaderCompileReplySize bytes, to the end its size
+	// gives (the descriptor need not close) or to the descriptor's close.
+	// aLimit covers the whole run, reply and exit: a process still there
+	// past it is killed (a whole reply read by then still counts); it is
+	// always reaped.
 	ShaderCompileRun RunShaderCompileProgram(const std::filesystem::path& aProgram, std::string_view aProfile, std::string_view aPath,
 		const std::vector<std::string>& aIncludeFolders, std::chrono::milliseconds aLimit);
 

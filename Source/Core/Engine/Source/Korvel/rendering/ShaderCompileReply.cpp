@@ -1,6 +1,7 @@
 #include "Korvel/rendering/ShaderCompileReply.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace Korvel
 {
@@ -25,25 +26,34 @@ namespace Korvel
 		return reply;
 	}
 
-	std::optional<Platform::ShaderCompiler::CompileResult> DecodeShaderCompileReply(std::string_view aReply)
+	std::optional<size_t> GetShaderCompileReplySize(std::string_view aStart)
 	{
-		if (aReply.size() < ReplyHeaderSize || aReply.substr(0, ReplyMagic.size()) != ReplyMagic)
+		if (aStart.size() < ReplyHeaderSize || aStart.substr(0, ReplyMagic.size()) != ReplyMagic)
 		{
 			return std::nullopt;
 		}
-		const unsigned char status = static_cast<unsigned char>(aReply[ReplyMagic.size()]);
+		const unsigned char status = static_cast<unsigned char>(aStart[ReplyMagic.size()]);
 		uint64_t size = 0;
 		for (int byte = 0; byte < 8; ++byte)
 		{
-			size |= static_cast<uint64_t>(static_cast<unsigned char>(aReply[ReplyMagic.size() + 1 + byte])) << (8 * byte);
+			size |= static_cast<uint64_t>(static_cast<unsigned char>(aStart[ReplyMagic.size() + 1 + byte])) << (8 * byte);
 		}
-		if (status > 1 || size != aReply.size() - ReplyHeaderSize)
+		if (status > 1 || size > std::numeric_limits<size_t>::max() - ReplyHeaderSize)
+		{
+			return std::nullopt;
+		}
+		return ReplyHeaderSize + static_cast<size_t>(size);
+	}
+
+	std::optional<Platform::ShaderCompiler::CompileResult> DecodeShaderCompileReply(std::string_view aReply)
+	{
+		if (GetShaderCompileReplySize(aReply) != aReply.size())
 		{
 			return std::nullopt;
 		}
 		const std::string_view payload = aReply.substr(ReplyHeaderSize);
 		Platform::ShaderCompiler::CompileResult result;
-		result.mySucceeded = status == 1;
+		result.mySucceeded = aReply[ReplyMagic.size()] == 1;
 		if (result.mySucceeded)
 		{
 			result.myBytecode.assign(payload.begin(), payload.end());

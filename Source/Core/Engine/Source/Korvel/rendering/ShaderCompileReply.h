@@ -16,6 +16,11 @@ namespace Korvel
 
 	std::string EncodeShaderCompileReply(const Platform::ShaderCompiler::CompileResult& aResult);
 
+	// The size of the whole reply aStart begins, once its header is in: the
+	// reader stops there, however long the process keeps its descriptor
+	// open. Empty before the header and for bytes that are no reply.
+	std::optional<size_t> GetShaderCompileReplySize(std::string_view aStart);
+
 	// The result a whole reply holds; empty for anything else, such as the
 	// part a process that died while writing had sent.
 	std::optional<Platform::ShaderCompiler::CompileResult> DecodeShaderCompileReply(std::string_view aReply);
