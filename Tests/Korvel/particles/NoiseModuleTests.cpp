@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <type_traits>
 
 using namespace KorvelTest;
 using Korvel::GradientNoise;
@@ -53,6 +54,19 @@ namespace
 		fractal->SetOctaveCount(aOctaves);
 		return fractal;
 	}
+}
+
+namespace
+{
+	// A noise module that forgets its update: Update hands over to
+	// UpdateWithScratch, so without one of its own it would call itself
+	// until the stack ran out. It must not be a class that can be made.
+	struct ForgetfulNoiseModule : public Korvel::SIMDNoiseModule
+	{
+		void Visit(Korvel::Visitor&) override {}
+		const char* GetName() const override { return "Forgetful"; }
+	};
+	static_assert(std::is_abstract_v<ForgetfulNoiseModule>, "a noise module must write its own UpdateWithScratch");
 }
 
 TEST_F(NoiseModuleTest, GradientNoiseIsZeroOnTheLatticeWithItsGradientThere)

@@ -52,6 +52,10 @@ namespace Korvel
 		// Outside an emitter: the update with working arrays of its own,
 		// freed when it returns.
 		void Update(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime) final;
+		// Each noise module updates in the arrays it is lent. It has no
+		// default: the module's default runs Update, which runs this.
+		void UpdateWithScratch(Particles& aParticles, size_t aLiveCount, const Matrix& aWorldMatrix, float aDeltaTime,
+			ParticleScratch& aScratch) override = 0;
 
 		bool HasNoiseGraph() const { return myRoot != nullptr; }
 		const CommonUtilities::Vector3<float>& GetScroll() const { return myScroll; }
