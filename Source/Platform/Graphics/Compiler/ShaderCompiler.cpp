@@ -17,8 +17,9 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Platform::ShaderCompiler
 {
@@ -65,6 +66,41 @@ namespace Platform::ShaderCompiler
 			return true;
 		}
 
+		// Bounds on what one compile's includes may bring in. Shaders nest a
+		// few files and read well under a megabyte of them; a file included
+		// over and over (each file including the next twice, say) doubles
+		// the reading with every file and must be refused in time.
+		constexpr size_t theMaxIncludeDepth = 200; // as C compilers nest
+		constexpr size_t theMaxIncludeOpens = 1024;
+		constexpr size_t theMaxIncludeBytes = size_t(16) << 20;
+		// The analyses kept between compiles, all texts together.
+		constexpr size_t theMaxKnownIncludeBytes = size_t(64) << 20;
+
+		// A text's fingerprint: its length and two unrelated 64-bit hashes.
+		// Analyses are found by it, so no lookup copies or compares a text.
+		struct TextKey
+		{
+			size_t mySize = 0;
+			uint64_t myFnv = 0;
+			size_t myHash = 0;
+			bool operator==(const TextKey&) const = default;
+		};
+
+		struct TextKeyHash
+		{
+			size_t operator()(const TextKey& aKey) const { return aKey.myHash ^ static_cast<size_t>(aKey.myFnv); }
+		};
+
+		TextKey KeyOf(std::string_view aText)
+		{
+			uint64_t fnv = 14695981039346656037ull;
+			for (const char c : aText)
+			{
+				fnv = (fnv ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+			}
+			return { aText.size(), fnv, std::hash<std::string_view>{}(aText) };
+		}
+
 		// What the compiler needs of an include's text: whether it compiles as
 		// written (see ReadsAsWritten), the text with its cbuffer statics moved
 		// out, and its declarations. Shaders include the same few files again and again, so
@@ -72,6 +108,7 @@ namespace Platform::ShaderCompiler
 		// a new text) for every compile of the process.
 		struct IncludeAnalysis
 		{
+			TextKey myKey;
 			bool myPlain = false;
 			std::string myHoisted;
 			HlslDeclarations myDeclarations;
@@ -90,15 +127,18 @@ namespace Platform::ShaderCompiler
 		std::shared_ptr<const IncludeAnalysis> AnalyseInclude(std::string_view aText)
 		{
 			static std::mutex mutex;
-			static std::unordered_map<std::string, std::shared_ptr<const IncludeAnalysis>> known;
+			static std::unordered_map<TextKey, std::shared_ptr<const IncludeAnalysis>, TextKeyHash> known;
+			static size_t knownBytes = 0;
+			const TextKey key = KeyOf(aText);
 			{
 				std::lock_guard lock(mutex);
-				if (const auto found = known.find(std::string(aText)); found != known.end())
+				if (const auto found = known.find(key); found != known.end())
 				{
 					return found->second;
 				}
 			}
 			auto analysis = std::make_shared<IncludeAnalysis>();
+			analysis->myKey = key;
 			analysis->myPlain = ReadsAsWritten(aText);
 			analysis->myHoisted = HoistStaticCbufferMembers(aText, true);
 			if (analysis->myPlain)
@@ -107,11 +147,14 @@ namespace Platform::ShaderCompiler
 			}
 			std::lock_guard lock(mutex);
 			// Edited files leave their old texts behind; start over now and then.
-			if (known.size() >= 512)
+			if (known.size() >= 512 || knownBytes > theMaxKnownIncludeBytes)
 			{
 				known.clear();
+				knownBytes = 0;
 			}
-			return known.try_emplace(std::string(aText), std::move(analysis)).first->second;
+			const auto [entry, added] = known.try_emplace(key, std::move(analysis));
+			knownBytes += added ? entry->second->myHoisted.size() : 0;
+			return entry->second;
 		}
 
 		// The handler's buffers of one compile: each include (by name, type and
@@ -133,6 +176,8 @@ namespace Platform::ShaderCompiler
 					}
 				}
 			}
+
+			std::string PathOf(const void* aData) const { return myHandler->PathOf(aData); }
 
 			bool Open(IncludeType aType, const char* aFileName, const void* aParent, const void** outData, uint32_t* outSize)
 			{
@@ -181,11 +226,10 @@ namespace Platform::ShaderCompiler
 			// each include's text is kept for the declaration reader, glslang
 			// reads it with its cbuffer statics moved out, and an include
 			// whose declarations glslang may crash on is refused (see
-			// RefuseDeclarations and GetRefusal). An include cycle is refused
-			// either way.
-			IncludeBridge(IncludeCache* aCache, std::string aSourceName, std::string_view aSource,
-				const HlslDeclarations* aSourceDeclarations = nullptr)
-				: myHandler(aCache), mySourceName(std::move(aSourceName)), mySource(aSource), myKeepTexts(aSourceDeclarations != nullptr),
+			// RefuseDeclarations and GetRefusal). Includes nested too deep or
+			// bringing in too much are refused either way.
+			IncludeBridge(IncludeCache* aCache, std::string aSourceName, const HlslDeclarations* aSourceDeclarations = nullptr)
+				: myHandler(aCache), mySourceName(std::move(aSourceName)), myKeepTexts(aSourceDeclarations != nullptr),
 				  mySourceDeclarations(aSourceDeclarations)
 			{
 			}
@@ -196,14 +240,14 @@ namespace Platform::ShaderCompiler
 			// Why an include was refused, empty when none was.
 			const std::string& GetRefusal() const { return myRefusal; }
 
-			IncludeResult* includeLocal(const char* aHeaderName, const char* aIncluderName, size_t) override
+			IncludeResult* includeLocal(const char* aHeaderName, const char* aIncluderName, size_t aDepth) override
 			{
-				IncludeResult* result = Open(IncludeType::Local, aHeaderName, aIncluderName);
+				IncludeResult* result = Open(IncludeType::Local, aHeaderName, aIncluderName, aDepth);
 				myLastLocalFailure = result == nullptr ? std::string(aHeaderName) : std::string();
 				return result;
 			}
 
-			IncludeResult* includeSystem(const char* aHeaderName, const char* aIncluderName, size_t) override
+			IncludeResult* includeSystem(const char* aHeaderName, const char* aIncluderName, size_t aDepth) override
 			{
 				// glslang retries a failed "file" include as <file>; the
 				// handler already searched every folder for it.
@@ -212,7 +256,7 @@ namespace Platform::ShaderCompiler
 					myLastLocalFailure.clear();
 					return nullptr;
 				}
-				return Open(IncludeType::System, aHeaderName, aIncluderName);
+				return Open(IncludeType::System, aHeaderName, aIncluderName, aDepth);
 			}
 
 			void releaseInclude(IncludeResult* aResult) override
@@ -225,12 +269,12 @@ namespace Platform::ShaderCompiler
 			struct Buffer
 			{
 				const void* myData;
-				std::string_view myText;
+				std::string myFile; // what tells it apart: the handler's path, else the name as written
 				std::string myWritten; // the name as the #include wrote it
 				std::string myIncluder; // glslang's name of the file that includes it
 			};
 
-			IncludeResult* Open(IncludeType aType, const char* aHeaderName, const char* aIncluderName)
+			IncludeResult* Open(IncludeType aType, const char* aHeaderName, const char* aIncluderName, size_t aDepth)
 			{
 				if (myHandler == nullptr || !myRefusal.empty())
 				{
@@ -246,16 +290,28 @@ namespace Platform::ShaderCompiler
 					return nullptr;
 				}
 				const char* text = static_cast<const char*>(data);
-				if (myRefusal = FindCycle(includer, std::string_view(text, size)); !myRefusal.empty())
+				const std::string path = myHandler->PathOf(data);
+				myKnowsPaths = myKnowsPaths || !path.empty();
+				std::string file = FileOf(path, aHeaderName);
+				// A file may include itself while a macro counts the levels,
+				// so only the depth tells a cycle from that.
+				if (aDepth > theMaxIncludeDepth)
 				{
+					myRefusal = DescribeTooDeep(includer, file, aHeaderName);
 					return nullptr;
 				}
 				// Files that each include the next twice double the reading
-				// with every file without ever forming a cycle; no shader
-				// needs more than a few dozen opens.
+				// with every file without ever nesting deep.
+				myOpenBytes += size;
 				if (++myOpenCount > theMaxIncludeOpens)
 				{
 					myRefusal = "the includes open more than " + std::to_string(theMaxIncludeOpens) + " files in all (a file included over and over)";
+					return nullptr;
+				}
+				if (myOpenBytes > theMaxIncludeBytes)
+				{
+					myRefusal = "the includes bring in more than " + std::to_string(theMaxIncludeBytes >> 20) +
+						" MB of text in all (a file included over and over)";
 					return nullptr;
 				}
 				// A unique name per opened buffer (the same file name may be
@@ -265,7 +321,7 @@ namespace Platform::ShaderCompiler
 				{
 					name = std::string(aHeaderName) + "#" + std::to_string(++n + 1);
 				}
-				myBuffers[name] = Buffer{ data, std::string_view(text, size), aHeaderName, includer };
+				myBuffers[name] = Buffer{ data, std::move(file), aHeaderName, includer };
 				size_t length = size;
 				if (myKeepTexts)
 				{
@@ -284,56 +340,66 @@ namespace Platform::ShaderCompiler
 				return new IncludeResult(name, text, length, nullptr);
 			}
 
-			// An include cycle with no guard to end it: the files being
-			// included when aIncluder includes aText (outermost first) end
-			// with a loop of texts (the same files), the same loop again, and
-			// the first file of a third: the second round went on including,
-			// so no guard stopped it. (A guarded file reached again reads as
-			// nothing and includes nothing.) The cycle as
-			// "A.hlsl -> B.hlsl -> A.hlsl", or empty.
-			std::string FindCycle(const std::string& aIncluder, std::string_view aText) const
+			// A file's identity: its path made plain ("a/b/../c" is "a/c"),
+			// or, from a handler that keeps no paths, its name as written.
+			static std::string FileOf(const std::string& aPath, std::string_view aWritten)
+			{
+				if (aPath.empty())
+				{
+					return std::string(aWritten);
+				}
+				std::error_code error;
+				const std::filesystem::path absolute = std::filesystem::absolute(aPath, error);
+				return (error ? std::filesystem::path(aPath) : absolute).lexically_normal().string();
+			}
+
+			// Includes nested past the limit, in one line naming the first
+			// loop of files the chain went round ("include cycle: A.hlsl ->
+			// B.hlsli -> A.hlsl"); a chain of distinct files is named by its
+			// depth.
+			std::string DescribeTooDeep(const std::string& aIncluder, const std::string& aFile, std::string_view aWritten) const
 			{
 				struct Link
 				{
-					std::string_view myText;
+					std::string_view myFile;
 					std::string_view myName;
 				};
-				std::vector<Link> chain{ { aText, {} } }; // innermost first
+				std::vector<Link> chain{ { aFile, aWritten } }; // innermost first
 				for (auto found = myBuffers.find(aIncluder); found != myBuffers.end(); found = myBuffers.find(found->second.myIncluder))
 				{
-					chain.push_back({ found->second.myText, found->second.myWritten });
+					chain.push_back({ found->second.myFile, found->second.myWritten });
 				}
 				const size_t slash = mySourceName.find_last_of("/\\");
-				chain.push_back({ mySource, std::string_view(mySourceName).substr(slash == std::string::npos ? 0 : slash + 1) });
-				for (size_t loop = 1; 2 * loop < chain.size(); ++loop)
+				const std::string_view sourceName = std::string_view(mySourceName).substr(slash == std::string::npos ? 0 : slash + 1);
+				const std::string sourceFile = myKnowsPaths ? FileOf(mySourceName, sourceName) : std::string(sourceName);
+				chain.push_back({ sourceFile, sourceName });
+				// Outermost first: the first file met again closes the loop.
+				std::unordered_map<std::string_view, size_t> seen;
+				for (size_t depth = 0; depth < chain.size(); ++depth)
 				{
-					bool repeated = true;
-					for (size_t i = 0; i <= loop && repeated; ++i)
+					const Link& link = chain[chain.size() - 1 - depth];
+					if (const auto [first, added] = seen.try_emplace(link.myFile, depth); !added)
 					{
-						repeated = chain[i].myText == chain[i + loop].myText;
-					}
-					if (repeated)
-					{
-						std::string cycle(chain[2 * loop].myName);
-						for (size_t i = 2 * loop; i-- > loop;)
+						std::string cycle;
+						for (size_t i = first->second; i <= depth; ++i)
 						{
-							cycle += " -> " + std::string(chain[i].myName);
+							cycle += (cycle.empty() ? "" : " -> ") + std::string(chain[chain.size() - 1 - i].myName);
 						}
 						return "include cycle: " + cycle;
 					}
 				}
-				return {};
+				return "includes nested more than " + std::to_string(theMaxIncludeDepth) + " files deep, the innermost " + std::string(aWritten);
 			}
 
 			// The source's declarations and each different include's so far.
 			std::vector<const HlslDeclarations*> ReadTogether() const
 			{
 				std::vector<const HlslDeclarations*> texts { mySourceDeclarations };
-				std::set<std::string_view> seen;
+				std::unordered_set<TextKey, TextKeyHash> seen;
 				for (const auto& include : myIncludes)
 				{
 					// A guarded file included twice is read once.
-					if (seen.insert(include->myHoisted).second)
+					if (seen.insert(include->myKey).second)
 					{
 						texts.push_back(&include->myDeclarations);
 					}
@@ -343,14 +409,14 @@ namespace Platform::ShaderCompiler
 
 			IncludeCache* myHandler;
 			std::string mySourceName;
-			std::string_view mySource;
 			bool myKeepTexts = false;
 			const HlslDeclarations* mySourceDeclarations = nullptr;
 			std::string myRefusal;
 			std::unordered_map<std::string, Buffer> myBuffers;
 			std::unordered_map<std::string, int> myNameCounts;
 			size_t myOpenCount = 0;
-			static constexpr size_t theMaxIncludeOpens = 1024;
+			size_t myOpenBytes = 0;
+			bool myKnowsPaths = false; // whether the handler names files by path
 			std::string myLastLocalFailure;
 			std::vector<std::shared_ptr<const IncludeAnalysis>> myIncludes;
 		};
@@ -707,7 +773,7 @@ namespace Platform::ShaderCompiler
 				}
 				myHoistedSource = HoistStaticCbufferMembers(mySource, true);
 				myShader = MakeShader(myHoistedSource, myTexts[0]);
-				IncludeBridge includes(myCache.get(), mySourceName, mySource, &myDeclarations);
+				IncludeBridge includes(myCache.get(), mySourceName, &myDeclarations);
 				myParsed = myShader->parse(GetDefaultResources(), 100, false, theMessages, includes);
 				if (!includes.GetRefusal().empty())
 				{
@@ -720,11 +786,11 @@ namespace Platform::ShaderCompiler
 					return true;
 				}
 				myLog = myShader->getInfoLog();
-				std::set<std::string_view> seen;
+				std::unordered_set<TextKey, TextKeyHash> seen;
 				for (const auto& include : included)
 				{
 					// A guarded file included twice is read once.
-					if (seen.insert(include->myHoisted).second)
+					if (seen.insert(include->myKey).second)
 					{
 						MergeHlslDeclarations(myDeclarations, include->myDeclarations);
 					}
@@ -738,7 +804,7 @@ namespace Platform::ShaderCompiler
 				{
 					const std::string original(mySource);
 					auto preprocessor = MakeShader(original, myTexts[1]);
-					IncludeBridge includes(myCache.get(), mySourceName, mySource);
+					IncludeBridge includes(myCache.get(), mySourceName);
 					const bool ok = preprocessor->preprocess(GetDefaultResources(), 100, ENoProfile, false, false, theMessages, &preprocessed, includes);
 					myLog = preprocessor->getInfoLog();
 					if (!includes.GetRefusal().empty())

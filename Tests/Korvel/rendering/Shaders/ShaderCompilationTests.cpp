@@ -196,37 +196,77 @@ TEST_F(ShaderFiles, IncludesNotFoundAsWrittenMatchWithoutRegardToCase)
 	}
 }
 
-// A shader that includes itself, directly or through a shared include
-// found next to it, is refused at once in one line naming the cycle, and
-// the shader compiled before is kept.
-TEST_F(ShaderFiles, AnIncludeCycleIsRefusedInOneLineNamingIt)
+// Include trees as a preprocessor takes them: finite trees compile (files
+// with the same text are still different files; a file may include itself
+// while a macro counts the levels), a cycle is refused at once in one line
+// naming it, and so is a tree whose text multiplies; a refused shader keeps
+// the one compiled before.
+TEST_F(ShaderFiles, IncludeTreesCompileOrAreRefusedInOneLine)
 {
+	const std::string main = "float4 main() : SV_Target { return Value(); }\n";
 	Write("Materials/Rock/Rock_PS.hlsl", "float4 main() : SV_Target { return 1; }\n");
 	Shader shader;
 	ASSERT_TRUE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf("Materials/Rock/Rock_PS.hlsl"), shader));
-	const auto before = shader.myBytecode;
 
+	// A forwarding header in each folder of a chain, each naming the one
+	// above it; the function sits at the top.
+	Write("Materials/Rock/Deep/Fwd.hlsli", "float4 Value() { return 1; }\n");
+	std::string folder = "Materials/Rock/Deep";
+	for (int level = 0; level < 4; ++level)
+	{
+		folder += "/L" + std::to_string(level);
+		Write(folder + "/Fwd.hlsli", "#include \"../Fwd.hlsli\"\n");
+	}
+	// Includes itself three times, counting with macros.
+	Write("Shaders/HLSLI/Rec.hlsli", "#if !defined(L1)\n#define L1\n#include \"Rec.hlsli\"\n#elif !defined(L2)\n#define L2\n#include \"Rec.hlsli\"\n"
+		"#elif !defined(L3)\n#define L3\n#include \"Rec.hlsli\"\n#else\nfloat4 Value() { return 1; }\n#endif\n");
 	Write("Shaders/HLSLI/Loop.hlsli", "#include \"Loop_PS.hlsl\"\n");
+	// Ten files each including the next twice, the last a guarded megabyte:
+	// read out in full that is a gigabyte of text.
+	for (int level = 0; level < 10; ++level)
+	{
+		const std::string next = "#include \"M" + std::to_string(level + 1) + ".hlsli\"\n";
+		Write("Shaders/HLSLI/M" + std::to_string(level) + ".hlsli", next + next);
+	}
+	std::string big = "#ifndef BIG\n#define BIG\nfloat4 Value() { return 1; }\n";
+	while (big.size() < (1u << 20))
+	{
+		big += "// a line of a large header that only the first include reads\n";
+	}
+	Write("Shaders/HLSLI/M10.hlsli", big + "#endif\n");
+
 	struct Case
 	{
-		const char* myFile; // in Materials/Rock
-		const char* myInclude;
-		const char* myChain;
+		const char* myFile; // under Materials/Rock
+		std::string myText;
+		const char* myRefusal; // after ": error: "; empty: compiles
 	};
 	const Case cases[] = {
-		{ "Self_PS.hlsl", "Self_PS.hlsl", "Self_PS.hlsl -> Self_PS.hlsl" },
-		{ "Loop_PS.hlsl", "Loop.hlsli", "Loop_PS.hlsl -> Loop.hlsli -> Loop_PS.hlsl" },
+		{ "Deep/L0/L1/Two_PS.hlsl", "#include \"Fwd.hlsli\"\n" + main, "" },
+		{ "Deep/L0/L1/L2/Three_PS.hlsl", "#include \"Fwd.hlsli\"\n" + main, "" },
+		{ "Deep/L0/L1/L2/L3/Four_PS.hlsl", "#include \"Fwd.hlsli\"\n" + main, "" },
+		{ "Counted_PS.hlsl", "#include \"Rec.hlsli\"\n" + main, "" },
+		{ "Self_PS.hlsl", "#include \"Self_PS.hlsl\"\n" + main, "include cycle: Self_PS.hlsl -> Self_PS.hlsl" },
+		{ "Loop_PS.hlsl", "#include \"Loop.hlsli\"\n" + main, "include cycle: Loop_PS.hlsl -> Loop.hlsli -> Loop_PS.hlsl" },
+		{ "Many_PS.hlsl", "#include \"M0.hlsli\"\n" + main, "the includes bring in more than 16 MB of text in all (a file included over and over)" },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.myFile);
 		const std::string relative = std::string("Materials/Rock/") + c.myFile;
-		Write(relative, std::string("#include \"") + c.myInclude + "\"\nfloat4 main() : SV_Target { return 1; }\n");
+		Write(relative, c.myText);
+		const auto kept = shader.myBytecode;
 		::testing::internal::CaptureStdout();
-		EXPECT_FALSE(CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf(relative), shader));
+		const bool compiled = CompileShaderFromFile("Rock_PS", ShaderStage::Pixel, PathOf(relative), shader);
 		const std::string printed = ::testing::internal::GetCapturedStdout();
-		EXPECT_NE(printed.find(PathOf(relative) + ": error: include cycle: " + c.myChain + "\n"), std::string::npos) << printed;
-		EXPECT_EQ(shader.myBytecode, before);
+		if (std::string(c.myRefusal).empty())
+		{
+			EXPECT_TRUE(compiled) << printed;
+			continue;
+		}
+		EXPECT_FALSE(compiled);
+		EXPECT_NE(printed.find(PathOf(relative) + ": error: " + c.myRefusal + "\n"), std::string::npos) << printed;
+		EXPECT_EQ(shader.myBytecode, kept);
 	}
 }
 

@@ -524,6 +524,9 @@ TEST(ShaderCompiler, IncludeCyclesAreRefusedInOneLine)
 			{ { "L.hlsli", "#include \"Common.hlsli\"\n" }, { "R.hlsli", "#include \"Common.hlsli\"\nfloat4 Value() { return Base(); }\n" },
 				{ "Common.hlsli", guarded("COMMON", "float4 Base() { return 1; }\n") } },
 			"" },
+		{ "an include counts its own levels with macros", "#include \"Rec.hlsli\"\n" + main,
+			{ { "Rec.hlsli", "#if !defined(L1)\n#define L1\n#include \"Rec.hlsli\"\n#elif !defined(L2)\n#define L2\n#include \"Rec.hlsli\"\n#else\n" + value + "#endif\n" } },
+			"" },
 		{ "an unguarded header twice side by side", "#include \"Scale.hlsli\"\n#include \"Scale.hlsli\"\nfloat4 Value() { return SCALE; }\n" + main,
 			{ { "Scale.hlsli", "#define SCALE 2\n" } }, "" },
 	};
@@ -543,8 +546,9 @@ TEST(ShaderCompiler, IncludeCyclesAreRefusedInOneLine)
 			EXPECT_FALSE(result.mySucceeded);
 			EXPECT_EQ(result.myMessages, std::string("test.hlsl: error: ") + c.myExpected + "\n");
 		}
-		// Refused when the cycle comes round, not after glslang tires of it.
-		EXPECT_LT(includes.myRequests.size(), 12u);
+		// Refused when the nesting passes its limit (200 files), not after
+		// glslang tires of it.
+		EXPECT_LT(includes.myRequests.size(), 210u);
 		EXPECT_EQ(includes.myOpen, 0);
 	}
 }

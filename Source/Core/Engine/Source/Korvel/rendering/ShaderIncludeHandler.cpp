@@ -218,8 +218,14 @@ namespace Korvel
 		*outData = buffer.get();
 		*outSize = static_cast<uint32_t>(size);
 		std::error_code error;
-		myOpenFiles[buffer.release()] = found.is_absolute() ? found : std::filesystem::absolute(found, error);
+		myOpenFiles[buffer.release()] = (found.is_absolute() ? found : std::filesystem::absolute(found, error)).lexically_normal();
 		return true;
+	}
+
+	std::string ShaderIncludeHandler::PathOf(const void* aData) const
+	{
+		const auto found = myOpenFiles.find(aData);
+		return found != myOpenFiles.end() ? found->second.string() : std::string();
 	}
 
 	void ShaderIncludeHandler::Close(const void* aData)

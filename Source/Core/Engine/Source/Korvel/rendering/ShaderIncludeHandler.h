@@ -20,6 +20,7 @@ namespace Korvel
 		bool Open(Platform::ShaderCompiler::IncludeType aType, const char* aFileName, const void* aParentData, const void** outData,
 			uint32_t* outSize) override;
 		void Close(const void* aData) override;
+		std::string PathOf(const void* aData) const override;
 
 		// The three shared folders under an asset root, in search order.
 		static std::vector<std::string> GetIncludeFolders(const std::filesystem::path& aAssetRoot);
