@@ -88,8 +88,8 @@ int main(int aArgc, char** aArgv)
 	Korvel::FbxMeshData mesh;
 	const Korvel::FbxImportResult meshResult = Korvel::FbxLoader::ImportMesh(path, mesh, false, true);
 	fmt::print("mesh import code {} {}\n", meshResult.code, meshResult.error);
-	for (const auto& [note, count] : meshResult.notes)
-		fmt::print("note {} x{}\n", note, count);
+	if (!meshResult.notes.empty())
+		fmt::print("notes: {}\n", meshResult.DescribeNotes());
 	if (meshResult.Succeeded())
 		PrintMesh(mesh);
 	Korvel::FbxAnimationData animation;

@@ -19,14 +19,15 @@ namespace Korvel::Fbx
 	{
 		// Ear clipping of one polygon in its own plane; corners are positions
 		// 0..n-1 of aPoints. Falls back to a fan when no ear can be found
-		// (self-intersecting or degenerate outlines).
-		void ClipEars(const std::vector<Vec3>& aPoints, std::vector<int>& aOut, uint64_t& aBudget)
+		// (self-intersecting or degenerate outlines). True when the fan was
+		// made only because the budget had run out.
+		bool ClipEars(const std::vector<Vec3>& aPoints, std::vector<int>& aOut, uint64_t& aBudget)
 		{
 			const size_t n = aPoints.size();
 			if (n == 3)
 			{
 				aOut.insert(aOut.end(), { 0, 1, 2 });
-				return;
+				return false;
 			}
 			Vec3 normal;
 			for (size_t i = 0; i < n; ++i)
@@ -44,6 +45,7 @@ namespace Korvel::Fbx
 			// Clipping costs up to n^2 per ear: it spends from a bounded budget
 			// (theEarClippingBudget); past the budget (and for very large
 			// outlines) a fan is used.
+			bool noEar = false;
 			while (remaining.size() > 3 && n <= 256 && aBudget > 0)
 			{
 				bool clipped = false;
@@ -71,10 +73,14 @@ namespace Korvel::Fbx
 					break;
 				}
 				if (!clipped)
-					break; // no ear: finish with a fan
+				{
+					noEar = true; // finish with a fan
+					break;
+				}
 			}
 			for (size_t i = 1; i + 1 < remaining.size(); ++i)
 				aOut.insert(aOut.end(), { remaining[0], remaining[i], remaining[i + 1] });
+			return remaining.size() > 3 && n <= 256 && !noEar;
 		}
 
 		template <typename T>
@@ -94,11 +100,11 @@ namespace Korvel::Fbx
 
 	bool Mesh::Triangulate(bool aLegacy)
 	{
-		uint64_t budget = theEarClippingBudget;
+		ClippingBudget budget;
 		return Triangulate(aLegacy, budget);
 	}
 
-	bool Mesh::Triangulate(bool aLegacy, uint64_t& aBudget)
+	bool Mesh::Triangulate(bool aLegacy, ClippingBudget& aBudget)
 	{
 		const int32_t count = PolygonCount();
 		bool anyWork = false;
@@ -136,7 +142,8 @@ namespace Korvel::Fbx
 				const Vec4& c = controlPoints[static_cast<size_t>(PolygonVertex(p, k))];
 				points.push_back({ c.x, c.y, c.z });
 			}
-			ClipEars(points, triangles, aBudget);
+			if (ClipEars(points, triangles, aBudget.cornerTests))
+				++aBudget.fannedPastBudget;
 			for (size_t t = 0; t < triangles.size(); t += 3)
 			{
 				for (int j = 0; j < 3; ++j)

@@ -57,7 +57,7 @@ namespace Korvel::Fbx
 		// One budget for the file: a file of many meshes of costly polygons
 		// must cost no more than one mesh may.
 		for (const auto& mesh : myMeshStore)
-			ok = mesh->Triangulate(aLegacy, myEarClippingBudget) && ok;
+			ok = mesh->Triangulate(aLegacy, myClipping) && ok;
 		return ok;
 	}
 

@@ -21,6 +21,14 @@ namespace Korvel::Fbx
 	// polygons are split as fans.
 	inline constexpr uint64_t theEarClippingBudget = 50'000'000;
 
+	// What ear clipping may still spend, and how many polygons it left as
+	// fans because nothing was left (a fan may flip a concave polygon).
+	struct ClippingBudget
+	{
+		uint64_t cornerTests = theEarClippingBudget;
+		uint64_t fannedPastBudget = 0;
+	};
+
 	enum class AttributeType { None, Null, Skeleton, Mesh, LodGroup, Other };
 	enum class MappingMode { None, ByControlPoint, ByPolygonVertex, ByPolygon, ByEdge, AllSame };
 	enum class ReferenceMode { Direct, Index, IndexToDirect };
@@ -132,9 +140,11 @@ namespace Korvel::Fbx
 		// than three corners; the other mode drops such polygons. Both fail on
 		// elements mapped by edge, which cannot follow new triangles.
 		bool Triangulate(bool aLegacy);
-		// The same, spending ear clipping's corner tests from aBudget (the
-		// other form spends from a budget of its own).
-		bool Triangulate(bool aLegacy, uint64_t& aBudget);
+		// The same, spending ear clipping's corner tests from aBudget and
+		// counting there the polygons split as fans because it ran out (not
+		// those without an ear nor those past 256 corners, fans at any
+		// budget). The other form spends from a budget of its own.
+		bool Triangulate(bool aLegacy, ClippingBudget& aBudget);
 		// Reverses the corner order of every polygon (its first corner stays
 		// first) and moves the values of elements mapped by polygon vertex
 		// with their corners, so each corner keeps its normal, UV and colour.
@@ -293,8 +303,10 @@ namespace Korvel::Fbx
 		// call.
 		bool Triangulate(bool aLegacy);
 		// What is left of that budget; set lower, polygons become fans sooner.
-		uint64_t EarClippingBudget() const { return myEarClippingBudget; }
-		void SetEarClippingBudget(uint64_t aCornerTests) { myEarClippingBudget = aCornerTests; }
+		uint64_t EarClippingBudget() const { return myClipping.cornerTests; }
+		void SetEarClippingBudget(uint64_t aCornerTests) { myClipping.cornerTests = aCornerTests; }
+		// Polygons split as fans so far because the budget had run out.
+		uint64_t PolygonsFannedPastBudget() const { return myClipping.fannedPastBudget; }
 		// Drops every mesh's layer elements (normals, tangents, binormals, UVs,
 		// colours, materials), for imports that read positions only.
 		void DropLayerElements();
@@ -309,7 +321,7 @@ namespace Korvel::Fbx
 
 		Node* myRoot = nullptr;
 		GlobalSettings mySettings;
-		uint64_t myEarClippingBudget = theEarClippingBudget;
+		ClippingBudget myClipping;
 		std::vector<std::unique_ptr<Node>> myNodeStore;
 		std::vector<std::unique_ptr<Mesh>> myMeshStore;
 		std::vector<std::unique_ptr<Skin>> mySkinStore;

@@ -818,6 +818,106 @@ TEST_F(FbxImport, NavmeshHoldsPositionsByPointNotByCorner)
 	}
 }
 
+namespace
+{
+	// One polygon through aPoints in the x-y plane, facing +z, with a normal
+	// and a UV per point: an import notes nothing else about it.
+	MeshSpec Outline(const std::vector<std::array<double, 3>>& aPoints)
+	{
+		MeshSpec m;
+		m.points = aPoints;
+		m.polygons.emplace_back();
+		Layer normals{ "ByControlPoint", "Direct", {}, {} }, uvs{ "ByControlPoint", "Direct", {}, {} };
+		for (size_t k = 0; k < aPoints.size(); ++k)
+		{
+			m.polygons[0].push_back(static_cast<int>(k));
+			normals.direct.insert(normals.direct.end(), { 0, 0, 1 });
+			uvs.direct.insert(uvs.direct.end(), { aPoints[k][0], aPoints[k][1] });
+		}
+		m.normals = { normals };
+		m.uvs = { uvs };
+		return m;
+	}
+
+	// Sets the loader's ear-clipping budget for a scope.
+	class ClippingBudgetScope
+	{
+	public:
+		explicit ClippingBudgetScope(uint64_t aCornerTests)
+			: myOld(FbxLoader::EarClippingBudget())
+		{
+			FbxLoader::SetEarClippingBudget(aCornerTests);
+		}
+		~ClippingBudgetScope() { FbxLoader::SetEarClippingBudget(myOld); }
+		ClippingBudgetScope(const ClippingBudgetScope&) = delete;
+		ClippingBudgetScope& operator=(const ClippingBudgetScope&) = delete;
+
+	private:
+		uint64_t myOld;
+	};
+}
+
+// Past a file's ear-clipping budget the polygons left are split as fans,
+// which may flip a concave one: the mesh and the navigation-mesh imports
+// then end with a note, named on the notes' line. Fans made at any budget
+// (no ear, more than 256 corners) are no news. A notched square (corner 3
+// reflex, its fan flips) costs 14 corner tests to clip.
+TEST_F(FbxImport, ASpentEarClippingBudgetIsNoted)
+{
+	const MeshSpec notch = Outline({ { 0, 0, 0 }, { 4, 0, 0 }, { 4, 4, 0 }, { 2, 1, 0 }, { 0, 4, 0 } });
+	const MeshSpec triangle = Outline({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } });
+	const MeshSpec line = Outline({ { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } });
+	std::vector<std::array<double, 3>> starPoints;
+	for (int k = 0; k < 300; ++k)
+	{
+		const double angle = k * 2 * 3.14159265358979 / 300, radius = k % 2 ? 1 : 2;
+		starPoints.push_back({ radius * std::cos(angle), radius * std::sin(angle), 0 });
+	}
+	const MeshSpec star = Outline(starPoints);
+	struct Case
+	{
+		const char* what;
+		uint64_t budget;
+		std::vector<MeshSpec> meshes;
+		bool noted;
+	};
+	const Case cases[] = {
+		{ "no budget, a notched square", 0, { notch }, true },
+		{ "one notched square's budget, two of them", 14, { notch, notch }, true },
+		{ "exactly one notched square's budget, one", 14, { notch }, false },
+		{ "the full budget, two notched squares", Fbx::theEarClippingBudget, { notch, notch }, false },
+		{ "no budget, a triangle", 0, { triangle }, false },
+		{ "no budget, 300 corners (a fan at any budget)", 0, { star }, false },
+		{ "the full budget, corners in a line (no ear)", Fbx::theEarClippingBudget, { line }, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneWriter w;
+		for (size_t i = 0; i < c.meshes.size(); ++i)
+			w.AddMesh(w.AddNode("M" + std::to_string(i), "Mesh"), c.meshes[i]);
+		const auto path = Write("outline.fbx", w.Binary());
+		const ClippingBudgetScope budget(c.budget);
+		FbxMeshData mesh;
+		FbxNavmeshData navmesh;
+		const std::pair<const char*, FbxImportResult> imports[] = {
+			{ "mesh", FbxLoader::ImportMesh(path, mesh, false, true) },
+			{ "navigation mesh", FbxLoader::ImportNavmesh(path, navmesh, true) },
+		};
+		for (const auto& [what, result] : imports)
+		{
+			SCOPED_TRACE(what);
+			EXPECT_EQ(result.code, Code(c.noted ? FbxImportCode::SuccessWithNotes : FbxImportCode::Success)) << result.DescribeNotes();
+			EXPECT_EQ(result.NoteCount(FbxImportNote::EarClippingBudgetSpent), c.noted ? 1u : 0u);
+			EXPECT_EQ(result.notes.size(), c.noted ? 1u : 0u);
+			if (c.noted)
+			{
+				EXPECT_NE(result.DescribeNotes().find("ear-clipping budget spent"), std::string::npos) << result.DescribeNotes();
+			}
+		}
+	}
+}
+
 // Imports from several threads are serialised by the loader.
 TEST_F(FbxImport, ConcurrentImportsAllSucceed)
 {

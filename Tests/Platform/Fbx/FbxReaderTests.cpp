@@ -535,6 +535,58 @@ TEST(FbxReader, MeshesOfAFileShareOneEarClippingBudget)
 		}
 		const uint64_t spent = notch * static_cast<uint64_t>(std::count(c.clipped.begin(), c.clipped.end(), true));
 		EXPECT_EQ(scene.EarClippingBudget(), c.budget - spent);
+		EXPECT_EQ(scene.PolygonsFannedPastBudget(), static_cast<uint64_t>(std::count(c.clipped.begin(), c.clipped.end(), false)));
+	}
+}
+
+// Only polygons that became fans because the budget had run out count as
+// fanned past it: not those fans at any budget (no ear, more than 256
+// corners), not triangles, not a polygon whose last ear spent the last test.
+TEST(FbxReader, OnlyPolygonsTheBudgetLeftUnclippedCountAsFannedPastIt)
+{
+	constexpr uint64_t notch = 14;
+	MeshSpec star;
+	star.polygons.emplace_back();
+	for (int k = 0; k < 300; ++k)
+	{
+		const double angle = k * 2 * 3.14159265358979 / 300, radius = k % 2 ? 1 : 2;
+		star.points.push_back({ radius * std::cos(angle), radius * std::sin(angle), 0 });
+		star.polygons[0].push_back(k);
+	}
+	MeshSpec line;
+	line.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } };
+	line.polygons = { { 0, 1, 2, 3 } };
+	MeshSpec triangle;
+	triangle.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+	triangle.polygons = { { 0, 1, 2 } };
+	struct Case
+	{
+		const char* what;
+		uint64_t budget;
+		std::vector<MeshSpec> meshes;
+		uint64_t fanned;
+	};
+	const Case cases[] = {
+		{ "no budget, a notched square", 0, { NotchedSquare() }, 1 },
+		{ "one notch's budget, two notched squares", notch, { NotchedSquare(), NotchedSquare() }, 1 },
+		{ "the first ear's tests spend it all, a notched square", 10, { NotchedSquare() }, 1 },
+		{ "exactly one notch's budget, a notched square", notch, { NotchedSquare() }, 0 },
+		{ "no budget, a triangle", 0, { triangle }, 0 },
+		{ "no budget, 300 corners", 0, { star }, 0 },
+		{ "the full budget, 300 corners", Fbx::theEarClippingBudget, { star }, 0 },
+		{ "the full budget, corners in a line", Fbx::theEarClippingBudget, { line }, 0 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SceneWriter w;
+		for (size_t i = 0; i < c.meshes.size(); ++i)
+			w.AddMesh(w.AddNode("M" + std::to_string(i), "Mesh"), c.meshes[i]);
+		Fbx::LoadResult loaded = Load(w.Binary());
+		ASSERT_TRUE(loaded.scene);
+		loaded.scene->SetEarClippingBudget(c.budget);
+		EXPECT_TRUE(loaded.scene->Triangulate(true));
+		EXPECT_EQ(loaded.scene->PolygonsFannedPastBudget(), c.fanned);
 	}
 }
 

@@ -3,6 +3,7 @@
 #include <CommonUtilities/Matrix4x4.h>
 #include <Korvel/assets/FbxVertexList.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,7 +32,27 @@ namespace Korvel
 		TangentsFailed = 3,
 		TriangulationFailed = 4,
 		DuplicateBoneName = 5,
+		// The file's ear-clipping budget ran out while triangulating: the
+		// polygons still to split became fans, which may flip a concave one
+		// or reach outside its outline.
+		EarClippingBudgetSpent = 6,
 	};
+
+	// What a note kind means, for a diagnostic line.
+	inline std::string DescribeFbxImportNote(uint8_t aNote)
+	{
+		switch (static_cast<FbxImportNote>(aNote))
+		{
+		case FbxImportNote::TooManyInfluences: return "vertices with more than four bone influences (the four largest kept)";
+		case FbxImportNote::NoInfluences: return "vertices without bone influences";
+		case FbxImportNote::MissingUVs: return "meshes without UVs (one set made)";
+		case FbxImportNote::TangentsFailed: return "meshes whose tangents could not be made";
+		case FbxImportNote::TriangulationFailed: return "triangulation failed (polygons kept whole)";
+		case FbxImportNote::DuplicateBoneName: return "bones with the short name of an earlier bone";
+		case FbxImportNote::EarClippingBudgetSpent: return "ear-clipping budget spent (the polygons left split as fans, concave ones possibly flipped)";
+		}
+		return "note " + std::to_string(aNote);
+	}
 
 	struct FbxImportResult
 	{
@@ -47,6 +68,17 @@ namespace Korvel
 			return it == notes.end() ? 0 : it->second;
 		}
 		bool Succeeded() const { return code < 2; }
+		// The notes in kind order, "what xcount" joined by "; ": empty
+		// without notes.
+		std::string DescribeNotes() const
+		{
+			std::vector<std::pair<uint8_t, uint32_t>> sorted(notes.begin(), notes.end());
+			std::sort(sorted.begin(), sorted.end());
+			std::string text;
+			for (const auto& [note, count] : sorted)
+				text += (text.empty() ? "" : "; ") + DescribeFbxImportNote(note) + " x" + std::to_string(count);
+			return text;
+		}
 		// Why an import failed, for a one-line diagnostic.
 		std::string Describe() const
 		{

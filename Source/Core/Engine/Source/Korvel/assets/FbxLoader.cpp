@@ -20,6 +20,7 @@ namespace Korvel
 		// from opening its file to dropping its scene.
 		std::mutex theLoaderMutex;
 		bool theLoaderExists = false;
+		uint64_t theFileClippingBudget = Fbx::theEarClippingBudget;
 
 		struct OpenedFile
 		{
@@ -73,6 +74,8 @@ namespace Korvel
 				return false;
 			}
 			Fbx::LoadResult loaded = Fbx::LoadScene(std::move(bytes));
+			if (loaded.scene)
+				loaded.scene->SetEarClippingBudget(theFileClippingBudget);
 			aFile.scene = std::move(loaded.scene);
 			aFile.error = std::move(loaded.error);
 			return true;
@@ -199,6 +202,18 @@ namespace Korvel
 		return theLoaderExists;
 	}
 
+	void FbxLoader::SetEarClippingBudget(uint64_t aCornerTests)
+	{
+		std::lock_guard lock(theLoaderMutex);
+		theFileClippingBudget = aCornerTests;
+	}
+
+	uint64_t FbxLoader::EarClippingBudget()
+	{
+		std::lock_guard lock(theLoaderMutex);
+		return theFileClippingBudget;
+	}
+
 	bool CollectSkeletonNodes(const Fbx::Node* aNode, FbxImportResult& aResult, FbxSkeleton& aSkeleton, std::vector<FbxEventNode>& aEvents, std::vector<FbxSocket>& aSockets, int32_t aParent)
 	{
 		// Depth-first pre-order with an explicit stack; each entry carries the
@@ -267,6 +282,8 @@ namespace Korvel
 			scene->ConvertToCentimetres();
 			if (!scene->Triangulate(true))
 				scene->Triangulate(false);
+			if (scene->PolygonsFannedPastBudget() > 0)
+				result.AddNote(FbxImportNote::EarClippingBudgetSpent);
 			std::vector<const Fbx::Node*> meshNodes = CollectMeshNodes(*scene);
 			std::vector<const Fbx::Node*> lodGroups;
 			CollectLodGroups(scene->GetRootNode(), lodGroups);

@@ -29,6 +29,12 @@ namespace Korvel
 		static FbxImportResult ImportAnimation(const std::filesystem::path& aPath, FbxAnimationData& aOutData);
 		static FbxImportResult ImportNavmesh(const std::filesystem::path& aPath, FbxNavmeshData& aOutData, bool aTriangulate);
 
+		// Ear-clipping corner tests the file of each later import may spend
+		// (Fbx::theEarClippingBudget unless set); set lower, polygons become
+		// fans sooner and the import notes it.
+		static void SetEarClippingBudget(uint64_t aCornerTests);
+		static uint64_t EarClippingBudget();
+
 		// Limits on what one take may bake: frames, and frames times sampled nodes.
 		static constexpr int64_t theMaxFrames = 1'000'000;
 		static constexpr int64_t theMaxSamples = 5'000'000;

@@ -50,6 +50,8 @@ namespace Korvel
 			scene->DropLayerElements();
 			if (aTriangulate && !scene->Triangulate(true) && !scene->Triangulate(false))
 				result.AddNote(FbxImportNote::TriangulationFailed);
+			if (scene->PolygonsFannedPastBudget() > 0)
+				result.AddNote(FbxImportNote::EarClippingBudgetSpent);
 			scene->ConvertAxes(Fbx::AxisSystem::DirectX());
 			for (size_t n = 0; n < meshNodes.size(); ++n)
 			{
