@@ -867,13 +867,7 @@ TEST_F(FbxImport, ASpentEarClippingBudgetIsNoted)
 	const MeshSpec notch = Outline({ { 0, 0, 0 }, { 4, 0, 0 }, { 4, 4, 0 }, { 2, 1, 0 }, { 0, 4, 0 } });
 	const MeshSpec triangle = Outline({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } });
 	const MeshSpec line = Outline({ { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } });
-	std::vector<std::array<double, 3>> starPoints;
-	for (int k = 0; k < 300; ++k)
-	{
-		const double angle = k * 2 * 3.14159265358979 / 300, radius = k % 2 ? 1 : 2;
-		starPoints.push_back({ radius * std::cos(angle), radius * std::sin(angle), 0 });
-	}
-	const MeshSpec star = Outline(starPoints);
+	const MeshSpec star = Outline(StarCorners(300));
 	struct Case
 	{
 		const char* what;

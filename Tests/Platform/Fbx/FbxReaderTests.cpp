@@ -546,13 +546,10 @@ TEST(FbxReader, OnlyPolygonsTheBudgetLeftUnclippedCountAsFannedPastIt)
 {
 	constexpr uint64_t notch = 14;
 	MeshSpec star;
+	star.points = StarCorners(300);
 	star.polygons.emplace_back();
 	for (int k = 0; k < 300; ++k)
-	{
-		const double angle = k * 2 * 3.14159265358979 / 300, radius = k % 2 ? 1 : 2;
-		star.points.push_back({ radius * std::cos(angle), radius * std::sin(angle), 0 });
 		star.polygons[0].push_back(k);
-	}
 	MeshSpec line;
 	line.points = { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } };
 	line.polygons = { { 0, 1, 2, 3 } };

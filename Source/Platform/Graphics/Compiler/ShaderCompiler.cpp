@@ -292,7 +292,7 @@ namespace Platform::ShaderCompiler
 				const char* text = static_cast<const char*>(data);
 				const std::string path = myHandler->PathOf(data);
 				myKnowsPaths = myKnowsPaths || !path.empty();
-				std::string file = FileOf(path, aHeaderName);
+				std::string file = path.empty() ? std::string(aHeaderName) : path;
 				// A file may include itself while a macro counts the levels,
 				// so only the depth tells a cycle from that.
 				if (aDepth > theMaxIncludeDepth)
@@ -340,14 +340,10 @@ namespace Platform::ShaderCompiler
 				return new IncludeResult(name, text, length, nullptr);
 			}
 
-			// A file's identity: its path made plain ("a/b/../c" is "a/c"),
-			// or, from a handler that keeps no paths, its name as written.
-			static std::string FileOf(const std::string& aPath, std::string_view aWritten)
+			// The source's path in the form the handler gives its files'
+			// (absolute, made plain: "a/b/../c" is "a/c").
+			static std::string SourceFileOf(const std::string& aPath)
 			{
-				if (aPath.empty())
-				{
-					return std::string(aWritten);
-				}
 				std::error_code error;
 				const std::filesystem::path absolute = std::filesystem::absolute(aPath, error);
 				return (error ? std::filesystem::path(aPath) : absolute).lexically_normal().string();
@@ -371,7 +367,7 @@ namespace Platform::ShaderCompiler
 				}
 				const size_t slash = mySourceName.find_last_of("/\\");
 				const std::string_view sourceName = std::string_view(mySourceName).substr(slash == std::string::npos ? 0 : slash + 1);
-				const std::string sourceFile = myKnowsPaths ? FileOf(mySourceName, sourceName) : std::string(sourceName);
+				const std::string sourceFile = myKnowsPaths ? SourceFileOf(mySourceName) : std::string(sourceName);
 				chain.push_back({ sourceFile, sourceName });
 				// Outermost first: the first file met again closes the loop.
 				std::unordered_map<std::string_view, size_t> seen;

@@ -26,8 +26,9 @@ namespace Platform::ShaderCompiler
 		virtual bool Open(IncludeType aType, const char* aFileName, const void* aParentData, const void** outData, uint32_t* outSize) = 0;
 		virtual void Close(const void* aData) = 0;
 		// The file a buffer of this handler was read from, as an absolute
-		// path, or empty when the handler does not know: it tells included
-		// files apart (two files may hold the same text, or be named alike).
+		// path made plain (no "." or ".." parts), or empty when the handler
+		// does not know: it tells included files apart (two files may hold
+		// the same text, or be named alike).
 		virtual std::string PathOf(const void* /*aData*/) const { return {}; }
 	};
 

@@ -449,4 +449,15 @@ namespace Korvel::FbxTest
 	{
 		return SceneWriter().Binary();
 	}
+
+	std::vector<std::array<double, 3>> StarCorners(int aCorners)
+	{
+		std::vector<std::array<double, 3>> corners;
+		for (int k = 0; k < aCorners; ++k)
+		{
+			const double angle = k * 2 * 3.14159265358979 / aCorners, radius = k % 2 ? 1 : 2;
+			corners.push_back({ radius * std::cos(angle), radius * std::sin(angle), 0 });
+		}
+		return corners;
+	}
 }

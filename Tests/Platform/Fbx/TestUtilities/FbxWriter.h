@@ -148,4 +148,9 @@ namespace Korvel::FbxTest
 
 	// A minimal file with no objects (a scene with nothing in it).
 	std::string EmptySceneBinary();
+
+	// The corners of a star in the x-y plane, counter-clockwise, every
+	// other one reflex (radius 2, then 1): an outline ear clipping must
+	// work through corner by corner.
+	std::vector<std::array<double, 3>> StarCorners(int aCorners);
 }
